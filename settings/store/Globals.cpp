@@ -1,0 +1,18 @@
+#include "Globals.h"
+
+bool gfDebug = false;
+bool gfService = false;
+bool gfShowNumber = false;
+bool gfDataChange = false;
+bool gfCancel = false;
+QString gsAppPath;
+
+void gsbResetGlobals()
+{
+    gfDebug = false;
+    gfService = false;
+    gfShowNumber = false;
+    gfDataChange = false;
+    gfCancel = false;
+    gsAppPath.clear();
+}

@@ -1,0 +1,109 @@
+#include "QtUiPort.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace mk {
+namespace {
+
+QMessageBox::StandardButton toStandard(int result)
+{
+    switch (result) {
+    case vbOK: return QMessageBox::Ok;
+    case vbCancel: return QMessageBox::Cancel;
+    case vbYes: return QMessageBox::Yes;
+    case vbNo: return QMessageBox::No;
+    default: return QMessageBox::NoButton;
+    }
+}
+
+int fromStandard(int button)
+{
+    switch (button) {
+    case QMessageBox::Ok: return vbOK;
+    case QMessageBox::Cancel: return vbCancel;
+    case QMessageBox::Yes: return vbYes;
+    case QMessageBox::No: return vbNo;
+    default: return vbCancel;
+    }
+}
+
+QMessageBox::Icon toIcon(MsgIcon i)
+{
+    switch (i) {
+    case MsgIcon::Information: return QMessageBox::Information;
+    case MsgIcon::Question: return QMessageBox::Question;
+    case MsgIcon::Exclamation: return QMessageBox::Warning;
+    case MsgIcon::Critical: return QMessageBox::Critical;
+    case MsgIcon::None: break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+} // namespace
+
+int QtUiPort::messageBox(const MsgBoxRequest& box)
+{
+    QMessageBox mb(toIcon(box.icon), box.caption, box.text, QMessageBox::NoButton,
+                   QApplication::activeWindow());
+    switch (box.buttons) {
+    case MsgButtons::Ok: mb.setStandardButtons(QMessageBox::Ok); break;
+    case MsgButtons::OkCancel: mb.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
+    case MsgButtons::YesNo: mb.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+    case MsgButtons::YesNoCancel:
+        mb.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        break;
+    }
+    mb.setDefaultButton(toStandard(box.defaultButton));
+    if (box.escapeButton)
+        mb.setEscapeButton(toStandard(box.escapeButton));
+    mb.setWindowModality(Qt::ApplicationModal);
+    // A box shown while the busy cursor is up still gets the arrow.
+    if (m_busyDepth > 0)
+        QApplication::setOverrideCursor(Qt::ArrowCursor);
+    const int r = mb.exec();
+    if (m_busyDepth > 0)
+        QApplication::restoreOverrideCursor();
+    QApplication::processEvents();
+    return fromStandard(r);
+}
+
+void QtUiPort::beep() { QApplication::beep(); }
+
+void QtUiPort::setBusy(bool busy)
+{
+    if (busy) {
+        ++m_busyDepth;
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    } else if (m_busyDepth > 0) {
+        --m_busyDepth;
+        QApplication::restoreOverrideCursor();
+    }
+}
+
+QString QtUiPort::openFileName(const FileDialogRequest& req)
+{
+    QString start = req.directory;
+    if (!req.fileName.isEmpty())
+        start += QLatin1Char('/') + req.fileName;
+    return QFileDialog::getOpenFileName(QApplication::activeWindow(), req.caption, start, req.filter);
+}
+
+QString QtUiPort::saveFileName(const FileDialogRequest& req)
+{
+    QString start = req.directory;
+    if (!req.fileName.isEmpty())
+        start += QLatin1Char('/') + req.fileName;
+    return QFileDialog::getSaveFileName(QApplication::activeWindow(), req.caption, start, req.filter);
+}
+
+QString QtUiPort::folderName(const QString& caption, const QString& startFolder)
+{
+    return QFileDialog::getExistingDirectory(QApplication::activeWindow(), caption, startFolder);
+}
+
+void QtUiPort::processEvents() { QApplication::processEvents(); }
+
+} // namespace mk

@@ -1,0 +1,21 @@
+#pragma once
+// The UiPort of the running program: Qt message boxes and dialogs.
+#include "UiPort.h"
+
+namespace mk {
+
+class QtUiPort : public UiPort {
+public:
+    int messageBox(const MsgBoxRequest& box) override;
+    void beep() override;
+    void setBusy(bool busy) override;
+    QString openFileName(const FileDialogRequest& req) override;
+    QString saveFileName(const FileDialogRequest& req) override;
+    QString folderName(const QString& caption, const QString& startFolder) override;
+    void processEvents() override;
+
+private:
+    int m_busyDepth = 0;
+};
+
+} // namespace mk
