@@ -1,5 +1,7 @@
 #include "Globals.h"
 
+#include "Database.h"
+
 bool gfDebug = false;
 bool gfService = false;
 bool gfShowNumber = false;
@@ -15,4 +17,5 @@ void gsbResetGlobals()
     gfDataChange = false;
     gfCancel = false;
     gsAppPath.clear();
+    gdbData.close();
 }

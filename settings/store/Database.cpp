@@ -1,0 +1,3 @@
+#include "Database.h"
+
+sql::Database gdbData;

@@ -1,0 +1,126 @@
+#include "Database.h"
+#include "Globals.h"
+#include "Sqlite.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct SqliteTest : ::testing::Test {
+    QTemporaryDir dir;
+    sql::Database db;
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        db.open(dir.filePath(QStringLiteral("t.dat")), sql::Database::Mode::Create);
+        db.exec(QStringLiteral("CREATE TABLE t (a INTEGER, b TEXT, c REAL, d BLOB)"));
+    }
+};
+
+TEST_F(SqliteTest, BindsEveryKindAndReadsNullAsZeroOrEmpty)
+{
+    auto ins = db.prepare(QStringLiteral("INSERT INTO t (a, b, c, d) VALUES (:a, :b, :c, :d)"));
+    ins.bind(":a", qint64(1) << 40).bind(":b", QStringLiteral("転送先 'x'")).bind(":c", 2.5)
+        .bind(":d", QByteArray("\0\1", 2));
+    ins.run();
+    EXPECT_EQ(db.changes(), 1);
+    db.exec(QStringLiteral("INSERT INTO t (a, b, c, d) VALUES (?1, ?2, ?3, ?4)"), sql::Null{}, sql::Null{},
+            sql::Null{}, sql::Null{});
+
+    auto q = db.prepare(QStringLiteral("SELECT a, b, c, d FROM t ORDER BY rowid"));
+    ASSERT_TRUE(q.step());
+    EXPECT_EQ(q.columnInt64(0), qint64(1) << 40);
+    EXPECT_EQ(q.columnText(QStringLiteral("B")), QStringLiteral("転送先 'x'"));
+    EXPECT_DOUBLE_EQ(q.columnDouble(2), 2.5);
+    EXPECT_EQ(q.columnBlob(3), QByteArray("\0\1", 2));
+    ASSERT_TRUE(q.step());
+    EXPECT_TRUE(q.isNull(0));
+    EXPECT_EQ(q.columnInt(0), 0);
+    EXPECT_EQ(q.columnText(1), QString(""));
+    EXPECT_FALSE(q.columnText(1).isNull());
+    EXPECT_EQ(q.columnDouble(2), 0.0);
+    EXPECT_TRUE(q.columnBlob(3).isEmpty());
+    EXPECT_FALSE(q.step());
+}
+
+TEST_F(SqliteTest, ChangesCountsRowsAffected)
+{
+    for (int i = 1; i <= 5; ++i)
+        db.exec(QStringLiteral("INSERT INTO t (a) VALUES (?1)"), i);
+    db.exec(QStringLiteral("DELETE FROM t WHERE a > ?1"), 2);
+    EXPECT_EQ(db.changes(), 3);
+    db.exec(QStringLiteral("UPDATE t SET b = ?1 WHERE a = 99"), QStringLiteral("x"));
+    EXPECT_EQ(db.changes(), 0);
+}
+
+TEST_F(SqliteTest, ErrorsThrowWithCodeAndMessage)
+{
+    try {
+        db.exec(QStringLiteral("SELECT * FROM missing"));
+        FAIL() << "no error";
+    } catch (const sql::Error& e) {
+        EXPECT_EQ(e.code(), 1);  // SQLITE_ERROR
+        EXPECT_TRUE(e.message().contains(QStringLiteral("missing")));
+    }
+    EXPECT_THROW(db.prepare(QStringLiteral("SELECT a FROM t")).columnIndex(QStringLiteral("zz")), sql::Error);
+    EXPECT_THROW(db.prepare(QStringLiteral("SELECT ?1")).bind(":nope", 1), sql::Error);
+
+    sql::Database other;
+    EXPECT_THROW(other.open(dir.filePath(QStringLiteral("absent.dat"))), sql::Error);
+    EXPECT_FALSE(other.isOpen());
+    other.close();  // closing a closed database is harmless
+}
+
+TEST_F(SqliteTest, TransactionRollsBackUnlessCommitted)
+{
+    {
+        sql::Transaction tr(db);
+        db.exec(QStringLiteral("INSERT INTO t (a) VALUES (1)"));
+    }
+    EXPECT_EQ(db.scalarInt(QStringLiteral("SELECT COUNT(*) FROM t")), 0);
+    try {
+        sql::Transaction tr(db);
+        db.exec(QStringLiteral("INSERT INTO t (a) VALUES (1)"));
+        db.exec(QStringLiteral("INSERT INTO nowhere VALUES (1)"));
+        tr.commit();
+    } catch (const sql::Error&) {
+    }
+    EXPECT_EQ(db.scalarInt(QStringLiteral("SELECT COUNT(*) FROM t")), 0);
+    {
+        sql::Transaction tr(db);
+        db.exec(QStringLiteral("INSERT INTO t (a) VALUES (2)"));
+        tr.commit();
+    }
+    EXPECT_EQ(db.scalarInt(QStringLiteral("SELECT a FROM t")), 2);
+}
+
+TEST_F(SqliteTest, AttachTakesThePathAsAValue)
+{
+    const QString odd = dir.filePath(QStringLiteral("it's a \"folder\"; DROP TABLE t"));
+    ASSERT_TRUE(QDir().mkpath(odd));
+    const QString file = odd + QStringLiteral("/Master.dat");
+    {
+        sql::Database m;
+        m.open(file, sql::Database::Mode::Create);
+        m.exec(QStringLiteral("CREATE TABLE m (x); INSERT INTO m VALUES (7)"));
+    }
+    db.attach(file, QStringLiteral("src"));
+    EXPECT_EQ(db.scalarInt(QStringLiteral("SELECT x FROM src.m")), 7);
+    EXPECT_TRUE(db.tableExists(QStringLiteral("M"), QStringLiteral("src")));
+    db.detach(QStringLiteral("src"));
+    EXPECT_TRUE(db.tableExists(QStringLiteral("t")));
+    EXPECT_THROW(db.attach(file, QStringLiteral("x; DROP TABLE t")), sql::Error);
+    EXPECT_EQ(db.columns(QStringLiteral("t")), (QStringList{"a", "b", "c", "d"}));
+}
+
+TEST(GlobalsTest, ResetClosesTheWorkingDatabase)
+{
+    QTemporaryDir dir;
+    gdbData.open(dir.filePath(QStringLiteral("w.dat")), sql::Database::Mode::Create);
+    gsbResetGlobals();
+    EXPECT_FALSE(gdbData.isOpen());
+}
+
+} // namespace
