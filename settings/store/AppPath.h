@@ -1,0 +1,28 @@
+#pragma once
+// The data folder of the settings program (gsAppPath): where Master.dat,
+// CardInitial.dat, the sample voices, the working database, the scratch
+// files and the debug log live.
+#include <QString>
+
+namespace mk {
+
+// The name of the sample voice folder inside the data folder.
+inline const QString kSampleFolder = QStringLiteral("音声サンプル");
+
+// The share folder of this installation: <executable dir>/../share/MK586ENL/,
+// with a trailing "/".
+QString installShareDir();
+
+// The data folder as the environment names it: $MK586ENL_HOME if set, else
+// $XDG_DATA_HOME/MK586ENL/, else ~/.local/share/MK586ENL/. Absolute, with a
+// trailing "/". Does not touch the disk.
+QString dataFolderPath();
+
+// Sets gsAppPath to the data folder, creates it when missing and copies
+// Master.dat, CardInitial.dat and the sample voice folder from shareDir
+// (default: installShareDir()) when they are there and missing in the data
+// folder. False when the folder cannot be created; gsAppPath is set anyway
+// so that the start-up checks can name it.
+bool initAppPath(const QString& shareDir = {});
+
+} // namespace mk
