@@ -1,0 +1,23 @@
+#include "Fonts.h"
+
+#include <QApplication>
+#include <QFont>
+
+namespace mk {
+
+void registerFontSubstitutions()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    QFont::insertSubstitution(QStringLiteral("ＭＳ ゴシック"), QStringLiteral("IPAGothic"));
+    QFont::insertSubstitution(QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"));
+    QFont::insertSubstitution(QStringLiteral("ＭＳ 明朝"), QStringLiteral("IPAMincho"));
+    QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
+    // The screens' own font: "ＭＳ Ｐゴシック" 9 pt.
+    QFont f(QStringLiteral("ＭＳ Ｐゴシック"), 9);
+    QApplication::setFont(f);
+}
+
+} // namespace mk
