@@ -1,0 +1,111 @@
+// The DozeGard program as a process: one per user, the end command, and the
+// logind sleep inhibitor held only while it runs.
+#include "GuardProtocol.h"
+#include "TestBus.h"
+
+#include <QLocalSocket>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <gtest/gtest.h>
+
+using namespace mk;
+using mk::test::waitFor;
+
+namespace {
+
+class GuardProcess : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        for (auto& p : started_) {
+            if (p->state() != QProcess::NotRunning) {
+                p->kill();
+                p->waitForFinished(2000);
+            }
+        }
+    }
+
+    QProcess* startGuard(const QString& systemBus = QStringLiteral("unix:path=/nonexistent/bus"))
+    {
+        auto p = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), systemBus);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        p->setProcessEnvironment(env);
+        p->start(QStringLiteral(MK_DOZEGARD_PATH), {});
+        EXPECT_TRUE(p->waitForStarted(5000));
+        started_.push_back(std::move(p));
+        return started_.back().get();
+    }
+
+    static bool listening()
+    {
+        QLocalSocket probe;
+        probe.connectToServer(guardSocketPath());
+        return probe.waitForConnected(100);
+    }
+
+    mk::test::RuntimeDir runtime_;
+    std::vector<std::unique_ptr<QProcess>> started_;
+};
+
+} // namespace
+
+TEST_F(GuardProcess, SecondStartExitsAtOnceAndTheEndCommandEndsTheFirst)
+{
+    QProcess* first = startGuard();
+    ASSERT_TRUE(waitFor(listening)) << first->readAllStandardError().toStdString();
+
+    QProcess* second = startGuard();
+    ASSERT_TRUE(second->waitForFinished(5000));
+    EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second->exitCode(), 0);
+    EXPECT_EQ(first->state(), QProcess::Running);
+
+    EXPECT_EQ(endGuard(), 1);
+    ASSERT_TRUE(first->waitForFinished(5000));
+    EXPECT_EQ(first->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first->exitCode(), 0);
+    EXPECT_FALSE(guardLockHeld());
+    EXPECT_FALSE(listening());
+}
+
+TEST_F(GuardProcess, TerminateSignalEndsItCleanly)
+{
+    QProcess* guard = startGuard();
+    ASSERT_TRUE(waitFor(listening));
+    guard->terminate();
+    ASSERT_TRUE(guard->waitForFinished(5000));
+    EXPECT_EQ(guard->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(guard->exitCode(), 0);
+    EXPECT_FALSE(guardLockHeld());
+}
+
+TEST_F(GuardProcess, HoldsTheSleepInhibitorWhileItRunsAndReleasesItAfter)
+{
+    mk::test::LogindBus bus;
+    if (const QString missing = bus.start(); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString();
+    ASSERT_TRUE(bus.inhibitors().isEmpty());
+
+    QProcess* guard = startGuard(bus.address());
+    const QStringList held = {QStringLiteral("sleep|Dozeward for PLD-740|block")};
+    EXPECT_TRUE(waitFor([&] { return bus.inhibitors() == held; }))
+        << bus.inhibitors().join(',').toStdString() << guard->readAllStandardError().toStdString();
+
+    EXPECT_EQ(endGuard(), 1);
+    ASSERT_TRUE(guard->waitForFinished(5000));
+    EXPECT_TRUE(waitFor([&] { return bus.inhibitors().isEmpty(); }))
+        << bus.inhibitors().join(',').toStdString();
+}
+
+TEST_F(GuardProcess, EndGuardWaitsForAGuardThatIsStillStarting)
+{
+    // The control may end the guard right after starting it.
+    QProcess* guard = startGuard();
+    waitFor([] { return guardLockHeld(); }, 5000);
+    endGuard();
+    ASSERT_TRUE(guard->waitForFinished(5000));
+    EXPECT_EQ(guard->exitCode(), 0);
+}

@@ -1,0 +1,112 @@
+// The end command and the guard's local server, in process.
+#include "EndServer.h"
+#include "Guard.h"
+#include "GuardProtocol.h"
+#include "TestBus.h"
+
+#include <QDBusConnection>
+#include <QLocalSocket>
+
+#include <gtest/gtest.h>
+
+using namespace mk;
+using mk::test::waitFor;
+
+namespace {
+
+struct Message {
+    const char* name;
+    QByteArray bytes;
+    bool ends;
+};
+
+QByteArray z(const char* text) { return QByteArray(text, qstrlen(text) + 1); }
+
+} // namespace
+
+TEST(GuardEndCommand, OnlyTheExactTextWithItsZeroEnds)
+{
+    mk::test::RuntimeDir runtime;
+    const Message cases[] = {
+        {"exact", z("Dozeward Command AppEnd"), true},
+        {"other case", z("dozeward command appEnd"), false},
+        {"extra character", z("Dozeward Command AppEndX"), false},
+        {"shorter", z("Dozeward Command AppEn"), false},
+        {"leading blank", z(" Dozeward Command AppEnd"), false},
+        {"no zero", QByteArray("Dozeward Command AppEnd"), false},
+        {"empty", z(""), false},
+        {"bytes after the zero are the next message", z("Dozeward Command AppEnd") + "xyz", true},
+    };
+    for (const Message& m : cases) {
+        SCOPED_TRACE(m.name);
+        EndServer server;
+        ASSERT_TRUE(server.listen(runtime.path() + "/end"));
+        int ends = 0;
+        QObject::connect(&server, &EndServer::endRequested, [&] { ++ends; });
+        QLocalSocket client;
+        client.connectToServer(runtime.path() + "/end");
+        ASSERT_TRUE(client.waitForConnected(2000));
+        client.write(m.bytes);
+        client.flush();
+        if (m.ends) {
+            EXPECT_TRUE(waitFor([&] { return ends == 1; }));
+        } else {
+            // A non-command is answered by closing the line, or stays pending
+            // when its zero has not come; neither ends the guard.
+            waitFor([&] { return client.state() == QLocalSocket::UnconnectedState; }, 300);
+            client.abort();
+            waitFor([] { return false; }, 100);
+            EXPECT_EQ(ends, 0);
+        }
+    }
+}
+
+TEST(GuardEndCommand, ATextSplitOverSeveralWritesStillEnds)
+{
+    mk::test::RuntimeDir runtime;
+    EndServer server;
+    ASSERT_TRUE(server.listen(guardSocketPath()));
+    int ends = 0;
+    QObject::connect(&server, &EndServer::endRequested, [&] { ++ends; });
+    QLocalSocket client;
+    client.connectToServer(guardSocketPath());
+    ASSERT_TRUE(client.waitForConnected(2000));
+    const QByteArray message = guardEndMessage();
+    client.write(message.left(10));
+    client.flush();
+    waitFor([] { return false; }, 50);
+    EXPECT_EQ(ends, 0);
+    client.write(message.mid(10));
+    client.flush();
+    EXPECT_TRUE(waitFor([&] { return ends == 1; }));
+}
+
+TEST(GuardInstance, ASecondGuardInTheSameRuntimeFolderIsRefused)
+{
+    mk::test::RuntimeDir runtime;
+    const QDBusConnection noBus(QStringLiteral("mk-no-bus"));
+    Guard first;
+    ASSERT_EQ(first.start(noBus), Guard::Start::Running);
+    EXPECT_FALSE(first.inhibiting());  // no logind here: it runs without
+    EXPECT_TRUE(guardLockHeld());
+    Guard second;
+    EXPECT_EQ(second.start(noBus), Guard::Start::AlreadyRunning);
+
+    // The end command reaches the first; once it stops, the folder is free.
+    int ends = 0;
+    QObject::connect(&first, &Guard::endRequested, [&] { ++ends; });
+    QObject::connect(&first, &Guard::endRequested, &first, [&] { first.stop(); }, Qt::QueuedConnection);
+    QLocalSocket client;
+    client.connectToServer(guardSocketPath());
+    ASSERT_TRUE(client.waitForConnected(2000));
+    client.write(guardEndMessage());
+    EXPECT_TRUE(waitFor([&] { return ends == 1 && !guardLockHeld(); }));
+    EXPECT_EQ(second.start(noBus), Guard::Start::Running);
+}
+
+TEST(GuardInstance, EndingWhenNoGuardRunsDeliversNothingAndReturnsAtOnce)
+{
+    mk::test::RuntimeDir runtime;
+    EXPECT_FALSE(guardLockHeld());
+    EXPECT_EQ(endGuard(), 0);
+}

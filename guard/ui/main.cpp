@@ -1,0 +1,98 @@
+// DozeGard: keeps this user's machine from sleeping while the card
+// reader/writer is in use, until it is told to end.
+#include "Guard.h"
+#include "GuardProtocol.h"
+#include "GuardTray.h"
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QFont>
+#include <QSocketNotifier>
+#include <QSystemTrayIcon>
+
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+int signalPipe[2] = {-1, -1};
+
+void onSignal(int)
+{
+    const char c = 1;
+    [[maybe_unused]] auto n = ::write(signalPipe[1], &c, 1);
+}
+
+bool haveDisplay()
+{
+    return qEnvironmentVariableIsSet("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY")
+        || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Without any display the guard still works, only without its icon.
+    const bool display = haveDisplay();
+    std::unique_ptr<QCoreApplication> app;
+    if (display) {
+        auto* gui = new QApplication(argc, argv);
+        gui->setQuitOnLastWindowClosed(false);
+        QFont::insertSubstitution(QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"));
+        app.reset(gui);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    QCoreApplication::setApplicationName(QStringLiteral("DozeGard"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.0.1.0"));
+
+    mk::Guard guard;
+    switch (guard.start(QDBusConnection::systemBus())) {
+    case mk::Guard::Start::AlreadyRunning:
+        return 0;  // the running copy is left as it is
+    case mk::Guard::Start::Failed:
+        std::fprintf(stderr, "DozeGard: cannot take %s\n", qPrintable(mk::guardSocketPath()));
+        return 1;
+    case mk::Guard::Start::Running:
+        break;
+    }
+    if (!guard.inhibiting())
+        std::fprintf(stderr, "DozeGard: running without a sleep inhibitor (%s)\n",
+                     qPrintable(guard.inhibitorError()));
+
+    auto end = [&] {
+        guard.stop();
+        QCoreApplication::exit(0);
+    };
+    QObject::connect(&guard, &mk::Guard::endRequested, app.get(), end, Qt::QueuedConnection);
+
+    // A logout's SIGTERM ends the guard the same clean way.
+    std::unique_ptr<QSocketNotifier> signalNotifier;
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) == 0) {
+        signalNotifier = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
+        QObject::connect(signalNotifier.get(), &QSocketNotifier::activated, app.get(), end);
+        struct sigaction sa {};
+        sa.sa_handler = onSignal;
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = SA_RESTART;
+        sigaction(SIGTERM, &sa, nullptr);
+        sigaction(SIGINT, &sa, nullptr);
+        sigaction(SIGHUP, &sa, nullptr);
+    }
+
+    std::unique_ptr<mk::GuardTray> tray;
+    if (display && QSystemTrayIcon::isSystemTrayAvailable()) {
+        tray = std::make_unique<mk::GuardTray>();
+        QObject::connect(tray.get(), &mk::GuardTray::endRequested, app.get(), end, Qt::QueuedConnection);
+        tray->show();
+    }
+
+    app->exec();
+    tray.reset();
+    guard.stop();
+    return 0;
+}
