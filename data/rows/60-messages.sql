@@ -2,12 +2,13 @@
 -- and sample sound file of every channel, and the membership flags that tie
 -- a channel to the flow charts of the answer modes.
 --
--- Categories: 1 common messages every answer mode plays (greeting, closing);
--- 2 common messages of the transferring modes (3-10); 3 pattern guidance
+-- Categories: 1 common spoken messages 1-9; 2 the hold tone 10 (a tone, not
+-- a text, played while a destination rings); 3 pattern guidance
 -- 11-15; 4-6 tree guidance 20, 21-29, 31-60; 7 call guidance 61-69 (played
 -- to the caller while the destination rings); 8 arrival guidance 71-79
 -- (played to the destination when it answers); 9 answer-only messages 81-89;
--- 10 installation test 93-94; 11 the unit's program area 96; 0 unused.
+-- 10 installation test 93-94; 11 the unit's own channels 95 (reserved) and
+-- 96 (program area); 0 unused.
 -- Range names end in the suffix the chart captions cut (one character for
 -- 11-15, 61-89, two for 21-29 and 31-60), so "パターンＡ１" shows as the range
 -- caption "11-15ch パターンＡ".
@@ -16,8 +17,8 @@ UPDATE tblMessage SET fldType = 0, fldKind = '', fldName = '未使用', fldComme
     fldUse = 0, fldAnsTrans = 0, fldAnsTree = 0, fldTreeAnsOnly = 0, fldTransOnly = 0,
     fldAnsOnly = 0, fldOperation = 0;
 
-UPDATE tblMessage SET fldType = 1 WHERE fldCh IN (1, 2);
-UPDATE tblMessage SET fldType = 2 WHERE fldCh BETWEEN 3 AND 10;
+UPDATE tblMessage SET fldType = 1 WHERE fldCh BETWEEN 1 AND 9;
+UPDATE tblMessage SET fldType = 2 WHERE fldCh = 10;
 UPDATE tblMessage SET fldType = 3 WHERE fldCh BETWEEN 11 AND 15;
 UPDATE tblMessage SET fldType = 4 WHERE fldCh = 20;
 UPDATE tblMessage SET fldType = 5 WHERE fldCh BETWEEN 21 AND 29;
@@ -26,7 +27,8 @@ UPDATE tblMessage SET fldType = 7 WHERE fldCh BETWEEN 61 AND 69;
 UPDATE tblMessage SET fldType = 8 WHERE fldCh BETWEEN 71 AND 79;
 UPDATE tblMessage SET fldType = 9 WHERE fldCh BETWEEN 81 AND 89;
 UPDATE tblMessage SET fldType = 10 WHERE fldCh IN (93, 94);
-UPDATE tblMessage SET fldType = 11, fldName = 'プログラム', fldKind = 'プログラム' WHERE fldCh = 96;
+UPDATE tblMessage SET fldType = 11, fldName = '予備', fldKind = '装置用' WHERE fldCh = 95;
+UPDATE tblMessage SET fldType = 11, fldName = 'プログラム' WHERE fldCh = 96;
 
 -- Selection transfer: the common messages, the pattern guidance, call and
 -- arrival guidance.
