@@ -90,7 +90,7 @@ int setValue(const Setting& s, const QString& text)
     return 0;
 }
 
-bool isSpecial(int no, std::initializer_list<int> set) { return std::find(set.begin(), set.end(), no) != set.end(); }
+bool isOneOf(int no, std::initializer_list<int> set) { return std::find(set.begin(), set.end(), no) != set.end(); }
 
 int scaleOf(const Setting& s)
 {
@@ -100,11 +100,11 @@ int scaleOf(const Setting& s)
 // The card bytes of a value, by the placement rules of the card image.
 std::vector<int> encode(const Setting& s, int v)
 {
-    if (isSpecial(s.no, {1, 2, 3, 202, 203, 204, 205}))
+    if (isOneOf(s.no, {1, 2, 3, 202, 203, 204, 205}))
         return {v};
-    if (isSpecial(s.no, {22, 23, 24}))
+    if (isOneOf(s.no, {22, 23, 24}))
         return {v ? 3 : 0};
-    if (isSpecial(s.no, {37, 38, 39, 132}))
+    if (isOneOf(s.no, {37, 38, 39, 132}))
         return {std::abs(v - 1)};
     int rest = v / scaleOf(s);
     std::vector<int> out(s.bytes);
@@ -124,11 +124,11 @@ int decode(const Setting& s, const std::vector<int>& bytes)
 {
     int v = 0;
     bool general = false;
-    if (isSpecial(s.no, {1, 2, 3, 202, 203, 204, 205}))
+    if (isOneOf(s.no, {1, 2, 3, 202, 203, 204, 205}))
         v = bytes[0];
-    else if (isSpecial(s.no, {22, 23, 24}))
+    else if (isOneOf(s.no, {22, 23, 24}))
         v = bytes[0] != 0;
-    else if (isSpecial(s.no, {37, 38, 39, 132}))
+    else if (isOneOf(s.no, {37, 38, 39, 132}))
         v = std::abs(bytes[0] - 1);
     else {
         general = true;
@@ -285,8 +285,8 @@ TEST_F(CatalogueTest, CardBytesStayInTheirAreaAndNeverOverlap)
     std::map<int, int> owner;  // card byte -> setting
     for (const auto& [no, s] : settings) {
         SCOPED_TRACE(no);
-        const bool ownEncoding = isSpecial(no, {1, 2, 3, 22, 23, 24, 37, 38, 39, 132, 202, 203, 204, 205});
-        if (isSpecial(no, {131, 133, 206}) || s.type >= 7) {
+        const bool ownEncoding = isOneOf(no, {1, 2, 3, 22, 23, 24, 37, 38, 39, 132, 202, 203, 204, 205});
+        if (isOneOf(no, {131, 133, 206}) || s.type >= 7) {
             EXPECT_FALSE(onCard(s));
             continue;
         }
