@@ -215,6 +215,11 @@ void Database::open(const QString& path, Mode mode)
         throw Error(rc & 0xff, msg);
     }
     sqlite3_extended_result_codes(db, 0);
+    // Files may come from outside (project files): nothing stored in a
+    // schema may call functions with side effects, and no statement may
+    // corrupt the file deliberately.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     // Another connection may briefly hold a lock (a screen's own handle).
     sqlite3_busy_timeout(db, 2000);
     m_db = db;

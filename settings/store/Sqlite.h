@@ -16,6 +16,8 @@
 // names in SQL text come only from our own constants; checkedName() guards
 // the few places that build names into a statement.
 //
+// Every connection runs with trusted_schema off and in defensive mode.
+//
 // Flags (the yes/no columns) are stored as 0 and 1 and read as "not 0".
 #include <QByteArray>
 #include <QString>
