@@ -225,7 +225,9 @@ struct MigrationTest : DatabaseTest {
         DatabaseTest::SetUp();
         {
             auto m = openMaster();
+            // A small catalogue of its own, whatever the real one holds.
             m.exec(QStringLiteral(
+                "DELETE FROM tblSetting;"
                 "INSERT INTO tblSetting (fldSetType, fldSetNo, fldOrder, fldItem, fldValue, fldMin, fldMax, fldHint) VALUES"
                 " (1, 1, 1, '着信回線', 0, 0, 3, 'h1'), (2, 20, 1, '呼出時間', 30, 5, 60, 'h2'),"
                 " (2, 21, 2, '旧項目', 1, 0, 1, 'h3')"));
