@@ -51,6 +51,24 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationVersion(QStringLiteral("1.0.1.0"));
 
     mk::Guard guard;
+    auto end = [&] {
+        guard.stop();
+        QCoreApplication::exit(0);
+    };
+    // A logout's SIGTERM ends the guard the same clean way.
+    std::unique_ptr<QSocketNotifier> signalNotifier;
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) == 0) {
+        signalNotifier = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
+        QObject::connect(signalNotifier.get(), &QSocketNotifier::activated, app.get(), [&] { end(); });
+        struct sigaction sa {};
+        sa.sa_handler = onSignal;
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = SA_RESTART;
+        sigaction(SIGTERM, &sa, nullptr);
+        sigaction(SIGINT, &sa, nullptr);
+        sigaction(SIGHUP, &sa, nullptr);
+    }
+
     switch (guard.start(QDBusConnection::systemBus())) {
     case mk::Guard::Start::AlreadyRunning:
         return 0;  // the running copy is left as it is
@@ -64,25 +82,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "DozeGard: running without a sleep inhibitor (%s)\n",
                      qPrintable(guard.inhibitorError()));
 
-    auto end = [&] {
-        guard.stop();
-        QCoreApplication::exit(0);
-    };
     QObject::connect(&guard, &mk::Guard::endRequested, app.get(), end, Qt::QueuedConnection);
-
-    // A logout's SIGTERM ends the guard the same clean way.
-    std::unique_ptr<QSocketNotifier> signalNotifier;
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) == 0) {
-        signalNotifier = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
-        QObject::connect(signalNotifier.get(), &QSocketNotifier::activated, app.get(), end);
-        struct sigaction sa {};
-        sa.sa_handler = onSignal;
-        sigemptyset(&sa.sa_mask);
-        sa.sa_flags = SA_RESTART;
-        sigaction(SIGTERM, &sa, nullptr);
-        sigaction(SIGINT, &sa, nullptr);
-        sigaction(SIGHUP, &sa, nullptr);
-    }
 
     std::unique_ptr<mk::GuardTray> tray;
     if (display && QSystemTrayIcon::isSystemTrayAvailable()) {
