@@ -1,6 +1,7 @@
 #include "Globals.h"
 
 #include "Database.h"
+#include "SettingState.h"
 
 bool gfDebug = false;
 bool gfService = false;
@@ -18,4 +19,5 @@ void gsbResetGlobals()
     gfCancel = false;
     gsAppPath.clear();
     gdbData.close();
+    gsbResetSettingState();
 }
