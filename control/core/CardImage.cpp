@@ -1,0 +1,264 @@
+#include "CardImage.h"
+
+#include "ByteOrder.h"
+#include "Geometry.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fcntl.h>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace pld {
+
+namespace {
+constexpr char kMagic[8] = {'P', 'L', 'D', '7', '4', '0', 'I', 'M'};
+constexpr uint32_t kVersion = 1;
+constexpr uint32_t kHeadSize = 64;
+constexpr uint32_t kMaxImageBlocks = 8192;
+
+bool fullPwrite(int fd, const void* data, size_t count, uint64_t offset)
+{
+    auto p = static_cast<const uint8_t*>(data);
+    while (count > 0) {
+        ssize_t n = ::pwrite(fd, p, count, off_t(offset));
+        if (n <= 0)
+            return false;
+        p += n;
+        count -= size_t(n);
+        offset += uint64_t(n);
+    }
+    return true;
+}
+
+bool fullPread(int fd, void* data, size_t count, uint64_t offset)
+{
+    auto p = static_cast<uint8_t*>(data);
+    while (count > 0) {
+        ssize_t n = ::pread(fd, p, count, off_t(offset));
+        if (n <= 0)
+            return false;
+        p += n;
+        count -= size_t(n);
+        offset += uint64_t(n);
+    }
+    return true;
+}
+
+uint64_t dataStartFor(uint32_t blocks)
+{
+    uint64_t end = kHeadSize + 4ull * blocks;
+    return (end + 511) / 512 * 512;
+}
+
+void setError(std::string* error, const std::string& text)
+{
+    if (error)
+        *error = text;
+}
+} // namespace
+
+CardImage::~CardImage() { close(); }
+
+bool CardImage::create(const std::string& path, uint8_t chip1, uint8_t chip2,
+                       const std::vector<uint32_t>& factoryBad, uint16_t firmware,
+                       std::string* error)
+{
+    Geometry g = decodeIdentify(chip1, chip2);
+    uint32_t blocks = g.totalBlocks();
+    for (uint32_t b : factoryBad) {
+        if (b >= blocks) {
+            setError(error, "bad block " + std::to_string(b) + " is beyond the card's "
+                                + std::to_string(blocks) + " blocks");
+            return false;
+        }
+    }
+    std::vector<uint8_t> head(kHeadSize, 0);
+    std::memcpy(head.data(), kMagic, 8);
+    writeU32le(&head[8], kVersion);
+    head[12] = chip1;
+    head[13] = chip2;
+    writeU16le(&head[14], firmware);
+    writeU32le(&head[16], blocks);
+    writeU32le(&head[20], g.bytesPerBlock());
+    std::vector<uint8_t> table(4ull * blocks, 0);
+    for (uint32_t b : factoryBad)
+        writeU32le(&table[4ull * b], kFactoryBad);
+
+    std::string tmp = path + ".tmp";
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) {
+        setError(error, "cannot create " + path + ": " + std::strerror(errno));
+        return false;
+    }
+    bool ok = fullPwrite(fd, head.data(), head.size(), 0)
+              && fullPwrite(fd, table.data(), table.size(), kHeadSize)
+              && ::ftruncate(fd, off_t(dataStartFor(blocks))) == 0;
+    ok = (::close(fd) == 0) && ok;
+    if (!ok || ::rename(tmp.c_str(), path.c_str()) != 0) {
+        ::unlink(tmp.c_str());
+        setError(error, "cannot write " + path + ": " + std::strerror(errno));
+        return false;
+    }
+    return true;
+}
+
+bool CardImage::open(const std::string& path, std::string* error)
+{
+    close();
+    int fd = ::open(path.c_str(), O_RDWR);
+    if (fd < 0) {
+        setError(error, "cannot open " + path + ": " + std::strerror(errno));
+        return false;
+    }
+    struct stat st {};
+    uint8_t head[kHeadSize];
+    if (::fstat(fd, &st) != 0 || uint64_t(st.st_size) < kHeadSize
+        || !fullPread(fd, head, kHeadSize, 0) || std::memcmp(head, kMagic, 8) != 0
+        || readU32le(&head[8]) != kVersion) {
+        ::close(fd);
+        setError(error, path + " is not a PLD-740 card image");
+        return false;
+    }
+    Geometry g = decodeIdentify(head[12], head[13]);
+    uint32_t blocks = readU32le(&head[16]);
+    uint32_t blockBytes = readU32le(&head[20]);
+    uint64_t dataStart = dataStartFor(blocks);
+    if (blocks != g.totalBlocks() || blockBytes != g.bytesPerBlock() || blocks > kMaxImageBlocks
+        || uint64_t(st.st_size) < dataStart) {
+        ::close(fd);
+        setError(error, path + ": damaged card image (geometry)");
+        return false;
+    }
+    std::vector<uint8_t> raw(4ull * blocks);
+    if (!fullPread(fd, raw.data(), raw.size(), kHeadSize)) {
+        ::close(fd);
+        setError(error, path + ": damaged card image (block table)");
+        return false;
+    }
+    uint64_t slotsInFile = (uint64_t(st.st_size) - dataStart) / blockBytes;
+    std::vector<uint32_t> table(blocks);
+    std::set<uint32_t> used;
+    for (uint32_t b = 0; b < blocks; ++b) {
+        uint32_t e = readU32le(&raw[4ull * b]);
+        if (e != kErased && e != kFactoryBad) {
+            if (e > slotsInFile || !used.insert(e - 1).second) {
+                ::close(fd);
+                setError(error, path + ": damaged card image (block " + std::to_string(b) + ")");
+                return false;
+            }
+        }
+        table[b] = e;
+    }
+    fd_ = fd;
+    chip1_ = head[12];
+    chip2_ = head[13];
+    firmware_ = readU16le(&head[14]);
+    blocks_ = blocks;
+    blockBytes_ = blockBytes;
+    dataStart_ = dataStart;
+    table_ = std::move(table);
+    slotCount_ = uint32_t(slotsInFile);
+    freeSlots_.clear();
+    for (uint32_t s = slotCount_; s-- > 0;)
+        if (!used.count(s))
+            freeSlots_.push_back(s);
+    return true;
+}
+
+void CardImage::close()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+    table_.clear();
+    freeSlots_.clear();
+}
+
+bool CardImage::isFactoryBad(uint32_t block) const
+{
+    return block < blocks_ && table_[block] == kFactoryBad;
+}
+
+bool CardImage::isErased(uint32_t block) const
+{
+    return block < blocks_ && table_[block] == kErased;
+}
+
+uint32_t CardImage::storedBlocks() const
+{
+    return uint32_t(std::count_if(table_.begin(), table_.end(),
+                                  [](uint32_t e) { return e != kErased && e != kFactoryBad; }));
+}
+
+uint64_t CardImage::slotOffset(uint32_t slot) const { return dataStart_ + uint64_t(slot) * blockBytes_; }
+
+bool CardImage::writeEntry(uint32_t block)
+{
+    uint8_t e[4];
+    writeU32le(e, table_[block]);
+    return fullPwrite(fd_, e, 4, kHeadSize + 4ull * block);
+}
+
+bool CardImage::read(uint32_t block, uint32_t offset, uint8_t* data, uint32_t count)
+{
+    if (fd_ < 0 || block >= blocks_ || offset > blockBytes_ || count > blockBytes_ - offset)
+        return false;
+    uint32_t e = table_[block];
+    if (e == kErased) {
+        std::memset(data, 0xFF, count);
+        return true;
+    }
+    if (e == kFactoryBad) {
+        // Factory marking: the first byte of the block is not 0xFF.
+        std::memset(data, 0xFF, count);
+        if (offset == 0 && count > 0)
+            data[0] = 0x00;
+        return true;
+    }
+    return fullPread(fd_, data, count, slotOffset(e - 1) + offset);
+}
+
+bool CardImage::program(uint32_t block, uint32_t offset, const uint8_t* data, uint32_t count)
+{
+    if (fd_ < 0 || block >= blocks_ || offset > blockBytes_ || count > blockBytes_ - offset
+        || table_[block] == kFactoryBad)
+        return false;
+    std::vector<uint8_t> old(count);
+    if (table_[block] == kErased) {
+        uint32_t slot;
+        if (!freeSlots_.empty()) {
+            slot = freeSlots_.back();
+            freeSlots_.pop_back();
+        } else {
+            slot = slotCount_++;
+        }
+        std::vector<uint8_t> blank(blockBytes_, 0xFF);
+        if (!fullPwrite(fd_, blank.data(), blank.size(), slotOffset(slot)))
+            return false;
+        table_[block] = slot + 1;
+        if (!writeEntry(block))
+            return false;
+        std::memset(old.data(), 0xFF, count);
+    } else if (!fullPread(fd_, old.data(), count, slotOffset(table_[block] - 1) + offset)) {
+        return false;
+    }
+    for (uint32_t i = 0; i < count; ++i)
+        old[i] &= data[i];
+    return fullPwrite(fd_, old.data(), count, slotOffset(table_[block] - 1) + offset);
+}
+
+bool CardImage::erase(uint32_t block)
+{
+    if (fd_ < 0 || block >= blocks_ || table_[block] == kFactoryBad)
+        return false;
+    uint32_t e = table_[block];
+    if (e == kErased)
+        return true;
+    table_[block] = kErased;
+    freeSlots_.push_back(e - 1);
+    return writeEntry(block);
+}
+
+} // namespace pld

@@ -1,0 +1,208 @@
+#include "EmulatedPld740.h"
+
+#include "ByteOrder.h"
+#include "Geometry.h"
+
+#include <chrono>
+#include <cstring>
+#include <sys/stat.h>
+#include <thread>
+
+namespace pld {
+
+namespace {
+constexpr uint8_t kAck = 0x55, kNck = 0xAA, kEraseErr = 0xBB, kResend = 0xEE, kNoCardStatus = 0xFF;
+}
+
+EmulatedPld740::EmulatedPld740(std::string imagePath) : path_(std::move(imagePath)) {}
+
+bool EmulatedPld740::discover() { return !faults.deviceAbsent; }
+
+bool EmulatedPld740::open()
+{
+    if (faults.openFails)
+        return false;
+    opened_ = true;
+    out_.clear();
+    awaitingData_ = false;
+    return true;
+}
+
+void EmulatedPld740::close()
+{
+    opened_ = false;
+    image_.close();
+    out_.clear();
+    awaitingData_ = false;
+}
+
+bool EmulatedPld740::cardPresent()
+{
+    struct stat st {};
+    if (faults.noCard || ::stat(path_.c_str(), &st) != 0) {
+        image_.close();
+        return false;
+    }
+    if (!image_.isOpen()) {
+        imageError_.clear();
+        if (!image_.open(path_, &imageError_))
+            return false;
+    }
+    return true;
+}
+
+void EmulatedPld740::queue(std::vector<uint8_t> chunk) { out_.push_back(std::move(chunk)); }
+
+void EmulatedPld740::reply(uint8_t status, uint8_t echo, uint8_t b2, uint8_t b4, uint16_t fw)
+{
+    std::vector<uint8_t> r(8, 0);
+    r[0] = status;
+    r[2] = b2;
+    r[4] = b4;
+    r[5] = echo;
+    r[6] = uint8_t(fw >> 8);
+    r[7] = uint8_t(fw);
+    if (!log.empty())
+        log.back().status = status;
+    queue(std::move(r));
+}
+
+bool EmulatedPld740::write(const uint8_t* data, size_t count, size_t& written)
+{
+    written = 0;
+    if (!opened_)
+        return false;
+    if (awaitingData_) {
+        runData(data, count);
+        written = count;
+        return true;
+    }
+    if (count != 32)
+        return false;   // the device takes frames whole
+    if (faults.powerCutAfter >= 0 && commands_ >= faults.powerCutAfter)
+        return false;
+    runFrame(data);
+    written = count;
+    return true;
+}
+
+void EmulatedPld740::runFrame(const uint8_t* f)
+{
+    ++frames_;
+    uint8_t low = f[8] & 0x0F;
+    uint8_t code = uint8_t(f[8] | (f[12] ? 0x10 : 0));
+    uint32_t block = readU16le(&f[9]);
+    uint8_t page = f[11];
+    static const uint8_t echoes[5] = {0, 0x33, 0x44, 0x11, 0x22};
+    uint8_t echo = low <= 4 ? echoes[low] : 0;
+    log.push_back({code, block, page, 0});
+
+    if (faults.withholdReplyAt == frames_)
+        return;
+    if (faults.resendRequests > 0) {
+        --faults.resendRequests;
+        reply(kResend, echo);
+        return;
+    }
+    if (faults.lateReplies > 0) {
+        --faults.lateReplies;
+        std::vector<uint8_t> late(8, 0);
+        late[0] = kAck;
+        late[5] = echo == 0x44 ? 0x33 : 0x44;
+        queue(std::move(late));
+    }
+    if (std::memcmp(f, "PLD-740 ", 8) != 0 || std::memcmp(f + 24, " PLD-END", 8) != 0
+        || f[12] > 1) {
+        reply(kNck, echo);
+        return;
+    }
+    if (!cardPresent()) {
+        reply(kNoCardStatus, echo);
+        return;
+    }
+    ++commands_;
+    Geometry g = decodeIdentify(image_.chip1Code(), image_.chip2Code());
+    uint32_t bpb = g.bytesPerBlock();
+    bool whole = f[12] == 1;
+    bool inRange = block < image_.blocks() && page < g.pagesPerBlock;
+    switch (low) {
+    case 4:
+        reply(kAck, echo, image_.chip1Code(), image_.chip2Code(), image_.firmware());
+        return;
+    case 1:
+        if (!inRange)
+            reply(kNck, echo);
+        else if (faults.eraseFails.count(block) || !image_.erase(block))
+            reply(kEraseErr, echo);
+        else
+            reply(kAck, echo);
+        return;
+    case 2: {
+        if (!inRange) {
+            reply(kNck, echo);
+            return;
+        }
+        uint32_t length = whole ? bpb : kPageSize;
+        uint32_t offset = whole ? 0 : page * kPageSize;
+        std::vector<uint8_t> data(length);
+        if (!image_.read(block, offset, data.data(), length)) {
+            reply(kNck, echo);
+            return;
+        }
+        reply(kAck, echo);
+        if (faults.strayPackets > 0) {
+            --faults.strayPackets;
+            queue(std::vector<uint8_t>(8, 0x5A));
+        }
+        queue(std::move(data));
+        return;
+    }
+    case 3:
+        if (!inRange) {
+            reply(kNck, echo);
+            return;
+        }
+        awaitingData_ = true;
+        pendBlock_ = block;
+        pendOffset_ = whole ? 0 : page * kPageSize;
+        pendLength_ = whole ? bpb : kPageSize;
+        reply(kAck, echo);
+        return;
+    default:
+        reply(kNck, echo);
+        return;
+    }
+}
+
+void EmulatedPld740::runData(const uint8_t* data, size_t count)
+{
+    awaitingData_ = false;
+    bool ok = count == pendLength_ && cardPresent() && !faults.programFails.count(pendBlock_)
+              && image_.program(pendBlock_, pendOffset_, data, pendLength_);
+    reply(ok ? kAck : kNck, 0xCC);
+}
+
+bool EmulatedPld740::read(uint8_t* data, size_t count, size_t& got, int timeoutMs)
+{
+    got = 0;
+    if (!opened_)
+        return false;
+    if (out_.empty()) {
+        if (idle)
+            idle(timeoutMs);
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(timeoutMs));
+        return true;
+    }
+    auto& front = out_.front();
+    size_t n = std::min(count, front.size());
+    std::memcpy(data, front.data(), n);
+    got = n;
+    if (n == front.size())
+        out_.pop_front();
+    else
+        front.erase(front.begin(), front.begin() + long(n));
+    return true;
+}
+
+} // namespace pld

@@ -1,0 +1,113 @@
+#pragma once
+// The control core: the PLD-740 command protocol, the card store and the
+// card operations, with no display. One PldCore works on one transport and
+// on the module state its owner keeps (the control shares one per process).
+#include "CardLayout.h"
+#include "Geometry.h"
+#include "ResultCodes.h"
+#include "Transport.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace pld {
+
+// What stays between operations: geometry, card kind, progress, action mode.
+struct ModuleState {
+    Geometry geometry;
+    uint16_t firmwareVersion = 0;
+    int cardKind = kKindBlank;
+    int32_t actionMode = 0;
+    int32_t position = 0;   // blocks done by the running operation
+    int32_t length = 0;     // blocks it expects to touch
+    bool connected = false;
+};
+
+struct Hooks {
+    // Runs the host's waiting events between blocks of long operations.
+    std::function<void()> pumpMessages;
+    // Monotonic milliseconds; tests inject a clock they move themselves.
+    std::function<int64_t()> nowMs;
+    // Told whenever Position or Length changes.
+    std::function<void(int32_t position, int32_t length)> progress;
+};
+
+// The twelve area flags of a card data file write.
+enum CardBlockFlag : int {
+    cbfCpuVersion = 0,
+    cbfDataVersion,
+    cbfJournal,
+    cbfRegist,
+    cbfLine,
+    cbfOption,
+    cbfTotal,
+    cbfSchedule,
+    cbfCardName,
+    cbfOperationSetting,
+    cbfOperationData,
+    cbfVerUp,
+    kCardBlockFlagCount
+};
+using CardBlockFlags = std::array<int16_t, kCardBlockFlagCount>;
+
+constexpr uint32_t kCardDataFileSize = 36352;
+constexpr int32_t kReplyBudgetMs = 4000;
+
+class PldCore {
+public:
+    PldCore(Transport& transport, ModuleState& state, Hooks hooks = {});
+
+    ModuleState& state() { return state_; }
+    Transport& transport() { return transport_; }
+
+    // --- command protocol ---------------------------------------------------
+    static size_t pldMakeCommand(uint8_t code, uint32_t pageAddress, uint8_t pagesPerBlock,
+                                 uint8_t* frame);
+    int32_t pldSendCommand(uint8_t code, uint32_t pageAddress, uint8_t* data);
+    int32_t pldReadBlock(uint32_t block, uint8_t* buffer);
+    int32_t pldReadPages(uint32_t pageAddress, uint32_t count, uint8_t* buffer);
+    int32_t pldWriteBlock(uint32_t block, const uint8_t* buffer);
+    int32_t pldEraseBlock(uint32_t block);
+    int32_t pldWritePage(uint32_t pageAddress, const uint8_t* page);
+    int32_t pldIdentify();
+    void pldDisconnect();
+
+    // --- card store ---------------------------------------------------------
+    int32_t pldReadHeader(uint8_t* header);
+    static uint16_t pldHeaderSum(const uint8_t* header, int kind);
+    int32_t pldWriteHeader(uint8_t* header);
+    static uint16_t pldBlockSum(uint8_t* data, uint8_t owner, uint32_t* areaLength, bool store);
+    int32_t pldReadSystemBlock(uint8_t owner, uint8_t* buffer, uint32_t length, const uint8_t* header);
+    int32_t pldWriteSystemBlock(uint8_t owner, uint8_t* data, uint32_t length, const uint8_t* header);
+    static uint16_t pldFindJournalBlock(const uint8_t* header, uint32_t blockCount);
+    int32_t pldSetJournal(uint8_t marker, uint16_t journalBlock);
+    int32_t pldReadBlockOwner(uint8_t& owner, uint32_t block);
+    uint16_t pldFlushToFreeBlock(uint32_t fill, uint32_t startIndex, uint32_t blockCount, uint8_t* map,
+                                 int32_t& writeResult, uint8_t owner, const uint8_t* blockBuffer);
+    int32_t pldFreeMessage(uint8_t* header, int channel, uint32_t blockCount);
+    void PumpMessages();
+
+    // Header read of every card operation: 0 only for the unit's own card.
+    int32_t openUnitCard(uint8_t* header);
+
+    void setPosition(int32_t position);
+    void setLength(int32_t length);
+    void addPosition(int32_t n = 1) { setPosition(state_.position + n); }
+
+private:
+    int64_t now() const;
+    int32_t awaitReply(uint8_t expectedEcho, int32_t timeoutResult, uint8_t* reply);
+
+    Transport& transport_;
+    ModuleState& state_;
+    Hooks hooks_;
+};
+
+// Known card ids and the kind a header's first bytes give.
+int cardKindOf(const uint8_t* header);
+// Area place: owner code in the map and byte offset within its block.
+bool areaPlace(uint8_t owner, uint8_t& mapOwner, uint32_t& offsetInBlock, uint32_t& size);
+
+} // namespace pld

@@ -1,0 +1,198 @@
+// pldtool: card images for the emulated PLD-740 and card operations on any
+// reader (the emulated one by -i FILE or PLD740_CARD_IMAGE, else libusb).
+#include "CardImage.h"
+#include "EmulatedPld740.h"
+#include "PldCore.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace pld;
+
+namespace {
+
+void usage()
+{
+    std::fputs(
+        "usage: pldtool [-i IMAGE] COMMAND [ARGS]\n"
+        "  create IMAGE [--chips C1[:C2]] [--bad B,B,...] [--firmware HHHH]\n"
+        "                       a blank card image (chip codes in hex, default 75:ff,\n"
+        "                       2048 blocks of 16 KiB)\n"
+        "  identify             reader, card and geometry\n"
+        "  dump                 header, channels, block map and areas\n"
+        "Without -i the reader comes from PLD740_CARD_IMAGE or PLD740_USB_ID.\n",
+        stderr);
+}
+
+bool parseHexByte(const std::string& s, uint8_t& out)
+{
+    char* end = nullptr;
+    unsigned long v = std::strtoul(s.c_str(), &end, 16);
+    if (s.empty() || *end || v > 0xFF)
+        return false;
+    out = uint8_t(v);
+    return true;
+}
+
+int fail(int32_t code, const char* what)
+{
+    std::fprintf(stderr, "%s: result %d\n", what, int(code));
+    return code == 0 ? 0 : 1;
+}
+
+int cmdCreate(const std::vector<std::string>& args)
+{
+    if (args.empty()) {
+        usage();
+        return 2;
+    }
+    uint8_t c1 = 0x75, c2 = 0xFF;
+    uint16_t fw = 0x0100;
+    std::vector<uint32_t> bad;
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        std::string v = i + 1 < args.size() ? args[i + 1] : "";
+        if (a == "--chips") {
+            auto colon = v.find(':');
+            if (!parseHexByte(v.substr(0, colon), c1)
+                || (colon != std::string::npos && !parseHexByte(v.substr(colon + 1), c2))) {
+                std::fprintf(stderr, "bad chip codes: %s\n", v.c_str());
+                return 2;
+            }
+            ++i;
+        } else if (a == "--bad") {
+            size_t pos = 0;
+            while (pos < v.size()) {
+                size_t comma = v.find(',', pos);
+                bad.push_back(uint32_t(std::strtoul(v.substr(pos, comma - pos).c_str(), nullptr, 10)));
+                pos = comma == std::string::npos ? v.size() : comma + 1;
+            }
+            ++i;
+        } else if (a == "--firmware") {
+            fw = uint16_t(std::strtoul(v.c_str(), nullptr, 16));
+            ++i;
+        } else {
+            usage();
+            return 2;
+        }
+    }
+    std::string error;
+    if (!CardImage::create(args[0], c1, c2, bad, fw, &error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    Geometry g = decodeIdentify(c1, c2);
+    std::printf("%s: %u blocks of %u bytes, %zu factory-bad\n", args[0].c_str(), g.totalBlocks(),
+                g.bytesPerBlock(), bad.size());
+    return 0;
+}
+
+int cmdIdentify(PldCore& core, Transport& t)
+{
+    int32_t r = core.pldIdentify();
+    core.pldDisconnect();
+    if (auto* emu = dynamic_cast<EmulatedPld740*>(&t); emu && !emu->imageError().empty())
+        std::fprintf(stderr, "%s\n", emu->imageError().c_str());
+    if (r)
+        return fail(r, "identify");
+    const Geometry& g = core.state().geometry;
+    std::printf("firmware %x.%x%x\nsize class %u\npages per block %u\nbytes per block %u\n"
+                "blocks %u + %u = %u\n",
+                core.state().firmwareVersion >> 8, (core.state().firmwareVersion >> 4) & 0xF,
+                core.state().firmwareVersion & 0xF, g.sizeClass, g.pagesPerBlock, g.bytesPerBlock(),
+                g.chip1Blocks, g.chip2Blocks, g.totalBlocks());
+    std::vector<uint8_t> h(kHeaderSize);
+    r = core.pldReadHeader(h.data());
+    core.pldDisconnect();
+    static const char* kinds[] = {"unformatted", "BY-H64T1", "RGX-H552", "QNT482-H", "ENL-5861",
+                                  "", "", "", "", "unidentified"};
+    std::printf("card %s\n", kinds[core.state().cardKind]);
+    return r ? fail(r, "header") : 0;
+}
+
+int cmdDump(PldCore& core)
+{
+    std::vector<uint8_t> h(kHeaderSize);
+    int32_t r = core.openUnitCard(h.data());
+    if (r) {
+        core.pldDisconnect();
+        return fail(r, "header");
+    }
+    uint32_t n = hdrBlocks(h.data());
+    std::printf("id %.8s\nblocks %u + %u\nfree %u\nbad %u\nCPU_VER %02x %02x %02x\n"
+                "PC_VER %02x %02x %02x\nSUM %04x\n",
+                reinterpret_cast<const char*>(h.data()), hdrChip1(h.data()), hdrChip2(h.data()),
+                hdrFree(h.data()), hdrBad(h.data()), h[kOffCpuVer], h[kOffCpuVer + 1],
+                h[kOffCpuVer + 2], h[kOffPcVer], h[kOffPcVer + 1], h[kOffPcVer + 2],
+                readU16le(&h[kOffHeaderSum]));
+    std::map<uint8_t, uint32_t> owners;
+    for (uint32_t b = 0; b < n; ++b)
+        ++owners[hdrMap(h.data())[b]];
+    std::printf("block map:");
+    for (auto [owner, count] : owners)
+        std::printf(" %02X×%u", owner, count);
+    std::printf("\nchannels (blocks, ms):\n");
+    for (int ch = 1; ch <= kChannels; ++ch)
+        if (hdrChannelBlocks(h.data(), ch) || hdrChannelLength(h.data(), ch))
+            std::printf("  %2d: %u, %u\n", ch, hdrChannelBlocks(h.data(), ch),
+                        hdrChannelLength(h.data(), ch) * 2);
+    uint16_t j = PldCore::pldFindJournalBlock(h.data(), n);
+    uint8_t marker = 0xFF;
+    if (j != 0xFFFF && core.pldReadBlockOwner(marker, j) == 0)
+        std::printf("journal block %u marker %02X\n", j, marker);
+    else
+        std::printf("journal missing\n");
+    static const struct {
+        uint8_t owner;
+        const char* name;
+    } areas[] = {{kOwnerCC, "CC"}, {kOwnerD0, "D0"}, {kOwnerD1, "D1"},
+                 {kOwnerEE, "EE"}, {kOwnerDC, "DC"}, {kOwnerDD, "DD"}};
+    std::vector<uint8_t> buf(kSizeEE);
+    for (const auto& a : areas) {
+        uint8_t mapOwner;
+        uint32_t off, size;
+        areaPlace(a.owner, mapOwner, off, size);
+        int32_t ar = core.pldReadSystemBlock(a.owner, buf.data(), size, h.data());
+        bool blank = ar == 0 && std::all_of(buf.begin(), buf.begin() + size, [](uint8_t x) { return x == 0xFF; });
+        std::printf("area %s: %s\n", a.name,
+                    ar == 0 ? (blank ? "blank" : "ok") : ar == kSumError ? "SUM error" : ar == kBrokenCard ? "missing" : "read error");
+    }
+    core.pldDisconnect();
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<std::string> args(argv + 1, argv + argc);
+    std::string image;
+    if (args.size() >= 2 && args[0] == "-i") {
+        image = args[1];
+        args.erase(args.begin(), args.begin() + 2);
+    }
+    if (args.empty()) {
+        usage();
+        return 2;
+    }
+    std::string cmd = args[0];
+    args.erase(args.begin());
+    if (cmd == "create")
+        return cmdCreate(args);
+
+    std::unique_ptr<Transport> transport =
+        image.empty() ? makeTransportFromEnvironment() : std::make_unique<EmulatedPld740>(image);
+    ModuleState state;
+    PldCore core(*transport, state);
+    if (cmd == "identify")
+        return cmdIdentify(core, *transport);
+    if (cmd == "dump")
+        return cmdDump(core);
+    usage();
+    return 2;
+}
