@@ -31,6 +31,8 @@ void terminateProgram()
         g_terminator();
         return;
     }
+    // The debug log is written unbuffered line by line; flushing the C streams
+    // is all that is left before the immediate end.
     std::fflush(nullptr);
     std::_Exit(EXIT_FAILURE);
 }
