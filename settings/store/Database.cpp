@@ -284,8 +284,13 @@ bool gfnfCheckDataBase(const QString& sPath)
 {
     QString text;
     try {
-        if (!QFileInfo(sPath).isFile())
+        const QFileInfo fi(sPath);
+        if (!fi.isFile())
             throw sql::Error(SQLITE_CANTOPEN, QStringLiteral("%1 が見つかりません。").arg(sPath));
+        // The engine takes an empty file for an empty database; for us it
+        // is a working file that lost everything.
+        if (fi.size() == 0)
+            throw sql::Error(SQLITE_NOTADB, QStringLiteral("file is not a database"));
         sql::Database db;
         db.open(sPath, sql::Database::Mode::ReadOnly);
         auto qc = db.prepare(QStringLiteral("PRAGMA quick_check"));

@@ -133,6 +133,8 @@ TEST_F(DatabaseTest, CheckReallyReadsTheFile)
     EXPECT_FALSE(gfnfCheckDataBase(gsAppPath + QStringLiteral("absent.dat")));
     writeFile(work, QByteArray(4096, 'x'));
     EXPECT_FALSE(gfnfCheckDataBase(work));
+    writeFile(work, {});
+    EXPECT_FALSE(gfnfCheckDataBase(work));
     EXPECT_TRUE(ui.shown.empty());  // silent outside debug mode
 
     gfDebug = true;

@@ -1,0 +1,71 @@
+// Speed of the working-database routines the user waits for: New, the
+// open-time migration, compaction before save, and a pool lookup.
+#include "Database.h"
+#include "ErrorReport.h"
+#include "Globals.h"
+#include "TelData.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+struct Folder {
+    QTemporaryDir dir;
+    Folder()
+    {
+        gsbResetGlobals();
+        gsAppPath = dir.path() + QLatin1Char('/');
+        QFile::copy(QStringLiteral(MK_BUILD_SHARE_DIR "/Master.dat"), gsAppPath + mk::kMasterDbName);
+    }
+    QString work() const { return gsAppPath + mk::kWorkDbName; }
+};
+
+void BM_CreateDataBase(benchmark::State& state)
+{
+    Folder f;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(gfnfCreateDataBase(f.work()));
+}
+BENCHMARK(BM_CreateDataBase)->Unit(benchmark::kMillisecond);
+
+void BM_UpdateDataBase(benchmark::State& state)
+{
+    Folder f;
+    gfnfCreateDataBase(f.work());
+    sql::Database db;
+    db.open(f.work());
+    for (auto _ : state)
+        gsbUpdateDataBase(db);
+}
+BENCHMARK(BM_UpdateDataBase)->Unit(benchmark::kMillisecond);
+
+void BM_CompactDataBase(benchmark::State& state)
+{
+    Folder f;
+    gfnfCreateDataBase(f.work());
+    for (auto _ : state)
+        gsbCompactDataBase(f.work());
+}
+BENCHMARK(BM_CompactDataBase)->Unit(benchmark::kMillisecond);
+
+// Sharing a destination that sits in the last pool slot.
+void BM_SetTelDataShared(benchmark::State& state)
+{
+    Folder f;
+    gfnfCreateDataBase(f.work());
+    gsbOpenDataBase(gdbData, f.work());
+    for (int i = 1; i <= 50; ++i)
+        gdbData.exec(QStringLiteral("UPDATE tblTelephone SET fldTelephone = ?1, fldTelType = 4 WHERE fldTelNo = ?2"),
+                     QString::number(1000 + i), i);
+    for (auto _ : state) {
+        TelData t{0, QString(), QStringLiteral("1050"), 4, 0};
+        benchmark::DoNotOptimize(pfnfSetTelData(t));
+    }
+    gsbCloseDataBase(gdbData);
+}
+BENCHMARK(BM_SetTelDataShared)->Unit(benchmark::kMicrosecond);
+
+} // namespace
