@@ -1,6 +1,7 @@
 #include "Database.h"
 
 #include "ErrorReport.h"
+#include "FileHelpers.h"
 #include "Globals.h"
 
 #include <QDir>
@@ -132,10 +133,16 @@ void copyTable(sql::Database& db, const QString& srcSchema, const QString& table
                 .arg(target, list, sql::checkedName(srcSchema), sql::checkedName(table)));
 }
 
-// Renames from over to (same folder), replacing it in one step.
+// Renames from over to (same folder), replacing it in one step. A journal
+// left beside the old file by a crash would otherwise be played back into
+// the new one at its next open.
 bool replaceFile(const QString& from, const QString& to)
 {
-    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
+        return false;
+    for (const char* suffix : {"-journal", "-wal", "-shm"})
+        QFile::remove(to + QLatin1String(suffix));
+    return true;
 }
 
 bool syncFile(const QString& path)
@@ -146,18 +153,6 @@ bool syncFile(const QString& path)
     const bool ok = ::fsync(fd) == 0;
     ::close(fd);
     return ok;
-}
-
-// Deletes a file, also a read-only one; a file that stays is fatal.
-void killFile(const QString& path)
-{
-    QFileInfo fi(path);
-    if (!fi.exists() && !fi.isSymLink())
-        return;
-    QFile f(path);
-    f.setPermissions(f.permissions() | QFile::WriteOwner);
-    if (!f.remove())
-        gsbErrorMsg({}, true, Failure{75, QStringLiteral("パス名が無効です。(%1)").arg(path)});
 }
 
 bool samePath(const QString& a, const QString& b)
@@ -252,7 +247,7 @@ bool gfnfCreateDataBase(const QString& sPath)
     // half a database under the working name.
     const QString tmp = sPath + QStringLiteral(".new");
     try {
-        killFile(tmp);
+        gsbKillFile(tmp);
         {
             sql::Database db;
             db.open(tmp, sql::Database::Mode::Create);
@@ -269,7 +264,6 @@ bool gfnfCreateDataBase(const QString& sPath)
         }
         if (!syncFile(tmp))
             throw sql::Error(SQLITE_IOERR, QStringLiteral("%1 を書き込めません。").arg(tmp));
-        killFile(sPath);
         if (!replaceFile(tmp, sPath))
             throw sql::Error(SQLITE_IOERR, QStringLiteral("%1 を作成できません。").arg(sPath));
     } catch (const sql::Error& e) {
@@ -323,7 +317,7 @@ bool gfnfCheckDataBase(const QString& sPath)
 void gsbCompactDataBase(const QString& sPath)
 {
     const QString tmp = gsAppPath + kTempDbName;
-    killFile(tmp);
+    gsbKillFile(tmp);
     // Replacing a file that our shared connection holds would strand its
     // later writes in the old, unlinked file.
     if (gdbData.isOpen() && samePath(gdbData.path(), sPath)) {

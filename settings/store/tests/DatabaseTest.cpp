@@ -114,6 +114,26 @@ TEST_F(DatabaseTest, CreateReplacesWhateverWasThere)
     EXPECT_FALSE(QFile::exists(work + QStringLiteral(".new")));
 }
 
+TEST_F(DatabaseTest, AJournalLeftByACrashIsNotPlayedIntoTheNewFile)
+{
+    ASSERT_TRUE(gfnfCreateDataBase(work));
+    // A crash in the middle of a write leaves a hot journal beside the file.
+    const QString journal = work + QStringLiteral("-journal");
+    {
+        sql::Database db;
+        db.open(work);
+        db.exec(QStringLiteral("PRAGMA journal_mode = DELETE; PRAGMA cache_size = 1"));
+        db.exec(QStringLiteral("BEGIN; UPDATE tblMessage SET fldComment = hex(randomblob(400));"));
+        ASSERT_TRUE(QFile::exists(journal));
+        QFile::copy(journal, journal + QStringLiteral(".keep"));
+    }
+    QFile::remove(journal);
+    QFile::rename(journal + QStringLiteral(".keep"), journal);
+    ASSERT_TRUE(gfnfCreateDataBase(work));
+    EXPECT_FALSE(QFile::exists(journal));
+    EXPECT_TRUE(gfnfCheckDataBase(work));
+}
+
 TEST_F(DatabaseTest, CreateWithoutMasterIsFatalAndKeepsTheOldFile)
 {
     ASSERT_TRUE(gfnfCreateDataBase(work));
