@@ -3,6 +3,7 @@
 #include "Calendar.h"
 #include "ErrorReport.h"
 #include "Globals.h"
+#include "ShiftJis.h"
 #include "WidthConvert.h"
 
 #include <QDate>
@@ -377,6 +378,84 @@ int gfniGetNumber(const QString& sText)
             return roundedTo<std::int16_t>(mk::leadingNumber(half.mid(i)));
     }
     return 0;
+}
+
+// Destinations ---------------------------------------------------------------
+
+namespace {
+
+// Pads on the right with blanks to n Shift-JIS bytes.
+QString padBytes(const QString& s, int n)
+{
+    const int len = gfniLenB(s);
+    return len >= n ? s : s + QString(n - len, u' ');
+}
+
+// The two halves of a kind-0 text: 10 bytes each, "→" between.
+QString twoPartText(const QString& s)
+{
+    const QString first = gfnsLeftB(s, 10);
+    const QString rest = s.mid(first.size());
+    return padBytes(first, 10) + QStringLiteral("→") + padBytes(gfnsLeftB(rest, 10), 10);
+}
+
+} // namespace
+
+QString gfnsGetTalkGainName(const TelData& tel)
+{
+    if (tel.TelType != 4)
+        return {};
+    switch (tel.TalkGain) {
+    case 0: return QStringLiteral("最小");
+    case 1: return QStringLiteral("小さい");
+    case 2: return QStringLiteral("大きい");
+    case 3: return QStringLiteral("最大");
+    default: return {};
+    }
+}
+
+QString gfnsGetTelShow(const TelData& tel)
+{
+    constexpr int kWidth = 21;
+    QString number = trimBlanks(tel.Telephone);
+    if (number.isEmpty())
+        return {};
+    switch (tel.TelType) {
+    case 0:
+        return twoPartText(tel.Telephone);
+    case 1:
+        return rightAligned(number, kWidth);
+    case 2: case 3: case 4:
+        if (number.size() > 4)
+            number.insert(number.size() - 4, u'-');
+        return rightAligned(number, kWidth);
+    default:
+        return {};
+    }
+}
+
+QString gfnsGetTelStr(const TelData& tel)
+{
+    switch (tel.TelType) {
+    case 0:
+        return twoPartText(tel.Comment);
+    case 1: case 2: case 3: case 4:
+        return trimBlanks(tel.Comment);
+    default:
+        return {};
+    }
+}
+
+bool gfnfSplitTelephone(const QString& sText, QStringList& parts)
+{
+    auto trimRight = [](QString s) {
+        while (s.endsWith(u' '))
+            s.chop(1);
+        return s;
+    };
+    const QString first = gfnsLeftB(sText, 10);
+    parts = QStringList{trimRight(first), trimRight(sText.mid(first.size()))};
+    return true;
 }
 
 QString gfnsBcdToTel(const QByteArray& bytes)

@@ -3,6 +3,7 @@
 // screen and printed list (words, numbers, colours). Pure functions; the
 // setting conversions also read gfDebug.
 #include "SetData.h"
+#include "TelData.h"
 
 #include <QByteArray>
 #include <QString>
@@ -67,6 +68,19 @@ QString gfnsGetSyukujituStr(int iMonth, int iDay);
 QString gfnsFormatNo(int iNo, int iWidth);
 // The number that starts at the text's first (half- or full-width) digit.
 int gfniGetNumber(const QString& sText);
+
+// Destinations ---------------------------------------------------------------
+
+// Talk level name; only destinations of kind 4 (transfer line) have one.
+QString gfnsGetTalkGainName(const TelData& tel);
+// The telephone number as a list text (21 characters wide); kind 0 shows
+// its two numbers as "first→second".
+QString gfnsGetTelShow(const TelData& tel);
+// The name as a list text; kind 0 shows its two names as "first→second".
+QString gfnsGetTelStr(const TelData& tel);
+// Splits a kind-0 text into its two parts at 10 Shift-JIS bytes (never
+// inside a double-byte character), trailing blanks removed. Always true.
+bool gfnfSplitTelephone(const QString& sText, QStringList& parts);
 
 // Packed telephone digits, two per byte, high nibble first.
 QString gfnsBcdToTel(const QByteArray& bytes);

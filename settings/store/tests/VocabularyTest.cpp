@@ -322,3 +322,73 @@ TEST_F(VocabularyTest, PackedTelephoneDigits)
 }
 
 } // namespace
+
+namespace {
+
+TelData tel(int kind, const QString& number, const QString& name = {}, int gain = 0)
+{
+    TelData t;
+    t.TelType = std::uint8_t(kind);
+    t.Telephone = number;
+    t.Comment = name;
+    t.TalkGain = std::uint8_t(gain);
+    return t;
+}
+
+TEST(VocabularyTel, NumberListText)
+{
+    struct Case {
+        int kind;
+        const char* number;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {1, "201", "                  201"},
+        {1, "123456789012345678901", "123456789012345678901"},  // fills the width
+        {1, "   ", ""},
+        {2, "0312345678", "          031234-5678"},
+        {3, "1234", "                 1234"},                   // no hyphen at 4 digits
+        {4, "12345", "               1-2345"},
+        {4, " 12345 ", "               1-2345"},
+        {0, "201       301", "201       →301       "},
+        {0, "201", "201       →          "},
+        {0, "20123456789012345678", "2012345678→9012345678"},
+        {5, "201", ""},
+        {255, "201", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.kind << " " << c.number);
+        EXPECT_EQ(gfnsGetTelShow(tel(c.kind, QString::fromUtf8(c.number))), QString::fromUtf8(c.shown));
+    }
+}
+
+TEST(VocabularyTel, NameListTextAndSplit)
+{
+    EXPECT_EQ(gfnsGetTelStr(tel(1, "1", QStringLiteral(" 総務課 "))), QStringLiteral("総務課"));
+    EXPECT_EQ(gfnsGetTelStr(tel(4, "1", QStringLiteral("本社"))), QStringLiteral("本社"));
+    EXPECT_EQ(gfnsGetTelStr(tel(21, "1", QStringLiteral("本社"))), QString());
+    // Kind 0: two names of 10 bytes; a double-byte character is never split.
+    EXPECT_EQ(gfnsGetTelStr(tel(0, "1", QStringLiteral("総務課    営業部"))),
+              QStringLiteral("総務課    →営業部    "));
+    EXPECT_EQ(gfnsGetTelStr(tel(0, "1", QStringLiteral("ｿｳﾑ総務課長代理"))),
+              QStringLiteral("ｿｳﾑ総務課 →長代理    "));
+
+    QStringList parts;
+    EXPECT_TRUE(gfnfSplitTelephone(QStringLiteral("総務課    営業部  "), parts));
+    EXPECT_EQ(parts, (QStringList{QStringLiteral("総務課"), QStringLiteral("営業部")}));
+    EXPECT_TRUE(gfnfSplitTelephone(QStringLiteral("ｱｲｳｴｵｶｷｸｹ総務"), parts));
+    EXPECT_EQ(parts, (QStringList{QStringLiteral("ｱｲｳｴｵｶｷｸｹ"), QStringLiteral("総務")}));
+    EXPECT_TRUE(gfnfSplitTelephone(QString(), parts));
+    EXPECT_EQ(parts, (QStringList{QString(), QString()}));
+}
+
+TEST(VocabularyTel, TalkGain)
+{
+    const char* names[] = {"最小", "小さい", "大きい", "最大", ""};
+    for (int gain = 0; gain <= 4; ++gain) {
+        EXPECT_EQ(gfnsGetTalkGainName(tel(4, "1", {}, gain)), QString::fromUtf8(names[gain])) << gain;
+        EXPECT_EQ(gfnsGetTalkGainName(tel(1, "1", {}, gain)), QString()) << gain;
+    }
+}
+
+} // namespace
