@@ -92,18 +92,61 @@ public:
     // Header read of every card operation: 0 only for the unit's own card.
     int32_t openUnitCard(uint8_t* header);
 
+    // --- card data file -----------------------------------------------------
+    int32_t pldReadCardData(const std::string& fileName);
+    int32_t pldWriteCardData(const std::string& fileName, const CardBlockFlags& flags, bool versionCheck);
+
+    // --- messages -----------------------------------------------------------
+    int32_t pldReadMessage(int channel, const std::string& fileName);
+    int32_t pldWriteMessage(int channel, const std::string& fileName);
+    int32_t pldEraseMessage(int channel) { return pldWriteMessage(channel, std::string()); }
+    int32_t pldReadMsgData(int channel, uint32_t k, uint8_t* buffer, uint32_t& byteCount);
+
+    // --- format, verification, repair, queries ------------------------------
+    int32_t pldFormat();
+    int32_t pldFormatCard(int detectedKind, int newKind);
+    void pldMakeHeader(uint8_t* header, int detectedKind, int newKind);
+    int32_t pldEraseAllBlocks(uint8_t* newHeader, int detectedKind, int newKind, uint32_t& badCount);
+    int32_t pldCheckCard();
+    static int32_t pldCheckCardId(const uint8_t* header);
+    int32_t pldReadSystemBlockChecked(uint8_t owner, uint8_t* workBuffer, uint32_t length);
+    int32_t pldWriteSystemBlockData(uint8_t owner, uint8_t* data, uint32_t length);
+    int32_t pldRepairMessages();
+    int32_t pldRepair(int32_t verificationCode);
+    int32_t pldGetCardError();
+    int32_t pldGetCpuVersion(uint16_t& version);
+    int32_t pldGetBlockSize(uint32_t& bytesPerBlock);
+    int32_t pldGetMessageTime(int channel);
+    int32_t pldGetCardInfo(int figure);
+    int32_t pldByteToTime(int32_t byteCount);
+
+    // --- call statistics ----------------------------------------------------
+    int32_t pldSaveTotalData(const std::string& fileName, const std::string& outDate);
+
     void setPosition(int32_t position);
     void setLength(int32_t length);
     void addPosition(int32_t n = 1) { setPosition(state_.position + n); }
 
 private:
     int64_t now() const;
+    int32_t hexToChannel96(uint8_t* header, uint16_t journal, const std::string& fileName);
+    int32_t completeMessageWrite(uint8_t* header, uint16_t journal, int channel, int32_t outcome,
+                                 uint32_t d, uint32_t written, uint32_t storedLength);
     int32_t awaitReply(uint8_t expectedEcho, int32_t timeoutResult, uint8_t* reply);
 
     Transport& transport_;
     ModuleState& state_;
     Hooks hooks_;
 };
+
+// Text of a result code, UTF-8.
+std::string pldErrorMessage(int32_t code);
+
+// The 7-character marks a channel-96 program image carries at bytes 3-9 of
+// its first block and 16128-16134 of its eighth.
+constexpr char kProgramMakerMark[] = "MKTELCO";
+constexpr char kProgramModelMark[] = "MK586EN";
+constexpr uint32_t kProgramImageSize = 131072;
 
 // Known card ids and the kind a header's first bytes give.
 int cardKindOf(const uint8_t* header);

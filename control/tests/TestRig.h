@@ -3,6 +3,7 @@
 // image in a temp folder, a clock the tests move, and a scripted transport
 // for exact reply sequences.
 #include "EmulatedPld740.h"
+#include "MessageFile.h"
 #include "PldCore.h"
 
 #include <cstring>
@@ -146,6 +147,82 @@ struct ScriptedTransport : pld::Transport {
 inline std::vector<uint8_t> reply(uint8_t status, uint8_t echo, uint8_t b2 = 0, uint8_t b4 = 0)
 {
     return {status, 0, b2, 0, b4, echo, 0, 0};
+}
+
+} // namespace pldtest
+
+namespace pldtest {
+
+// Header of the card as it stands, read without the protocol's checks.
+inline std::vector<uint8_t> cardHeader(Rig& rig)
+{
+    std::vector<uint8_t> h(pld::kHeaderSize);
+    rig.core->openUnitCard(h.data());
+    rig.core->pldDisconnect();
+    return h;
+}
+
+inline uint8_t journalMarker(Rig& rig)
+{
+    auto h = cardHeader(rig);
+    uint16_t j = pld::PldCore::pldFindJournalBlock(h.data(), pld::hdrBlocks(h.data()));
+    return rig.rawBlock(j)[0];
+}
+
+inline void writeFile(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!bytes.empty())
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+}
+
+inline std::vector<uint8_t> readFile(const std::string& path)
+{
+    std::vector<uint8_t> out;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return out;
+    int c;
+    while ((c = std::fgetc(f)) != EOF)
+        out.push_back(uint8_t(c));
+    std::fclose(f);
+    return out;
+}
+
+inline std::vector<uint8_t> pattern(size_t n, uint8_t seed)
+{
+    std::vector<uint8_t> v(n);
+    for (size_t i = 0; i < n; ++i)
+        v[i] = uint8_t((i * 31 + seed) % 251);
+    return v;
+}
+
+inline std::vector<uint8_t> wavOf(const std::vector<uint8_t>& data)
+{
+    return pld::makeMessageWav(data.data(), uint32_t(data.size()));
+}
+
+// free + bad + every owner's blocks describe the whole map.
+inline bool headerAddsUp(const std::vector<uint8_t>& h)
+{
+    uint32_t n = pld::hdrBlocks(h.data());
+    uint32_t free = 0, bad = 0, perChannel[97] = {};
+    for (uint32_t b = 0; b < n; ++b) {
+        uint8_t e = pld::hdrMap(h.data())[b];
+        if (e == 0xFF)
+            ++free;
+        else if (e == 0x00)
+            ++bad;
+        else if (e <= 96)
+            ++perChannel[e];
+    }
+    if (free != pld::hdrFree(h.data()) || bad != pld::hdrBad(h.data()))
+        return false;
+    for (int ch = 1; ch <= 96; ++ch)
+        if (perChannel[ch] != pld::hdrChannelBlocks(h.data(), ch))
+            return false;
+    return true;
 }
 
 } // namespace pldtest

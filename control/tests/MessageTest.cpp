@@ -1,0 +1,463 @@
+// Messages between card and files: WAV, DAT, BIN and HEX, erasure, the
+// journal, and the power-cut sweep.
+#include "TestRig.h"
+
+#include <gtest/gtest.h>
+
+using namespace pld;
+using namespace pldtest;
+
+namespace {
+struct Messages : ::testing::Test {
+    Rig rig;
+    void SetUp() override
+    {
+        ASSERT_EQ(rig.core->pldFormat(), 0);
+        auto cc = pattern(kSizeCC, 5);
+        cc[111] = 0;
+        ASSERT_EQ(rig.core->pldWriteSystemBlockData(kOwnerCC, cc.data(), kSizeCC), 0);
+    }
+    int32_t writeWav(int ch, const std::vector<uint8_t>& data)
+    {
+        std::string f = rig.path("in.wav");
+        writeFile(f, wavOf(data));
+        return rig.core->pldWriteMessage(ch, f);
+    }
+    std::vector<uint8_t> wavData(int ch, int32_t* result = nullptr)
+    {
+        std::string f = rig.path("out.wav");
+        std::filesystem::remove(f);
+        int32_t r = rig.core->pldReadMessage(ch, f);
+        if (result)
+            *result = r;
+        auto w = readFile(f);
+        size_t off = 0;
+        uint32_t n = 0;
+        if (w.empty() || !acceptMessageWav(w, off, n))
+            return {};
+        return std::vector<uint8_t>(w.begin() + long(off), w.begin() + long(off + n));
+    }
+    static std::vector<uint8_t> programImage(uint8_t seed = 3)
+    {
+        auto img = pattern(kProgramImageSize, seed);
+        std::memcpy(&img[3], kProgramMakerMark, 7);
+        std::memcpy(&img[130816], kProgramModelMark, 7);
+        return img;
+    }
+};
+} // namespace
+
+TEST_F(Messages, WavSizesRoundTrip)
+{
+    struct Case {
+        uint32_t n, blocks, stored, readBack;
+    } cases[] = {{1, 1, 0, 0}, {16, 1, 1, 16}, {16384, 1, 1024, 16384}, {16385, 2, 1024, 16384}, {20000, 2, 1250, 20000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.n);
+        auto data = pattern(c.n, 7);
+        ASSERT_EQ(writeWav(12, data), 0);
+        auto h = cardHeader(rig);
+        EXPECT_EQ(hdrChannelBlocks(h.data(), 12), c.blocks);
+        EXPECT_EQ(hdrChannelLength(h.data(), 12), c.stored);
+        EXPECT_TRUE(headerAddsUp(h));
+        int32_t r = -1;
+        auto back = wavData(12, &r);
+        if (c.readBack == 0) {
+            EXPECT_EQ(r, 400);   // nothing left to play after rounding down
+            continue;
+        }
+        EXPECT_EQ(r, 0);
+        EXPECT_EQ(back, std::vector<uint8_t>(data.begin(), data.begin() + c.readBack));
+        EXPECT_EQ(rig.core->pldGetMessageTime(12), int32_t(c.stored * 2));
+    }
+    // 16385 bytes: the second block carries one byte and padding
+    ASSERT_EQ(writeWav(12, pattern(16385, 7)), 0);
+    auto h = cardHeader(rig);
+    uint32_t second = 0;
+    for (uint32_t b = 1, seen = 0; b < hdrBlocks(h.data()); ++b)
+        if (hdrMap(h.data())[b] == 12 && ++seen == 2)
+            second = b;
+    auto raw = rig.rawBlock(second);
+    EXPECT_EQ(raw[0], pattern(16385, 7)[16384]);
+    EXPECT_TRUE(std::all_of(raw.begin() + 1, raw.end(), [](uint8_t b) { return b == 0xFF; }));
+}
+
+TEST_F(Messages, DatReadsWholeBlocksAndMsgDataCountsTheLast)
+{
+    auto data = pattern(20000, 9);
+    ASSERT_EQ(writeWav(30, data), 0);
+    std::string dat = rig.path("m.dat");
+    ASSERT_EQ(rig.core->pldReadMessage(30, dat), 0);
+    auto raw = readFile(dat);
+    ASSERT_EQ(raw.size(), 32768u);
+    EXPECT_TRUE(std::equal(data.begin(), data.end(), raw.begin()));
+    EXPECT_EQ(raw[20000], 0xFF);
+
+    std::vector<uint8_t> block(16384);
+    uint32_t count = 0;
+    EXPECT_EQ(rig.core->pldReadMsgData(30, 2, block.data(), count), 0);
+    EXPECT_EQ(count, 3616u);
+    EXPECT_EQ(rig.core->pldReadMsgData(30, 1, block.data(), count), 0);
+    EXPECT_EQ(count, 16384u);
+    EXPECT_EQ(rig.core->pldReadMsgData(30, 3, block.data(), count), 500);
+    EXPECT_EQ(rig.core->pldReadMsgData(31, 1, block.data(), count), 400);
+
+    // a .DAT goes back in as raw bytes
+    ASSERT_EQ(rig.core->pldWriteMessage(31, dat), 0);
+    EXPECT_EQ(hdrChannelLength(cardHeader(rig).data(), 31), 2048u);
+}
+
+TEST_F(Messages, ProgramImageOnChannel96)
+{
+    std::string bin = rig.path("Firmware.bin");
+    auto img = programImage();
+    writeFile(bin, img);
+    ASSERT_EQ(rig.core->pldWriteMessage(96, bin), 0);
+    auto h = cardHeader(rig);
+    EXPECT_EQ(hdrChannelBlocks(h.data(), 96), 8);
+    EXPECT_EQ(hdrChannelLength(h.data(), 96), 8192u);
+    std::string back = rig.path("back.bin");
+    ASSERT_EQ(rig.core->pldReadMessage(96, back), 0);
+    EXPECT_EQ(readFile(back), img);
+    std::string card = rig.path("card.pld");
+    ASSERT_EQ(rig.core->pldReadCardData(card), 0);
+    auto cd = readFile(card);
+    EXPECT_EQ(cd[5632 + 111], 1);   // program flag
+    EXPECT_EQ(cd[5108], img[0]);
+    EXPECT_EQ(cd[5110], img[2]);
+
+    auto noMark = img;
+    noMark[130816] ^= 1;
+    writeFile(bin, noMark);
+    EXPECT_EQ(rig.core->pldWriteMessage(96, bin), 306);
+    auto longer = img;
+    longer.push_back(0);
+    writeFile(bin, longer);
+    EXPECT_EQ(rig.core->pldWriteMessage(96, bin), 306);
+    EXPECT_EQ(readFile(back), img);   // old image untouched
+    ASSERT_EQ(rig.core->pldReadMessage(96, back), 0);
+    EXPECT_EQ(readFile(back), img);
+}
+
+TEST_F(Messages, ProgramFlagOnlyAfterACompleteImage)
+{
+    auto h = cardHeader(rig);
+    // leave channel 96 too little room: 107 and the flag stays 0
+    uint8_t* map = hdrMap(h.data());
+    for (uint32_t b = 1; b < hdrBlocks(h.data()); ++b)
+        if (map[b] == 0xFF)
+            map[b] = 0x00;
+    for (uint32_t b = 6; b < 14; ++b)
+        map[b] = 0x00;
+    setHdrChannelBlocks(h.data(), 96, 0);
+    setHdrFree(h.data(), 0);
+    setHdrBad(h.data(), hdrBlocks(h.data()) - 6);
+    ASSERT_EQ(putHeader(rig, h), 0);
+    std::string bin = rig.path("f.bin");
+    writeFile(bin, programImage());
+    EXPECT_EQ(rig.core->pldWriteMessage(96, bin), 107);
+    std::string card = rig.path("card.pld");
+    ASSERT_EQ(rig.core->pldReadCardData(card), 0);
+    EXPECT_EQ(readFile(card)[5632 + 111], 0);
+}
+
+TEST_F(Messages, ChannelAndExtensionRules)
+{
+    std::string wav = rig.path("a.wav"), bin = rig.path("a.bin"), txt = rig.path("a.txt");
+    writeFile(wav, wavOf(pattern(100, 1)));
+    writeFile(bin, programImage());
+    writeFile(txt, {1});
+    EXPECT_EQ(rig.core->pldWriteMessage(0, wav), 201);
+    EXPECT_EQ(rig.core->pldWriteMessage(97, wav), 201);
+    EXPECT_EQ(rig.core->pldEraseMessage(97), 201);
+    EXPECT_EQ(rig.core->pldWriteMessage(96, wav), 304);
+    EXPECT_EQ(rig.core->pldWriteMessage(5, bin), 304);
+    EXPECT_EQ(rig.core->pldWriteMessage(5, txt), 304);
+    EXPECT_EQ(rig.core->pldWriteMessage(5, rig.path("missing.wav")), 300);
+    ASSERT_EQ(rig.core->pldWriteMessage(5, wav), 0);
+    EXPECT_EQ(rig.core->pldReadMessage(5, rig.path("x.bin")), 304);
+    EXPECT_EQ(rig.core->pldReadMessage(5, ""), 200);
+    EXPECT_EQ(rig.core->pldReadMessage(6, rig.path("x.wav")), 400);
+    EXPECT_EQ(rig.core->pldReadMessage(96, rig.path("x.bin")), 400);   // no program flag
+    std::string upper = rig.path("b.WAV");
+    writeFile(upper, wavOf(pattern(100, 1)));
+    EXPECT_EQ(rig.core->pldWriteMessage(7, upper), 0);
+}
+
+TEST_F(Messages, WavAcceptanceRule)
+{
+    auto good = wavOf(pattern(320, 2));
+    ASSERT_EQ(writeWav(40, pattern(320, 2)), 0);
+    auto withChunk = [&](size_t at, const char* id, uint32_t size) {
+        std::vector<uint8_t> w(good.begin(), good.begin() + long(at));
+        w.insert(w.end(), id, id + 4);
+        uint8_t sz[4];
+        writeU32le(sz, size);
+        w.insert(w.end(), sz, sz + 4);
+        w.insert(w.end(), size + (size & 1), 0x20);
+        w.insert(w.end(), good.begin() + long(at), good.end());
+        return w;
+    };
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> file;
+        int32_t result;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"LIST before fact", withChunk(38, "LIST", 5), 0});
+    cases.push_back({"LIST between fact and data", withChunk(50, "LIST", 4), 306});
+    auto pcm = good;
+    writeU16le(&pcm[20], 1);
+    cases.push_back({"PCM", pcm, 306});
+    auto stereo = good;
+    writeU16le(&stereo[22], 2);
+    cases.push_back({"stereo", stereo, 306});
+    auto rate = good;
+    writeU32le(&rate[24], 16000);
+    cases.push_back({"16 kHz", rate, 306});
+    auto bits = good;
+    writeU16le(&bits[34], 16);
+    cases.push_back({"16 bit", bits, 306});
+    auto truncated = good;
+    truncated.resize(200);
+    cases.push_back({"data past the end", truncated, 306});
+    auto hugeFmt = good;
+    writeU32le(&hugeFmt[16], 0x7FFFFFF0);
+    cases.push_back({"fmt past the end", hugeFmt, 306});
+    auto hugeChunk = withChunk(38, "LIST", 4);
+    writeU32le(&hugeChunk[42], 0xFFFFFFF0);
+    cases.push_back({"chunk past the end", hugeChunk, 306});
+    cases.push_back({"not RIFF", std::vector<uint8_t>(good.begin() + 4, good.end()), 306});
+    cases.push_back({"empty", {}, 306});
+    cases.push_back({"no data chunk", std::vector<uint8_t>(good.begin(), good.begin() + 38), 306});
+    for (const auto& c : cases) {
+        std::string f = rig.path("c.wav");
+        writeFile(f, c.file);
+        EXPECT_EQ(rig.core->pldWriteMessage(41, f), c.result) << c.name;
+        writeFile(f, c.file);
+        EXPECT_EQ(rig.core->pldWriteMessage(40, f), c.result == 0 ? 0 : c.result) << c.name;
+        if (c.result != 0) {
+            EXPECT_EQ(wavData(40), pattern(320, 2)) << c.name;   // the old message stays
+        } else {
+            ASSERT_EQ(writeWav(40, pattern(320, 2)), 0);
+        }
+    }
+}
+
+TEST_F(Messages, HexImage)
+{
+    auto hex = [](std::initializer_list<const char*> lines) {
+        std::string t;
+        for (const char* l : lines)
+            t += std::string(l) + "\r\n";
+        return std::vector<uint8_t>(t.begin(), t.end());
+    };
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> text;
+        bool ok;
+        std::vector<uint8_t> image;
+    } cases[] = {
+        {"low addresses ignored, gap filled, S8 ends",
+         hex({"S00600004844521B", "S2080000101122334455", "S2060100000102F7", "S2060100050304ED", "S804000000FB",
+              "S2060200000909FF"}),
+         true,
+         {0x01, 0x02, 0xFF, 0xFF, 0xFF, 0x03, 0x04}},
+        {"lower-case digits and text before the S", hex({"junk s2 S2060100AAbbccXX"}), true, {0xBB, 0xCC}},
+        {"no records at or above 0x10000", hex({"S2060000100102EB"}), true, {}},
+        {"count past the line", hex({"S2100100000102"}), false, {}},
+        {"count below the address", hex({"S203010000"}), false, {}},
+        {"not hex", hex({"S2060100000G02F7"}), false, {}},
+        {"line too long", hex({(std::string("S2060100000102F7") + std::string(250, ' ')).c_str()}), false, {}},
+    };
+    for (const auto& c : cases) {
+        std::vector<uint8_t> img;
+        EXPECT_EQ(parseHexImage(c.text, img), c.ok) << c.name;
+        if (c.ok) {
+            EXPECT_EQ(img, c.image) << c.name;
+        }
+    }
+    EXPECT_EQ(pldHexToByte('a', 'F'), 0xAF);
+    EXPECT_EQ(pldHexToByte('0', '9'), 0x09);
+
+    // through the card: the old image stays when the file is malformed
+    std::string bin = rig.path("f.bin");
+    writeFile(bin, programImage());
+    ASSERT_EQ(rig.core->pldWriteMessage(96, bin), 0);
+    std::string h = rig.path("f.hex");
+    writeFile(h, hex({"S2060100000G02F7"}));
+    EXPECT_EQ(rig.core->pldWriteMessage(96, h), 306);
+    EXPECT_EQ(hdrChannelBlocks(cardHeader(rig).data(), 96), 8);
+
+    // a 20000-byte image: two blocks, the stored length counts whole blocks
+    std::string text;
+    for (uint32_t a = 0x10000; a < 0x10000 + 20000; a += 16) {
+        char line[64];
+        int len = std::snprintf(line, sizeof line, "S214%06X", a);
+        std::string l(line, size_t(len));
+        for (int i = 0; i < 16; ++i) {
+            std::snprintf(line, sizeof line, "%02X", (a + i) & 0xFF);
+            l += line;
+        }
+        text += l + "00\n";
+    }
+    writeFile(h, std::vector<uint8_t>(text.begin(), text.end()));
+    ASSERT_EQ(rig.core->pldWriteMessage(96, h), 0);
+    auto hd = cardHeader(rig);
+    EXPECT_EQ(hdrChannelBlocks(hd.data(), 96), 2);
+    EXPECT_EQ(hdrChannelLength(hd.data(), 96), 2048u);
+    EXPECT_TRUE(headerAddsUp(hd));
+
+    writeFile(h, hex({"S804000000FB"}));
+    ASSERT_EQ(rig.core->pldWriteMessage(96, h), 0);
+    hd = cardHeader(rig);
+    EXPECT_EQ(hdrChannelBlocks(hd.data(), 96), 0);
+    EXPECT_EQ(hdrChannelLength(hd.data(), 96), 0u);
+}
+
+TEST_F(Messages, RoomRules)
+{
+    auto h = cardHeader(rig);
+    uint32_t free = hdrFree(h.data());
+    auto big = pattern(16384 * (free - 2), 4);
+    ASSERT_EQ(writeWav(50, pattern(16384 * 2, 8)), 0);
+    ASSERT_EQ(writeWav(51, big), 0);
+    EXPECT_EQ(hdrFree(cardHeader(rig).data()), 0);
+    // three blocks wanted, two of its own and none free: the old message stays
+    EXPECT_EQ(writeWav(50, pattern(16384 * 3, 1)), 107);
+    EXPECT_EQ(wavData(50), pattern(16384 * 2, 8));
+    EXPECT_EQ(writeWav(50, pattern(16384 * 2, 1)), 0);
+    EXPECT_EQ(wavData(50), pattern(16384 * 2, 1));
+}
+
+TEST_F(Messages, WriteErrorsMarkBlocksBadUntilNoneIsLeft)
+{
+    ASSERT_EQ(writeWav(20, pattern(3 * 16384, 1)), 0);
+    auto h = cardHeader(rig);
+    uint32_t n = hdrBlocks(h.data());
+    // the first free block fails: the data moves to the next one
+    uint32_t firstFree = 0;
+    for (uint32_t b = 1; b < n && !firstFree; ++b)
+        if (hdrMap(h.data())[b] == 0xFF)
+            firstFree = b;
+    rig.emu->faults.programFails = {firstFree};
+    ASSERT_EQ(writeWav(21, pattern(16384, 2)), 0);
+    h = cardHeader(rig);
+    EXPECT_EQ(hdrMap(h.data())[firstFree], 0x00);
+    EXPECT_EQ(hdrBad(h.data()), 1);
+    EXPECT_TRUE(headerAddsUp(h));
+    EXPECT_EQ(wavData(21), pattern(16384, 2));
+
+    for (uint32_t b = 1; b < n; ++b)
+        if (hdrMap(h.data())[b] == 0xFF)
+            rig.emu->faults.programFails.insert(b);
+    EXPECT_EQ(writeWav(22, pattern(16384, 3)), 114);
+    h = cardHeader(rig);
+    EXPECT_EQ(hdrFree(h.data()), 0);
+    EXPECT_EQ(hdrChannelBlocks(h.data(), 22), 0);
+    EXPECT_EQ(journalMarker(rig), 0xFF);
+}
+
+TEST_F(Messages, EraseOfAnEmptyChannelStillWritesTheHeader)
+{
+    rig.emu->resetCounters();
+    EXPECT_EQ(rig.core->pldEraseMessage(60), 0);
+    bool headerErased = false;
+    for (const auto& e : rig.emu->log)
+        headerErased = headerErased || (e.code == 0x01 && e.block == 0);
+    EXPECT_TRUE(headerErased);
+    EXPECT_EQ(journalMarker(rig), 0xFF);
+}
+
+TEST_F(Messages, FailedHeaderWriteIsReportedAndLeavesTheJournal)
+{
+    rig.emu->faults.eraseFails = {0};
+    EXPECT_EQ(writeWav(8, pattern(5000, 1)), 109);
+    rig.emu->faults.eraseFails.clear();
+    EXPECT_EQ(journalMarker(rig), 0x00);
+    EXPECT_EQ(rig.core->pldCheckCard(), 610);
+    EXPECT_EQ(rig.core->pldRepair(610), 0);
+    EXPECT_EQ(rig.core->pldCheckCard(), 0);
+    EXPECT_TRUE(headerAddsUp(cardHeader(rig)));
+}
+
+TEST_F(Messages, CardWithoutAJournalIsRefusedBeforeAnyWrite)
+{
+    auto h = cardHeader(rig);
+    hdrMap(h.data())[1] = 0xFF;
+    setHdrFree(h.data(), hdrFree(h.data()) + 1u);
+    ASSERT_EQ(putHeader(rig, h), 0);
+    rig.emu->resetCounters();
+    EXPECT_EQ(writeWav(3, pattern(100, 1)), 103);
+    EXPECT_EQ(rig.core->pldEraseMessage(3), 103);
+    for (const auto& e : rig.emu->log)
+        EXPECT_TRUE((e.code & 0x0F) == 0x02 || e.code == 0x04);
+}
+
+// Cut the power after every command of a write and of an erasure: the card
+// always verifies as sound or as needing the message repair, and after the
+// repair the channel holds the old or the new message and the counts agree.
+TEST_F(Messages, PowerCutSweep)
+{
+    const auto oldMsg = pattern(2 * 16384 + 100, 1);
+    const auto newMsg = pattern(16384 + 50, 2);
+    std::string wav = rig.path("new.wav");
+    writeFile(wav, wavOf(newMsg));
+    ASSERT_EQ(writeWav(10, oldMsg), 0);
+    std::string base = rig.path("base.img");
+    std::filesystem::copy_file(rig.image, base);
+
+    struct Op {
+        const char* name;
+        int channel;
+        std::string file;
+        std::vector<uint8_t> before, after;
+    } ops[] = {{"write into an empty channel", 11, wav, {}, newMsg},
+               {"erase", 10, "", oldMsg, {}}};
+    for (const auto& op : ops) {
+        rig.emu->resetCounters();
+        ASSERT_EQ(rig.core->pldWriteMessage(op.channel, op.file), 0);
+        const long total = rig.emu->commands();
+        int headerCuts = 0;
+        for (long k = 1; k < total; ++k) {
+            SCOPED_TRACE(std::string(op.name) + ", cut after command " + std::to_string(k));
+            rig.core->pldDisconnect();
+            std::filesystem::copy_file(base, rig.image, std::filesystem::copy_options::overwrite_existing);
+            rig.emu->resetCounters();
+            rig.emu->faults.powerCutAfter = k;
+            EXPECT_NE(rig.core->pldWriteMessage(op.channel, op.file), 0);
+            auto log = rig.emu->log;
+            rig.emu->faults.powerCutAfter = -1;
+
+            // A cut between the erase of block 0 and its last page leaves no
+            // header at all: the one place the layout cannot protect.
+            size_t lastErase0 = log.size();
+            for (size_t i = 0; i < std::min<size_t>(log.size(), size_t(k)); ++i)
+                if (log[i].code == 0x01 && log[i].block == 0)
+                    lastErase0 = i;
+            if (lastErase0 < log.size() && size_t(k) < lastErase0 + 11) {
+                ++headerCuts;
+                continue;
+            }
+            int32_t check = rig.core->pldCheckCard();
+            ASSERT_TRUE(check == 0 || check == 610) << check;
+            if (check == 610) {
+                ASSERT_EQ(rig.core->pldRepair(610), 0);
+            }
+            EXPECT_EQ(rig.core->pldCheckCard(), 0);
+            auto h = cardHeader(rig);
+            EXPECT_TRUE(headerAddsUp(h));
+            auto held = hdrChannelBlocks(h.data(), op.channel) ? wavData(op.channel) : std::vector<uint8_t>{};
+            auto trimmed = [](const std::vector<uint8_t>& m) {
+                return std::vector<uint8_t>(m.begin(), m.begin() + long(m.size() / 16 * 16));
+            };
+            EXPECT_TRUE(held == trimmed(op.before) || held == trimmed(op.after));
+            EXPECT_EQ(hdrChannelBlocks(h.data(), 10) + hdrChannelBlocks(h.data(), 11) + hdrFree(h.data())
+                          + hdrBad(h.data()) + 5 + 8,
+                      hdrBlocks(h.data()) - 1);
+        }
+        EXPECT_GT(total - headerCuts, 10);
+        rig.core->pldDisconnect();
+        std::filesystem::copy_file(base, rig.image, std::filesystem::copy_options::overwrite_existing);
+    }
+}
