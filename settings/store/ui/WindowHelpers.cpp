@@ -1,0 +1,100 @@
+#include "WindowHelpers.h"
+
+#include "UcNumeric.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QVariant>
+#include <QWidget>
+
+namespace {
+
+// The window that carries the title bar of a form: its MDI child frame when
+// it sits in the frame's MDI area, else its top-level window.
+QWidget* titleWindow(QWidget* frm)
+{
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(frm->parentWidget()))
+        return sub;
+    return frm->window();
+}
+
+const char* const kRemoved = "mkRemovedCommands";
+
+} // namespace
+
+void gsbSetFocus(QWidget* ctl)
+{
+    // Qt raises no error for a control in a hidden or disabled form; what
+    // the callers must not see is a focus move there, so test the same.
+    if (!ctl || !ctl->isEnabled() || !ctl->isVisible())
+        return;
+    ctl->setFocus(Qt::OtherFocusReason);
+}
+
+void gsbSetFocusNum(UcNumeric* ctl)
+{
+    if (!ctl || !ctl->isEnabled())
+        return;
+    ctl->SetFocus();
+}
+
+long gfnlSetSysMenu(QWidget* frm, int iItem, bool fEnable)
+{
+    if (!frm)
+        return 0;
+    Qt::WindowFlags hint;
+    switch (iItem) {
+    case smMinimize: hint = Qt::WindowMinimizeButtonHint; break;
+    case smMaximize:
+    case smRestore: hint = Qt::WindowMaximizeButtonHint; break;
+    case smClose: hint = Qt::WindowCloseButtonHint; break;
+    default: return 0;
+    }
+    QWidget* w = titleWindow(frm);
+    const int removed = w->property(kRemoved).toInt();
+    Qt::WindowFlags flags = w->windowFlags();
+    if (fEnable) {
+        if ((removed & hint) || (flags & hint))
+            return 0;
+        flags |= hint;
+    } else {
+        if (removed & hint)
+            return 0;
+        w->setProperty(kRemoved, removed | static_cast<int>(hint));
+        // Without the customise hint the window system shows every button.
+        flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint;
+        flags &= ~hint;
+    }
+    const bool shown = w->isVisible();
+    w->setWindowFlags(flags);
+    if (shown)
+        w->show();  // changing the flags hides a shown window
+    return 1;
+}
+
+bool gfnfNotLoaded(const QObject* obj)
+{
+    return obj == nullptr;
+}
+
+bool gfnfExistControl(const QWidget* frm, const QString& name, int iIndex)
+{
+    return frm && frm->findChild<QWidget*>(name + QLatin1Char('_') + QString::number(iIndex)) != nullptr;
+}
+
+QString gfnsGetActiveForm(const QWidget* frame)
+{
+    if (!frame)
+        return {};
+    const QMdiArea* area = qobject_cast<const QMdiArea*>(frame);
+    if (!area)
+        area = frame->findChild<QMdiArea*>();
+    if (!area)
+        return {};
+    // currentSubWindow: the active child also while the frame itself is not
+    // the active window (a modal box over it).
+    const QMdiSubWindow* sub = area->currentSubWindow();
+    if (!sub || !sub->widget())
+        return {};
+    return sub->widget()->objectName();
+}

@@ -1,0 +1,30 @@
+#pragma once
+// Focus and window helpers every screen uses: move the focus without
+// failing, take a command off a window's title bar, ask whether a form or a
+// member of a control array is there, name the frame's active child.
+#include <QString>
+
+class QObject;
+class QWidget;
+class UcNumeric;
+
+// Gives the control the focus when it is enabled and visible; a missing
+// control or one that cannot take the focus now is left alone.
+void gsbSetFocus(QWidget* ctl);
+// Gives a numeric input control the focus when it is enabled.
+void gsbSetFocusNum(UcNumeric* ctl);
+
+// Window commands of gfnlSetSysMenu.
+enum SysMenuItem : int { smMinimize = 0, smMaximize = 1, smClose = 2, smRestore = 3 };
+// Enables (fEnable) or removes one command of the form's window: minimise,
+// maximise, close or restore (restore goes with maximise). A command once
+// removed stays removed. Returns 1 when the window changed, 0 otherwise.
+long gfnlSetSysMenu(QWidget* frm, int iItem, bool fEnable);
+
+// True when there is no form or control (a QPointer that was cleared).
+bool gfnfNotLoaded(const QObject* obj);
+// True when the control array `name` of the form has element iIndex (a child
+// named name_iIndex).
+bool gfnfExistControl(const QWidget* frm, const QString& name, int iIndex);
+// The objectName of the frame's active child form; "" when there is none.
+QString gfnsGetActiveForm(const QWidget* frame);
