@@ -4,9 +4,11 @@
 #include "EmulatedPld740.h"
 #include "PldCore.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <string>
@@ -25,6 +27,17 @@ void usage()
         "                       2048 blocks of 16 KiB)\n"
         "  identify             reader, card and geometry\n"
         "  dump                 header, channels, block map and areas\n"
+        "  format               format the card for the unit\n"
+        "  verify               deep verification (0 or a code 601-610)\n"
+        "  repair CODE          repair what a verification code names\n"
+        "  write-msg CH FILE    .wav/.dat to channels 1-95, .bin/.dat/.hex to 96\n"
+        "  read-msg CH FILE     channel to .wav/.dat (.bin for 96)\n"
+        "  erase-msg CH         erase a channel\n"
+        "  backup FILE          card data file from the card\n"
+        "  restore FILE [--flags F0,F1,...,F11] [--vercheck]\n"
+        "                       card data file to the card (flags default all 1)\n"
+        "  stats FILE [TIME]    call statistics as CSV\n"
+        "  remain               free recording time\n"
         "Without -i the reader comes from PLD740_CARD_IMAGE or PLD740_USB_ID.\n",
         stderr);
 }
@@ -41,8 +54,26 @@ bool parseHexByte(const std::string& s, uint8_t& out)
 
 int fail(int32_t code, const char* what)
 {
-    std::fprintf(stderr, "%s: result %d\n", what, int(code));
+    std::fprintf(code == 0 ? stdout : stderr, "%s: [%d] %s\n", what, int(code), pldErrorMessage(code).c_str());
     return code == 0 ? 0 : 1;
+}
+
+bool parseChannel(const std::string& text, int& ch)
+{
+    char* end = nullptr;
+    long v = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end)
+        return false;
+    ch = int(v);
+    return true;
+}
+
+std::string nowText()
+{
+    std::time_t t = std::time(nullptr);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y/%m/%d %H:%M", std::localtime(&t));
+    return buf;
 }
 
 int cmdCreate(const std::vector<std::string>& args)
@@ -193,6 +224,56 @@ int main(int argc, char** argv)
         return cmdIdentify(core, *transport);
     if (cmd == "dump")
         return cmdDump(core);
+    if (cmd == "format")
+        return fail(core.pldFormat(), "format");
+    if (cmd == "verify")
+        return fail(core.pldGetCardError(), "verify");
+    if (cmd == "remain") {
+        std::printf("%d ms\n", int(core.pldGetCardInfo(5)));
+        return 0;
+    }
+    int ch = 0;
+    if (cmd == "repair" && args.size() == 1 && parseChannel(args[0], ch))
+        return fail(core.pldRepair(ch), "repair");
+    if (cmd == "write-msg" && args.size() == 2 && parseChannel(args[0], ch))
+        return fail(core.pldWriteMessage(ch, args[1]), "write-msg");
+    if (cmd == "read-msg" && args.size() == 2 && parseChannel(args[0], ch))
+        return fail(core.pldReadMessage(ch, args[1]), "read-msg");
+    if (cmd == "erase-msg" && args.size() == 1 && parseChannel(args[0], ch))
+        return fail(core.pldEraseMessage(ch), "erase-msg");
+    if (cmd == "backup" && args.size() == 1)
+        return fail(core.pldReadCardData(args[0]), "backup");
+    if (cmd == "stats" && (args.size() == 1 || args.size() == 2))
+        return fail(core.pldSaveTotalData(args[0], args.size() == 2 ? args[1] : nowText()), "stats");
+    if (cmd == "restore" && !args.empty()) {
+        CardBlockFlags flags;
+        flags.fill(1);
+        bool vercheck = false;
+        for (size_t i = 1; i < args.size(); ++i) {
+            if (args[i] == "--vercheck") {
+                vercheck = true;
+            } else if (args[i] == "--flags" && i + 1 < args.size()) {
+                std::string v = args[++i];
+                size_t pos = 0;
+                for (int k = 0; k < kCardBlockFlagCount; ++k) {
+                    size_t comma = v.find(',', pos);
+                    flags[k] = int16_t(std::strtol(v.substr(pos, comma - pos).c_str(), nullptr, 10));
+                    if (comma == std::string::npos) {
+                        if (k != kCardBlockFlagCount - 1) {
+                            std::fputs("--flags takes twelve values\n", stderr);
+                            return 2;
+                        }
+                        break;
+                    }
+                    pos = comma + 1;
+                }
+            } else {
+                usage();
+                return 2;
+            }
+        }
+        return fail(core.pldWriteCardData(args[0], flags, vercheck), "restore");
+    }
     usage();
     return 2;
 }
