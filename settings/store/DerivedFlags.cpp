@@ -199,14 +199,20 @@ void gsbSetGroupStatus()
     run("UPDATE tblGroup SET fldError = 0, fldRegist = 0, fldSetInternal = 0, fldSetExternal = 0, "
         "fldSetCallRelay = 0, fldSetIsdnRelay = 0, fldNotSelect = 0, fldMissSelect = 0");
 
-    // A destination step: a step with a destination number that names a row.
-    const QString destStep = QStringLiteral(
-        "EXISTS (SELECT 1 FROM tblGroupStep s JOIN tblTelephone t ON t.fldTelNo = s.fldTransNo "
-        "WHERE s.fldGroupNo = tblGroup.fldGroupNo AND s.fldTransNo <> 0 AND %1)");
-    gdbData.exec(QStringLiteral("UPDATE tblGroup SET fldSetInternal = %1, fldSetExternal = %2, "
-                                "fldSetCallRelay = %3, fldSetIsdnRelay = %4")
-                     .arg(destStep.arg(u"t.fldTelType IN (0, 1)"), destStep.arg(u"t.fldTelType = 4"),
-                          destStep.arg(u"t.fldTelType = 2"), destStep.arg(u"t.fldTelType = 3")));
+    // Destination steps (a destination number that names a row), folded per
+    // group in one pass: the kinds they reach, the special choices that have
+    // one, and whether one of them has no number (an error from the start).
+    run("UPDATE tblGroup SET fldSetInternal = k.internal, fldSetExternal = k.external, "
+        "fldSetCallRelay = k.callRelay, fldSetIsdnRelay = k.isdnRelay, "
+        "fldNotSelect = k.notSelect, fldMissSelect = k.missSelect, fldError = k.noNumber "
+        "FROM (SELECT s.fldGroupNo AS groupNo, MAX(t.fldTelType IN (0, 1)) AS internal, "
+        "MAX(t.fldTelType = 4) AS external, MAX(t.fldTelType = 2) AS callRelay, "
+        "MAX(t.fldTelType = 3) AS isdnRelay, MAX(s.fldSelectNo = ?1) AS notSelect, "
+        "MAX(s.fldSelectNo = ?2) AS missSelect, MAX(IFNULL(t.fldTelephone, '') = '') AS noNumber "
+        "FROM tblGroupStep s JOIN tblTelephone t ON t.fldTelNo = s.fldTransNo "
+        "WHERE s.fldTransNo <> 0 GROUP BY s.fldGroupNo) AS k "
+        "WHERE tblGroup.fldGroupNo = k.groupNo",
+        kTimeOut, kMisSelect);
     run("UPDATE tblGroup SET fldRegist = 1 WHERE fldSetInternal <> 0 OR fldSetExternal <> 0 "
         "OR fldSetCallRelay <> 0 OR fldSetIsdnRelay <> 0");
 
@@ -220,12 +226,6 @@ void gsbSetGroupStatus()
             "OR (NOT ?1 AND (c.fldRegist <> 0 OR c.fldAnsOnly <> 0))))",
             gfTreeAnsOnly);
     }
-
-    gdbData.exec(QStringLiteral("UPDATE tblGroup SET fldNotSelect = %1, fldMissSelect = %2")
-                     .arg(destStep.arg(u"s.fldSelectNo = ?1"), destStep.arg(u"s.fldSelectNo = ?2")),
-                 kTimeOut, kMisSelect);
-    gdbData.exec(QStringLiteral("UPDATE tblGroup SET fldError = 1 WHERE %1")
-                     .arg(destStep.arg(u"IFNULL(t.fldTelephone, '') = ''")));
 
     // Destinations the answer line cannot reach.
     const char* lineError = nullptr;
