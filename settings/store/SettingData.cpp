@@ -6,16 +6,10 @@
 #include "Globals.h"
 #include "SettingState.h"
 #include "StoreTransaction.h"
+#include "TelData.h"
 #include "UiPort.h"
 
 namespace {
-
-// Filled destinations among the pool slots 1-50.
-std::int16_t countPoolDestinations()
-{
-    return static_cast<std::int16_t>(gdbData.scalarInt(QStringLiteral(
-        "SELECT COUNT(*) FROM tblTelephone WHERE fldTelNo BETWEEN 1 AND 50 AND IFNULL(fldTelephone, '') <> ''")));
-}
 
 // Hourglass on the frame while the loader runs, also when it fails.
 struct BusyCursor {
@@ -107,7 +101,7 @@ void gsbGetSettingData()
         }
     }
 
-    giTelCount = countPoolDestinations();
+    giTelCount = static_cast<std::int16_t>(gfniCountTelData());
 
     gdbData.exec(QStringLiteral("UPDATE tblSetting SET fldValue = ?1 WHERE fldSetNo = ?2"),
                  mk::treeShape(gfTreeAnsOnly, gfTwoStep, gfAnsTree), mk::setno::TreeShape);

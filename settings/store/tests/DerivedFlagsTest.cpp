@@ -1,10 +1,13 @@
 #include "DerivedFlags.h"
 
 #include "Clock.h"
+#include "Database.h"
 #include "SettingData.h"
 #include "StateFixture.h"
 
 #include <algorithm>
+#include <QFile>
+
 #include <functional>
 #include <map>
 
@@ -535,6 +538,61 @@ TEST_F(DerivedFlagsTest, AFailingRecomputeLeavesNothingHalfDone)
     EXPECT_THROW(mk::recompute::groupEditorLoad(), sql::Error);
     gdbData.exec(QStringLiteral("ALTER TABLE tblTelephoneGone RENAME TO tblTelephone"));
     EXPECT_EQ(dump(), before);
+}
+
+} // namespace
+
+namespace {
+
+// The routines against a new working database made from the generated
+// Master.dat: its schema and catalogue, not the small fixture's.
+struct NewSettingsSetTest : ::testing::Test {
+    QTemporaryDir tmp;
+    mk::ScriptedUiPort ui;
+    void SetUp() override
+    {
+        gsbResetGlobals();
+        mk::setTerminator([] { throw mk::ProgramTerminated(); });
+        ASSERT_TRUE(tmp.isValid());
+        gsAppPath = tmp.path() + QStringLiteral("/");
+        ASSERT_TRUE(QFile::copy(QStringLiteral(MK_BUILD_SHARE_DIR "/Master.dat"), gsAppPath + mk::kMasterDbName));
+        QFile(gsAppPath + mk::kMasterDbName).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        ASSERT_TRUE(gfnfCreateDataBase(gsAppPath + mk::kWorkDbName));
+        gsbOpenDataBase(gdbData, gsAppPath + mk::kWorkDbName);
+        gdbData.exec(QStringLiteral("PRAGMA synchronous = OFF"));  // a scratch file: no need to wait for the disk
+    }
+    void TearDown() override
+    {
+        gsbResetGlobals();
+        mk::setTerminator(nullptr);
+    }
+    static qint64 settingValue(int no)
+    {
+        return gdbData.scalarInt(QStringLiteral("SELECT fldValue FROM tblSetting WHERE fldSetNo = ?1"), no);
+    }
+};
+
+TEST_F(NewSettingsSetTest, EveryOrderRunsAndMarksNothingChanged)
+{
+    const std::vector<void (*)()> orders = {
+        mk::recompute::beforeCardWrite,   mk::recompute::afterCardSettingsRead, mk::recompute::afterCardRead,
+        mk::recompute::groupEditorLoad,   mk::recompute::groupEditorUnload,     mk::recompute::groupEditorChange,
+        mk::recompute::telEditorLoad,     mk::recompute::telEditorDelete,       mk::recompute::patternEditorLoad,
+        mk::recompute::patternEditorStore, mk::recompute::patternEditorShow,    mk::recompute::weeklyLoad,
+        mk::recompute::weeklyAfterCopy,   mk::recompute::calendarLoad,          mk::recompute::calendarReturn,
+        mk::recompute::messageListLoad,   mk::recompute::flowChartRedraw,
+    };
+    for (auto order : orders)
+        order();
+    EXPECT_FALSE(gfDataChange);
+    EXPECT_EQ(settingValue(222), 1);
+    for (int no = 216; no <= 220; ++no)
+        EXPECT_EQ(settingValue(no), 0) << no;
+    EXPECT_EQ(settingValue(133), mk::treeShape(gfTreeAnsOnly, gfTwoStep, gfAnsTree));
+    // Nothing is configured in a new set.
+    EXPECT_EQ(settingValue(221), 1);
+    EXPECT_EQ(gdbData.scalarInt(QStringLiteral("SELECT COUNT(*) FROM tblGroup WHERE fldRegist <> 0")), 0);
+    EXPECT_EQ(giTelCount, 0);
 }
 
 } // namespace
