@@ -1,6 +1,7 @@
 #include "ErrorReport.h"
 #include "Globals.h"
 #include "ScriptedUiPort.h"
+#include "Sqlite.h"
 #include "Vocabulary.h"
 
 #include <gtest/gtest.h>
@@ -389,6 +390,41 @@ TEST(VocabularyTel, TalkGain)
         EXPECT_EQ(gfnsGetTalkGainName(tel(4, "1", {}, gain)), QString::fromUtf8(names[gain])) << gain;
         EXPECT_EQ(gfnsGetTalkGainName(tel(1, "1", {}, gain)), QString()) << gain;
     }
+}
+
+} // namespace
+
+
+namespace {
+
+// Every setting of the catalogue shows its default value in a form that
+// reads back to the same value.
+TEST(VocabularyCatalogue, DefaultsRoundTrip)
+{
+    gsbResetGlobals();
+    sql::Database master;
+    master.open(QStringLiteral(MK_BUILD_SHARE_DIR "/Master.dat"), sql::Database::Mode::ReadOnly);
+    auto st = master.prepare(QStringLiteral(
+        "SELECT fldSetNo, fldValue, fldShowStr, fldSelect1, fldSelect2, fldSelect3, fldSelect4, fldSelect5 "
+        "FROM tblSetting ORDER BY fldSetNo"));
+    int checked = 0;
+    while (st.step()) {
+        SetData d;
+        d.SetNo = std::uint8_t(st.columnInt(0));
+        d.Value = st.columnInt(1);
+        d.ShowStr = st.columnText(2);
+        for (int i = 0; i < 5; ++i)
+            d.Select[size_t(i)] = st.columnText(3 + i);
+        const bool choices = d.ShowStr.isEmpty();
+        const bool noValuePlace = !d.ShowStr.contains(QStringLiteral("[*"));
+        if ((choices && (d.Value < 0 || d.Value > 4 || d.Select[size_t(d.Value)].isEmpty())) || noValuePlace)
+            continue;  // a plain number or a read-only text: nothing to read back
+        SCOPED_TRACE(testing::Message() << "setting " << int(d.SetNo) << " " << d.ShowStr.toStdString());
+        const QString shown = gfnvGetShowValue(d);
+        EXPECT_EQ(gfnlGetSetValue(d, shown), d.Value) << shown.toStdString();
+        ++checked;
+    }
+    EXPECT_GT(checked, 0);
 }
 
 } // namespace
