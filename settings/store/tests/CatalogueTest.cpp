@@ -3,12 +3,22 @@
 // card bytes never overlap and stay in their area, every stored value is in
 // bounds and comes back unchanged through its template and through the card,
 // and the editor can offer every value.
+#include "Database.h"
+#include "DerivedFlags.h"
+#include "ErrorReport.h"
+#include "Globals.h"
+#include "SettingData.h"
+#include "SettingState.h"
 #include "ShiftJis.h"
 #include "Sqlite.h"
+#include "Vocabulary.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cmath>
@@ -34,8 +44,8 @@ struct Setting {
     }
 };
 
-// The number a text begins with, as the display conversion reads it back
-// (blanks skipped, then a sign and digits with an optional fraction; rounded).
+// The number a text begins with, as the card reader reads a scaling rule
+// ("/100" after its slash) or an address (blanks skipped, rounded).
 int leadingNumber(const QString& text)
 {
     static const QRegularExpression re(QStringLiteral("^\\s*([-+]?\\d+(\\.\\d+)?)"));
@@ -43,52 +53,23 @@ int leadingNumber(const QString& text)
     return m.hasMatch() ? int(std::lround(m.captured(1).toDouble())) : 0;
 }
 
-// Divisor n of a "[*/n]" template, 0 for any other.
-int templateDivisor(const QString& rest)
+SetData record(const Setting& s, int v)
 {
-    if (!rest.startsWith(QStringLiteral("[*/")))
-        return 0;
-    return leadingNumber(rest.mid(3));
+    SetData d;
+    d.SetType = std::uint8_t(s.type);
+    d.SetNo = std::uint8_t(s.no);
+    d.Value = v;
+    d.InputMode = std::uint8_t(s.inputMode);
+    d.Min = s.min;
+    d.Max = s.max;
+    d.ShowStr = s.showStr;
+    for (int i = 0; i < 5; ++i)
+        d.Select[i] = s.select[i];
+    return d;
 }
 
-QString withoutZeroChoice(const QString& showStr)
-{
-    QString t = showStr;
-    return t.remove(QStringLiteral("0,"));
-}
-
-// Display text of a value outside debug mode, in half width (the full-width
-// conversion maps digits one to one, so reading back is unaffected).
-QString showValue(const Setting& s, int v)
-{
-    if (s.showStr.isEmpty())
-        return v >= 0 && v <= 4 ? s.select[v] : QString::number(v);
-    if (s.showStr.startsWith(QStringLiteral("0,")) && v == 0)
-        return s.select[0];
-    const QString t = withoutZeroChoice(s.showStr);
-    if (t.contains(QStringLiteral("[*]")))
-        return QString(t).replace(QStringLiteral("[*]"), QString::number(v));
-    if (!t.startsWith(QStringLiteral("[*/")))
-        return QString::number(v) + ' ' + s.showStr;
-    const int n = templateDivisor(t);
-    return QString::number(v / n) + t.mid(t.indexOf(']') + 1);
-}
-
-int setValue(const Setting& s, const QString& text)
-{
-    if (s.showStr.isEmpty()) {
-        const int i = s.select.indexOf(text);
-        return i < 0 ? 0 : i;
-    }
-    if (s.showStr.startsWith(QStringLiteral("0,")) && text == s.select[0])
-        return 0;
-    const QString t = withoutZeroChoice(s.showStr);
-    if (t.contains(QStringLiteral("[*]")))
-        return leadingNumber(text);
-    if (t.startsWith(QStringLiteral("[*/")))
-        return templateDivisor(t) * leadingNumber(text);
-    return 0;
-}
+QString showValue(const Setting& s, int v) { return gfnvGetShowValue(record(s, v)); }
+int setValue(const Setting& s, const QString& text) { return gfnlGetSetValue(record(s, 0), text); }
 
 bool isOneOf(int no, std::initializer_list<int> set) { return std::find(set.begin(), set.end(), no) != set.end(); }
 
@@ -156,6 +137,7 @@ struct CatalogueTest : ::testing::Test {
 
     static void SetUpTestSuite()
     {
+        gsbResetGlobals();  // the display conversions read the debug mode
         db.open(QStringLiteral(MK_BUILD_SHARE_DIR "/Master.dat"), sql::Database::Mode::ReadOnly);
         auto st = db.prepare(QStringLiteral("SELECT * FROM tblSetting ORDER BY fldSetNo"));
         while (st.step()) {
@@ -377,7 +359,7 @@ TEST_F(CatalogueTest, TemplatesAndChoicesSuitTheInputPanel)
         case 4: {  // ten-key: a number template, limits within 16 bits
             ASSERT_FALSE(s.showStr.isEmpty());
             for (int limit : {s.min, s.max}) {
-                const int shown = leadingNumber(showValue(s, limit));
+                const int shown = gfniGetNumber(showValue(s, limit));
                 EXPECT_TRUE(shown >= -32768 && shown <= 32767);
             }
             break;
@@ -501,6 +483,48 @@ TEST_F(CatalogueTest, GroupsCarryNamesAndTheirFixedGuidance)
     EXPECT_EQ(db.scalarText(QStringLiteral("SELECT fldGroupName FROM tblGroup WHERE fldGroupNo = 3")),
               QStringLiteral("登録パターン Ａ３"));
     EXPECT_EQ(db.scalarInt(QStringLiteral("SELECT COUNT(*) FROM tblTelephone WHERE fldName = ''")), 0);
+}
+
+// A new working database made from the catalogue loads into the settings
+// state and goes through every recompute without an internal error.
+TEST(CatalogueLoad, NewSettingsSetLoadsWithoutAFatalReport)
+{
+    gsbResetGlobals();
+    mk::setTerminator([] { throw mk::ProgramTerminated(); });
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    gsAppPath = tmp.path() + '/';
+    ASSERT_TRUE(QFile::copy(QStringLiteral(MK_BUILD_SHARE_DIR "/Master.dat"), gsAppPath + mk::kMasterDbName));
+    QFile(gsAppPath + mk::kMasterDbName).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    ASSERT_TRUE(gfnfCreateDataBase(gsAppPath + mk::kWorkDbName));
+    gsbOpenDataBase(gdbData, gsAppPath + mk::kWorkDbName);
+
+    EXPECT_NO_THROW({
+        gsbGetSettingData();
+        mk::recompute::beforeCardWrite();
+        mk::recompute::flowChartRedraw();
+    });
+    // Selection transfer alone, extension answer lines, no transfer line, a
+    // two-level tree that is switched off.
+    EXPECT_TRUE(gfAnsTrans);
+    EXPECT_FALSE(gfAnsTree || gfTransOnly || gfAnsOnly || gfTimer);
+    EXPECT_EQ(glAnsLine, 0);
+    EXPECT_EQ(glTransLine, 10);
+    EXPECT_TRUE(gfTwoStep);
+    EXPECT_FALSE(gfTreeAnsOnly);
+    EXPECT_EQ(gdbData.scalarInt(QStringLiteral("SELECT fldValue FROM tblSetting WHERE fldSetNo = 133")), 0);
+    // Nothing configured yet: a call can only end after the selection.
+    EXPECT_EQ(gdbData.scalarInt(QStringLiteral("SELECT fldValue FROM tblSetting WHERE fldSetNo = 221")), 1);
+    EXPECT_EQ(gdbData.scalarInt(QStringLiteral("SELECT fldValue FROM tblSetting WHERE fldSetNo = 222")), 1);
+    // The common messages of the mode that is on are needed and in use.
+    EXPECT_EQ(gdbData.scalarInt(QStringLiteral("SELECT COUNT(*) FROM tblMessage WHERE fldCh BETWEEN 1 AND 10 "
+                                               "AND fldNecessary <> 0 AND fldUse <> 0")),
+              10);
+    EXPECT_FALSE(gfDataChange);
+
+    gdbData.close();
+    mk::setTerminator(nullptr);
+    gsbResetGlobals();
 }
 
 } // namespace
