@@ -1,23 +1,14 @@
 // Entry of the settings program.
+#include "ProgramStart.h"
 #include "QtUiPort.h"
 
 #include <QApplication>
-#include <QMainWindow>
-#include <QMdiArea>
-
-#include "Globals.h"
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("MK586ENL"));
     mk::QtUiPort port;
     mk::setUiPort(&port);
-
-    QMainWindow frame;
-    frame.setObjectName(QStringLiteral("frmMain"));
-    frame.setWindowTitle(kAppTitle);
-    frame.setCentralWidget(new QMdiArea(&frame));
-    frame.resize(1024, 768);
-    frame.show();
-    return app.exec();
+    return mk::runProgram(app);
 }

@@ -1,0 +1,238 @@
+#include "StartUp.h"
+
+#include "Database.h"
+#include "DebugLog.h"
+#include "ErrorReport.h"
+#include "FileHelpers.h"
+#include "Globals.h"
+#include "Options.h"
+#include "UiPort.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace mk {
+namespace {
+
+std::function<double(const QString&)> g_freeSpace;
+
+const QString kMaster = QStringLiteral("Master.dat");
+const QString kCardInitial = QStringLiteral("CardInitial.dat");
+const QString kSoftName = QStringLiteral("MK-586ENLﾃﾞｰﾀ入力ｿﾌﾄ");
+const QString kFileVersion = QStringLiteral("099");
+
+// Read as updatable record sets at start, in this order.
+const char* const kCheckedTables[] = {"tblTelePhone", "tblDayPattern", "tblDayStep", "tblGroupStep", "tblGroup",
+                                      "tblYear",      "tblBase",       "tblSyukujitu", "tblSetting"};
+
+// Value of an option row; false when the row is missing.
+bool optionValue(sql::Database& db, const QString& item, QString& value)
+{
+    sql::Statement st = db.prepare(QStringLiteral("SELECT fldOptionValue FROM tblOption WHERE fldOptionItem = ?1"));
+    st.bind(1, item);
+    if (!st.step())
+        return false;
+    value = st.columnText(0);
+    return true;
+}
+
+// Inside the data folder only: an empty or relative folder deletes nothing.
+bool dataFolderUsable()
+{
+    return !gsAppPath.isEmpty() && QDir::isAbsolutePath(gsAppPath) && gsAppPath.endsWith(QLatin1Char('/'));
+}
+
+} // namespace
+
+Switches parseSwitches(const QString& sCommandLine, const QString& sDebugSwitch)
+{
+    Switches s;
+    s.debug = !sDebugSwitch.isEmpty() && sCommandLine.contains(sDebugSwitch, Qt::CaseSensitive);
+    s.number = sCommandLine.contains(QStringLiteral("/NUMBER"), Qt::CaseInsensitive);
+    s.welcome = sCommandLine.contains(QStringLiteral("/WELCOME"), Qt::CaseInsensitive);
+    return s;
+}
+
+QString readDebugSwitch(const QString& sMasterPath)
+{
+    if (!QFileInfo(sMasterPath).isFile())
+        return kDefaultDebugSwitch;
+    try {
+        sql::Database db;
+        db.open(sMasterPath, sql::Database::Mode::ReadOnly);
+        QString v;
+        if (optionValue(db, opt::kDebugSwitch, v))
+            return v.trimmed();
+    } catch (const sql::Error&) {
+        // The start-up checks report a broken Master.dat.
+    }
+    return kDefaultDebugSwitch;
+}
+
+void setFreeSpaceProbe(std::function<double(const QString&)> probe) { g_freeSpace = std::move(probe); }
+
+QString startCheckMessage(int group)
+{
+    const QString file = QStringLiteral("このアプリケーションで使用しているファイル(") + kMaster;
+    const QString again = QStringLiteral("\n再インストールしてください。");
+    switch (group) {
+    case 1: return QStringLiteral("このアプリケーションで使用しているファイルが見つかりません。") + again;
+    case 2:
+        return QStringLiteral("このアプリケーションがあるドライブの空容量が少ない為、このアプリケーションで使用する容量が確保できません。"
+                              "\nドライブの空容量を増やしてください。");
+    case 3: return file + QStringLiteral(")が壊れている可能性があります") + again;
+    case 4: return file + QStringLiteral(")の内容が違います。") + again;
+    case 5: return file + QStringLiteral(")のバージョンが違います。") + again;
+    case 6: return file + QStringLiteral(")が壊れている可能性があります。") + again;
+    default: return {};
+    }
+}
+
+StartCheckResult runStartChecks(const QString& sAppPath)
+{
+    StartCheckResult r;
+    auto fail = [&r](int group, const QString& detail, bool dbError = false) {
+        r.group = group;
+        r.detail = detail;
+        r.databaseError = dbError;
+        return r;
+    };
+    for (const QString& name : {kMaster, kCardInitial})
+        if (!gfnfFileExists(sAppPath + name))
+            return fail(1, QStringLiteral("’") + name + QStringLiteral("’ファイルがない"));
+
+    const double free = g_freeSpace ? g_freeSpace(sAppPath) : gfndGetDriveFreeSpace(sAppPath);
+    const double mb = free / 1048576.0;
+    if (!(mb > 5.0))
+        return fail(2, QStringLiteral("空き容量が少ない ") + QString::number(mb, 'g', 15) + QStringLiteral(" Mbyte"));
+
+    gsbCloseDataBase(gdbData);
+    try {
+        gdbData.open(sAppPath + kMaster, sql::Database::Mode::ReadWrite);
+        gdbData.prepare(QStringLiteral("SELECT * FROM tblOption")).step();
+    } catch (const sql::Error& e) {
+        gsbCloseDataBase(gdbData);
+        r.failure = {e.code(), e.message()};
+        return fail(3, {}, true);
+    }
+
+    try {
+        QString v;
+        if (!optionValue(gdbData, opt::kSoftName, v)) {
+            gsbCloseDataBase(gdbData);
+            return fail(4, kMaster + QStringLiteral("のソフト名の項目がない"));
+        }
+        if (v != kSoftName) {
+            gsbCloseDataBase(gdbData);
+            return fail(4, kMaster + QStringLiteral("のソフト名エラー ") + v);
+        }
+        if (!optionValue(gdbData, opt::kVersion, v)) {
+            gsbCloseDataBase(gdbData);
+            return fail(5, kMaster + QStringLiteral("のファイルバージョンの項目がない"));
+        }
+        if (v != kFileVersion) {
+            gsbCloseDataBase(gdbData);
+            return fail(5, kMaster + QStringLiteral("のファイルバージョンエラー ") + v);
+        }
+    } catch (const sql::Error& e) {
+        gsbCloseDataBase(gdbData);
+        r.failure = {e.code(), e.message()};
+        return fail(3, {}, true);
+    }
+
+    for (const char* table : kCheckedTables) {
+        const QString t = QLatin1String(table);
+        try {
+            gdbData.prepare(QStringLiteral("SELECT * FROM ") + checkedName(t)).step();
+        } catch (const sql::Error& e) {
+            gsbCloseDataBase(gdbData);
+            r.failure = {e.code(), e.message()};
+            return fail(6, t + QStringLiteral("エラー"), true);
+        }
+    }
+    gsbCloseDataBase(gdbData);
+    return r;
+}
+
+bool psbStartCheck()
+{
+    const StartCheckResult r = runStartChecks(gsAppPath);
+    if (r.group == 0)
+        return true;
+    if (gfDebug && !r.detail.isEmpty())
+        gsbErrorMsg(QStringLiteral("エラー！\t") + r.detail, false);
+    if (r.databaseError)
+        gsbErrorMsg(QString(), false, r.failure);
+    MsgBoxRequest box;
+    box.text = startCheckMessage(r.group);
+    box.caption = kAppTitle;
+    box.icon = MsgIcon::Exclamation;
+    ui().messageBox(box);
+    return false;
+}
+
+bool psbShowWelcome(bool fWelcomeSwitch)
+{
+    sql::Database db;
+    gsbOpenDataBase(db, gsAppPath + kMaster);
+    QString v;
+    {
+        sql::Transaction tx(db);
+        if (!optionValue(db, opt::kInitialMode, v)) {
+            db.exec(QStringLiteral("INSERT INTO tblOption (fldOptionItem, fldOptionValue) VALUES (?1, ?2)"),
+                    opt::kInitialMode, QStringLiteral("0"));
+            v = QStringLiteral("0");
+        }
+        auto store = [&db](const QString& value) {
+            db.exec(QStringLiteral("UPDATE tblOption SET fldOptionValue = ?1 WHERE fldOptionItem = ?2"), value,
+                    opt::kInitialMode);
+        };
+        if (v != QLatin1String("0")) {
+            // A marker file named after the frame asks for the window again.
+            if (QFileInfo::exists(gsAppPath + QStringLiteral("frmMain")))
+                store(QStringLiteral("0"));
+        } else if (!gfDebug) {
+            store(QStringLiteral("1"));  // shown once
+        }
+        tx.commit();
+    }
+    gsbCloseDataBase(db);
+    if (fWelcomeSwitch)
+        v = QStringLiteral("0");
+    return v == QLatin1String("0") && !gfDebug;
+}
+
+const QStringList& scratchFileNames()
+{
+    static const QStringList names = {QStringLiteral("TempDB.dat"), QStringLiteral("Temp.dat"),
+                                      QStringLiteral("WriteCard.dat"), QStringLiteral("ReadCard.dat")};
+    return names;
+}
+
+void exitCleanUp(bool fWorkingDb)
+{
+    if (!dataFolderUsable())
+        return;
+    gsbCloseDataBase(gdbData);
+    if (gfnfFileExists(gsAppPath + kMaster))
+        gsbCompactDataBase(gsAppPath + kMaster);
+    if (fWorkingDb)
+        gsbKillFile(gsAppPath + kWorkingDbName);
+    for (const QString& name : scratchFileNames())
+        gsbKillFile(gsAppPath + name);
+    const QString copyTemp = gsAppPath + kCardCopyTemp;
+    // A link in its place is removed itself, never what it points to.
+    if (QFileInfo(copyTemp).isSymLink())
+        QFile::remove(copyTemp);
+    else
+        gsbKillFolder(copyTemp);
+}
+
+void frameUnload(bool fWorkingDb)
+{
+    gsbCloseDataBase(gdbData);
+    if (fWorkingDb && dataFolderUsable())
+        gsbKillFile(gsAppPath + kWorkingDbName);
+}
+
+} // namespace mk

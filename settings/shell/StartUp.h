@@ -1,0 +1,68 @@
+#pragma once
+// The display-free steps of the program's start and end: command-line
+// switches, the start-up checks of the data folder and Master.dat, the
+// welcome decision and the exit clean-up.
+#include "ErrorReport.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace mk {
+
+inline const QString kDefaultDebugSwitch = QStringLiteral("/ovbjnwa-iedxs");
+inline const QString kWorkingDbName = QStringLiteral("MKENL-PC.dat");
+
+struct Switches {
+    bool debug = false;    // debug and service mode
+    bool number = false;   // screen numbers in captions
+    bool welcome = false;  // show the welcome window again
+};
+
+// Each switch counts anywhere in the command line. The debug switch
+// (sDebugSwitch, empty: none) matches in exact case, the others in any case.
+Switches parseSwitches(const QString& sCommandLine, const QString& sDebugSwitch);
+
+// The debug switch as Master.dat's options hold it: the default when the row
+// or the file cannot be read, "" (off) when the row is empty.
+QString readDebugSwitch(const QString& sMasterPath);
+
+// Result of the start-up checks: 0 passed, else the user message group 1-6.
+struct StartCheckResult {
+    int group = 0;
+    QString detail;   // shown in debug mode only
+    bool databaseError = false;
+    Failure failure;  // the database error, when there was one
+};
+
+// The checks alone, in their order; the first failure stops them.
+StartCheckResult runStartChecks(const QString& sAppPath);
+// The checks with their messages: the debug detail, the report of a database
+// error, then the user message. True when all passed; the caller ends the
+// program otherwise.
+bool psbStartCheck();
+// The user message of a check group.
+QString startCheckMessage(int group);
+
+// Free space of the data folder's file system (tests replace it).
+void setFreeSpaceProbe(std::function<double(const QString&)> probe);
+
+// The welcome decision: reads and updates "初期モード" in Master.dat; true
+// when the welcome window is to be shown now.
+bool psbShowWelcome(bool fWelcomeSwitch);
+
+// The working files of the data folder, deleted at exit. Only these fixed
+// names inside gsAppPath are ever removed.
+const QStringList& scratchFileNames();
+inline const QString kCardCopyTemp = QStringLiteral("CardCopyTemp");
+
+// The main menu's exit clean-up: compacts Master.dat, closes gdbData and
+// deletes the working files and CardCopyTemp. The working database goes too
+// only with fWorkingDb.
+void exitCleanUp(bool fWorkingDb);
+// The frame's unload: closes gdbData and deletes the working database when
+// fWorkingDb.
+void frameUnload(bool fWorkingDb);
+
+} // namespace mk

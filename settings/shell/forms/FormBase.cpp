@@ -1,0 +1,165 @@
+#include "FormBase.h"
+
+#include "Globals.h"
+#include "UiPort.h"
+
+#include <QAbstractButton>
+#include <QCloseEvent>
+#include <QHash>
+#include <QMdiSubWindow>
+
+namespace mk {
+namespace {
+
+QHash<QString, ScreenOpener>& screens()
+{
+    static QHash<QString, ScreenOpener> s;
+    return s;
+}
+
+QPointer<FormBase> g_menu;
+QMdiAreaHost* g_host = nullptr;
+
+QWidget* windowOf(QWidget* w)
+{
+    if (auto* f = qobject_cast<FormBase*>(w))
+        return f->frameWindow();
+    return w;
+}
+
+QString captionOf(QWidget* w)
+{
+    if (auto* f = qobject_cast<FormBase*>(w))
+        return f->caption();
+    return w ? w->windowTitle() : QString();
+}
+
+} // namespace
+
+void registerScreen(const QString& formName, ScreenOpener opener) { screens().insert(formName, std::move(opener)); }
+
+bool hasScreen(const QString& formName) { return screens().contains(formName); }
+
+bool openScreen(const QString& formName, QWidget* objForm, const QVariantList& args)
+{
+    const auto it = screens().constFind(formName);
+    if (it == screens().constEnd())
+        return false;
+    (*it)(objForm, args);
+    return true;
+}
+
+void setMainMenu(FormBase* menu) { g_menu = menu; }
+FormBase* mainMenu() { return g_menu.data(); }
+void setScreenHost(QMdiAreaHost* host) { g_host = host; }
+QMdiAreaHost* screenHost() { return g_host; }
+
+FormBase::FormBase(const QString& formName, QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(formName);
+    setAttribute(Qt::WA_DeleteOnClose, false);
+}
+
+FormBase::~FormBase() = default;
+
+QWidget* FormBase::frameWindow()
+{
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        return sub;
+    return this;
+}
+
+QString FormBase::caption() const { return windowTitle(); }
+
+void FormBase::setCaption(const QString& s)
+{
+    setWindowTitle(s);
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        sub->setWindowTitle(s);
+}
+
+void FormBase::beginShow(QWidget* objForm)
+{
+    mobjForm = objForm;
+    if (g_host && !qobject_cast<QMdiSubWindow*>(parentWidget())) {
+        QMdiSubWindow* sub = g_host->addScreen(this);
+        // Protocol screens close through their back button only.
+        sub->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                            | Qt::WindowMinMaxButtonsHint);
+    }
+    if (objForm) {
+        QWidget* win = windowOf(objForm);
+        if (objForm->objectName() == QLatin1String("frmMenu")) {
+            win->hide();
+        } else {
+            // In debug mode the chain stays in sight, disabled and minimised.
+            win->setEnabled(false);
+            win->showMinimized();
+            win->repaint();
+            win->setVisible(gfDebug);
+        }
+        win->repaint();
+    }
+    ui().setBusy(true);
+    ui().processEvents();
+    frameWindow()->setEnabled(false);
+    Tag = objForm ? objForm->objectName() : QString();
+}
+
+void FormBase::endShow(QAbstractButton* cmdBack, const QString& fixedBackTip)
+{
+    if (cmdBack)
+        cmdBack->setToolTip(fixedBackTip.isEmpty() ? captionOf(mobjForm) + QStringLiteral("へ戻ります。")
+                                                   : fixedBackTip);
+    QWidget* win = frameWindow();
+    win->showNormal();
+    win->setEnabled(true);
+    ui().setBusy(false);
+}
+
+void FormBase::msbBackForm(const QString&, int16_t)
+{
+    QWidget* win = frameWindow();
+    win->show();
+    win->showNormal();
+    win->repaint();
+    win->setEnabled(true);
+}
+
+void FormBase::unloadForm()
+{
+    if (m_unloading)
+        return;
+    m_unloading = true;
+    QWidget* win = frameWindow();
+    win->setEnabled(false);
+    ui().setBusy(true);
+    win->showMinimized();
+    ui().processEvents();
+
+    saveOnUnload();
+
+    // An opener without the protocol (the welcome window) or one that has
+    // gone hands the return to the main menu.
+    FormBase* back = qobject_cast<FormBase*>(mobjForm.data());
+    if (!back)
+        back = mainMenu();
+    if (back && back != this)
+        back->msbBackForm(formName(), backValue());
+    mobjForm.clear();
+    ui().setBusy(false);
+
+    win->hide();
+    win->deleteLater();
+}
+
+void FormBase::closeEvent(QCloseEvent* ev)
+{
+    if (m_unloading)
+        ev->accept();
+    else
+        ev->ignore();
+}
+
+} // namespace mk

@@ -1,0 +1,217 @@
+#include "StartUp.h"
+
+#include "Database.h"
+#include "ErrorReport.h"
+#include "Globals.h"
+#include "ScriptedUiPort.h"
+#include "TestFolder.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using mk::test::DataFolder;
+
+namespace {
+
+struct ShellTest : ::testing::Test {
+    mk::ScriptedUiPort port;
+    void SetUp() override
+    {
+        gsbResetGlobals();
+        mk::setTerminator([] { throw mk::ProgramTerminated(); });
+        mk::setFreeSpaceProbe([](const QString&) { return 100.0 * 1048576; });
+    }
+    void TearDown() override
+    {
+        mk::setTerminator(nullptr);
+        mk::setFreeSpaceProbe(nullptr);
+        gsbCloseDataBase(gdbData);
+    }
+};
+
+TEST(Switches, SubstringsAndCase)
+{
+    const QString dbg = mk::kDefaultDebugSwitch;
+    struct Case {
+        const char* line;
+        bool debug, number, welcome;
+    };
+    const Case cases[] = {
+        {"", false, false, false},
+        {"/NUMBER", false, true, false},
+        {"/number", false, true, false},
+        {"x/NUMBERy", false, true, false},  // inside a longer word still counts
+        {"/Welcome", false, false, true},
+        {"/ovbjnwa-iedxs", true, false, false},
+        {"/OVBJNWA-IEDXS", false, false, false},  // the debug switch is case-exact
+        {"a/ovbjnwa-iedxs/NUMBER", true, true, false},
+    };
+    for (const Case& c : cases) {
+        const mk::Switches s = mk::parseSwitches(QString::fromLatin1(c.line), dbg);
+        EXPECT_EQ(s.debug, c.debug) << c.line;
+        EXPECT_EQ(s.number, c.number) << c.line;
+        EXPECT_EQ(s.welcome, c.welcome) << c.line;
+    }
+    EXPECT_FALSE(mk::parseSwitches(dbg, QString()).debug);  // an empty option turns it off
+}
+
+TEST_F(ShellTest, DebugSwitchComesFromMasterWithDefault)
+{
+    DataFolder f;
+    EXPECT_EQ(mk::readDebugSwitch(f.file("Master.dat")), mk::kDefaultDebugSwitch);
+    f.master("UPDATE tblOption SET fldOptionValue = '/other' WHERE fldOptionItem = 'デバッグ起動スイッチ'");
+    EXPECT_EQ(mk::readDebugSwitch(f.file("Master.dat")), QStringLiteral("/other"));
+    f.master("UPDATE tblOption SET fldOptionValue = '' WHERE fldOptionItem = 'デバッグ起動スイッチ'");
+    EXPECT_EQ(mk::readDebugSwitch(f.file("Master.dat")), QString());
+    f.master("DELETE FROM tblOption WHERE fldOptionItem = 'デバッグ起動スイッチ'");
+    EXPECT_EQ(mk::readDebugSwitch(f.file("Master.dat")), mk::kDefaultDebugSwitch);
+    EXPECT_EQ(mk::readDebugSwitch(f.file("missing.dat")), mk::kDefaultDebugSwitch);
+}
+
+TEST_F(ShellTest, StartChecksPassOnAGoodFolder)
+{
+    DataFolder f;
+    EXPECT_EQ(mk::runStartChecks(f.path).group, 0);
+    EXPECT_FALSE(gdbData.isOpen());
+}
+
+TEST_F(ShellTest, EachStartCheckFailsWithItsGroupAndDetail)
+{
+    struct Case {
+        const char* name;
+        std::function<void(DataFolder&)> prepare;
+        int group;
+        QString detail;
+        bool dbError;
+    };
+    const std::vector<Case> cases = {
+        {"Master.dat missing", [](DataFolder& f) { QFile::remove(f.file("Master.dat")); }, 1,
+         QStringLiteral("’Master.dat’ファイルがない"), false},
+        {"CardInitial.dat missing", [](DataFolder& f) { QFile::remove(f.file("CardInitial.dat")); }, 1,
+         QStringLiteral("’CardInitial.dat’ファイルがない"), false},
+        {"exactly 5 MB free",
+         [](DataFolder&) { mk::setFreeSpaceProbe([](const QString&) { return 5.0 * 1048576; }); }, 2,
+         QStringLiteral("空き容量が少ない 5 Mbyte"), false},
+        {"not a database", [](DataFolder& f) { f.touch("Master.dat", QByteArray(4096, 'z')); }, 3, QString(), true},
+        {"software name row missing", [](DataFolder& f) { f.master("DELETE FROM tblOption WHERE fldOptionItem = 'ソフト名'"); },
+         4, QStringLiteral("Master.datのソフト名の項目がない"), false},
+        {"software name empty",
+         [](DataFolder& f) { f.master("UPDATE tblOption SET fldOptionValue = NULL WHERE fldOptionItem = 'ソフト名'"); }, 4,
+         QStringLiteral("Master.datのソフト名エラー "), false},
+        {"version row missing", [](DataFolder& f) { f.master("DELETE FROM tblOption WHERE fldOptionItem = 'バージョン'"); },
+         5, QStringLiteral("Master.datのファイルバージョンの項目がない"), false},
+        {"version 098",
+         [](DataFolder& f) { f.master("UPDATE tblOption SET fldOptionValue = '098' WHERE fldOptionItem = 'バージョン'"); },
+         5, QStringLiteral("Master.datのファイルバージョンエラー 098"), false},
+        {"tblSyukujitu missing", [](DataFolder& f) { f.master("DROP TABLE tblSyukujitu"); }, 6,
+         QStringLiteral("tblSyukujituエラー"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mk::setFreeSpaceProbe([](const QString&) { return 100.0 * 1048576; });
+        DataFolder f;
+        c.prepare(f);
+        const mk::StartCheckResult r = mk::runStartChecks(f.path);
+        EXPECT_EQ(r.group, c.group);
+        EXPECT_EQ(r.detail, c.detail);
+        EXPECT_EQ(r.databaseError, c.dbError);
+        EXPECT_FALSE(gdbData.isOpen());
+    }
+}
+
+TEST_F(ShellTest, OneByteMoreThanFiveMegabytesPasses)
+{
+    DataFolder f;
+    mk::setFreeSpaceProbe([](const QString&) { return 5.0 * 1048576 + 1; });
+    EXPECT_EQ(mk::runStartChecks(f.path).group, 0);
+}
+
+TEST_F(ShellTest, FailedCheckShowsDetailOnlyInDebugMode)
+{
+    DataFolder f;
+    f.master("UPDATE tblOption SET fldOptionValue = '100' WHERE fldOptionItem = 'バージョン'");
+    EXPECT_FALSE(mk::psbStartCheck());
+    ASSERT_EQ(port.shown.size(), 1u);
+    EXPECT_EQ(port.shown[0].text, mk::startCheckMessage(5));
+    EXPECT_TRUE(port.shown[0].text.startsWith(QStringLiteral("このアプリケーションで使用しているファイル(Master.dat)のバージョンが違います。")));
+    EXPECT_EQ(port.shown[0].icon, mk::MsgIcon::Exclamation);
+
+    port.shown.clear();
+    gfDebug = true;
+    EXPECT_FALSE(mk::psbStartCheck());
+    ASSERT_EQ(port.shown.size(), 2u);
+    EXPECT_TRUE(port.shown[0].text.contains(QStringLiteral("エラー！\tMaster.datのファイルバージョンエラー 100")));
+    EXPECT_EQ(port.shown[1].text, mk::startCheckMessage(5));
+}
+
+TEST_F(ShellTest, WelcomeShowsOnceAndAgainOnRequest)
+{
+    DataFolder f;
+    f.master("DELETE FROM tblOption WHERE fldOptionItem = '初期モード'");
+    EXPECT_TRUE(mk::psbShowWelcome(false));  // missing: added with "0", shown, stored "1"
+    EXPECT_EQ(f.option("初期モード"), QStringLiteral("1"));
+    EXPECT_FALSE(mk::psbShowWelcome(false));
+    EXPECT_TRUE(mk::psbShowWelcome(true));  // "/WELCOME"
+    EXPECT_EQ(f.option("初期モード"), QStringLiteral("1"));
+
+    f.touch("frmMain");  // the marker asks for the window at the next start
+    EXPECT_FALSE(mk::psbShowWelcome(false));
+    EXPECT_EQ(f.option("初期モード"), QStringLiteral("0"));
+}
+
+TEST_F(ShellTest, DebugModeNeverShowsWelcomeAndKeepsZero)
+{
+    DataFolder f;
+    gfDebug = true;
+    EXPECT_FALSE(mk::psbShowWelcome(true));
+    EXPECT_EQ(f.option("初期モード"), QStringLiteral("0"));
+}
+
+TEST_F(ShellTest, ExitCleanUpDeletesOnlyTheWorkingFilesOfTheDataFolder)
+{
+    DataFolder f;
+    for (const QString& n : mk::scratchFileNames())
+        f.touch(n);
+    f.touch(mk::kWorkingDbName);
+    f.touch("keep.mkp");
+    QDir(f.path).mkpath("CardCopyTemp/sub");
+    f.touch("CardCopyTemp/sub/MSG_01.wav");
+
+    mk::exitCleanUp(false);
+    for (const QString& n : mk::scratchFileNames())
+        EXPECT_FALSE(QFile::exists(f.file(n))) << n.toStdString();
+    EXPECT_FALSE(QFile::exists(f.file("CardCopyTemp")));
+    EXPECT_TRUE(QFile::exists(f.file(mk::kWorkingDbName)));
+    EXPECT_TRUE(QFile::exists(f.file("keep.mkp")));
+    EXPECT_TRUE(QFile::exists(f.file("Master.dat")));
+    EXPECT_EQ(mk::runStartChecks(f.path).group, 0);  // compacted Master.dat still good
+
+    mk::frameUnload(true);
+    EXPECT_FALSE(QFile::exists(f.file(mk::kWorkingDbName)));
+}
+
+TEST_F(ShellTest, LinkedCardCopyTempNeverTakesItsTargetAlong)
+{
+    DataFolder f;
+    QTemporaryDir outside;
+    QFile o(outside.path() + "/precious.wav");
+    o.open(QIODevice::WriteOnly);
+    o.close();
+    QFile::link(outside.path(), f.file("CardCopyTemp"));
+    mk::exitCleanUp(false);
+    EXPECT_FALSE(QFileInfo(f.file("CardCopyTemp")).isSymLink());
+    EXPECT_TRUE(QFile::exists(outside.path() + "/precious.wav"));
+}
+
+TEST_F(ShellTest, NoDataFolderDeletesNothing)
+{
+    DataFolder f;
+    f.touch("Temp.dat");
+    gsAppPath.clear();
+    mk::exitCleanUp(true);
+    EXPECT_TRUE(QFile::exists(f.file("Temp.dat")));
+}
+
+} // namespace

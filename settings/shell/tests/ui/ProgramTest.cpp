@@ -1,0 +1,130 @@
+// The program as a whole: in-process start-up refusals, and the real
+// executable started and ended with its own data folder.
+#include "ProgramStart.h"
+
+#include "Database.h"
+#include "ErrorReport.h"
+#include "Globals.h"
+#include "ScriptedUiPort.h"
+#include "StartUp.h"
+#include "TestFolder.h"
+#include "ui/QtApp.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLockFile>
+#include <QProcess>
+#include <QThread>
+
+#include <csignal>
+
+#include <gtest/gtest.h>
+
+using mk::test::DataFolder;
+
+namespace {
+
+struct ProgramTest : ::testing::Test {
+    static void SetUpTestSuite() { mk::test::ensureApp(); }
+    mk::ScriptedUiPort port;
+    DataFolder folder;
+    void SetUp() override
+    {
+        gsbResetGlobals();
+        gsAppPath = folder.path;
+        folder.master("UPDATE tblOption SET fldOptionValue = '1' WHERE fldOptionItem = '初期モード'");
+        qputenv("MK586ENL_HOME", folder.path.toUtf8());
+        mk::setTerminator([] { throw mk::ProgramTerminated(); });
+    }
+    void TearDown() override
+    {
+        mk::setTerminator(nullptr);
+        gsbCloseDataBase(gdbData);
+        qunsetenv("MK586ENL_HOME");
+    }
+
+    // Starts the program on the folder; returns once it holds its lock.
+    std::unique_ptr<QProcess> start(const QStringList& args = {})
+    {
+        auto p = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("MK586ENL_HOME", folder.path);
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        p->setProcessEnvironment(env);
+        p->start(QStringLiteral(MK586ENL_BIN), args);
+        EXPECT_TRUE(p->waitForStarted(5000));
+        QElapsedTimer t;
+        t.start();
+        while (!QFile::exists(folder.file("MK586ENL.lock")) && t.elapsed() < 5000)
+            QThread::msleep(20);
+        QThread::msleep(300);  // past the lock, into the event loop
+        return p;
+    }
+
+    void placeWorkingFiles()
+    {
+        folder.touch(mk::kWorkingDbName);
+        for (const QString& n : mk::scratchFileNames())
+            folder.touch(n);
+        QDir(folder.path).mkpath("CardCopyTemp");
+        folder.touch("CardCopyTemp/CardData.pld");
+    }
+};
+
+TEST_F(ProgramTest, SecondCopyIsRefusedAndTouchesNothing)
+{
+    placeWorkingFiles();
+    auto first = start();
+    ASSERT_EQ(first->state(), QProcess::Running);
+
+    EXPECT_EQ(mk::runProgram(*qApp), 1);
+    ASSERT_EQ(port.shown.size(), 1u);
+    EXPECT_EQ(port.shown[0].text, QStringLiteral("このアプリケーションはすでに起動しています。"));
+    EXPECT_EQ(port.shown[0].icon, mk::MsgIcon::None);
+    EXPECT_TRUE(QFile::exists(folder.file("Temp.dat")));
+
+    first->kill();
+    first->waitForFinished(5000);
+}
+
+TEST_F(ProgramTest, FailedStartCheckEndsWithItsMessage)
+{
+    folder.master("UPDATE tblOption SET fldOptionValue = '098' WHERE fldOptionItem = 'バージョン'");
+    EXPECT_EQ(mk::runProgram(*qApp), 2);
+    ASSERT_FALSE(port.shown.empty());
+    EXPECT_EQ(port.shown.back().text, mk::startCheckMessage(5));
+}
+
+TEST_F(ProgramTest, NormalEndRemovesScratchFilesAndKillLeavesThem)
+{
+    placeWorkingFiles();
+    auto p = start();
+    ASSERT_EQ(p->state(), QProcess::Running);
+    ::kill(static_cast<pid_t>(p->processId()), SIGTERM);
+    ASSERT_TRUE(p->waitForFinished(5000));
+    EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p->exitCode(), 0);
+    for (const QString& n : mk::scratchFileNames())
+        EXPECT_FALSE(QFile::exists(folder.file(n))) << n.toStdString();
+    EXPECT_FALSE(QFile::exists(folder.file("CardCopyTemp")));
+    // No screen of this run used the working database: it stays for the restore offer.
+    EXPECT_TRUE(QFile::exists(folder.file(mk::kWorkingDbName)));
+
+    placeWorkingFiles();
+    p = start();
+    p->kill();
+    p->waitForFinished(5000);
+    EXPECT_TRUE(QFile::exists(folder.file(mk::kWorkingDbName)));
+    EXPECT_TRUE(QFile::exists(folder.file("Temp.dat")));
+    EXPECT_TRUE(QFile::exists(folder.file("CardCopyTemp/CardData.pld")));
+
+    // The lock of the killed copy does not keep the next one out.
+    p = start();
+    EXPECT_EQ(p->state(), QProcess::Running);
+    ::kill(static_cast<pid_t>(p->processId()), SIGTERM);
+    EXPECT_TRUE(p->waitForFinished(5000));
+    EXPECT_EQ(p->exitCode(), 0);
+}
+
+} // namespace

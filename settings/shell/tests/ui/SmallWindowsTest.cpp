@@ -1,0 +1,189 @@
+#include "ControlVersions.h"
+#include "FormBase.h"
+#include "Globals.h"
+#include "HtmlHelp.h"
+#include "ScriptedUiPort.h"
+#include "frmAbout.h"
+#include "frmWelcome.h"
+#include "frmWorking.h"
+#include "ui/QtApp.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QTextBrowser>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct SmallWindows : ::testing::Test {
+    static void SetUpTestSuite() { mk::test::ensureApp(); }
+    mk::ScriptedUiPort port;
+    void SetUp() override { gsbResetGlobals(); }
+    void TearDown() override
+    {
+        mk::setPrinterProbe(nullptr);
+        mk::setPrintDialogOpener(nullptr);
+        mk::setVersionSourceFactory(nullptr);
+        gsbCloseHelp();
+    }
+};
+
+TEST_F(SmallWindows, CaptionsCarryScreenNumbersOnlyWithTheSwitch)
+{
+    for (bool number : {false, true}) {
+        gfShowNumber = number;
+        mk::frmWorking working;
+        mk::frmAbout about;
+        mk::frmWelcome welcome;
+        EXPECT_EQ(working.windowTitle(), number ? QStringLiteral("20.動作中") : QStringLiteral("動作中"));
+        EXPECT_EQ(about.windowTitle(), number ? QStringLiteral("16.ﾊﾞｰｼﾞｮﾝ情報") : QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報"));
+        EXPECT_EQ(welcome.windowTitle(), number ? QStringLiteral("3.ようこそ") : QStringLiteral("ようこそ"));
+    }
+}
+
+TEST_F(SmallWindows, ProgressWindowShowsCancelAndNumbersOnlyInDebugMode)
+{
+    mk::frmWorking normal;
+    normal.show();
+    EXPECT_FALSE(normal.cmdCancel->isVisible());
+    EXPECT_FALSE(normal.lblLength->isVisible());
+    EXPECT_EQ(normal.lblCaution->text(), QStringLiteral("データが壊れる恐れがある為、カードを抜かないでください。"));
+    gfDebug = true;
+    mk::frmWorking debug;
+    debug.show();
+    EXPECT_TRUE(debug.cmdCancel->isVisible());
+    EXPECT_TRUE(debug.lblMax->isVisible());
+    EXPECT_GT(debug.height(), normal.height());
+}
+
+TEST_F(SmallWindows, ProgressCancelAsksAndSetsTheFlagOnYes)
+{
+    gfDebug = true;
+    mk::frmWorking w;
+    port.answers = {mk::vbNo, mk::vbYes};
+    w.cmdCancel->click();
+    EXPECT_FALSE(gfCancel);
+    w.cmdCancel->click();
+    EXPECT_TRUE(gfCancel);
+    ASSERT_EQ(port.shown.size(), 2u);
+    EXPECT_EQ(port.shown[0].text, QStringLiteral("中止するとカードが壊れる恐れがあります。\n中止しますか？"));
+    EXPECT_EQ(port.shown[0].icon, mk::MsgIcon::Critical);
+    EXPECT_TRUE(port.shown[0].systemModal);
+}
+
+TEST_F(SmallWindows, ProgressWindowCentresOnTheCardScreen)
+{
+    QWidget card;
+    card.resize(800, 600);
+    mk::frmWorking w(nullptr, &card);
+    w.centreOn(&card);
+    EXPECT_EQ(w.x(), (800 - w.width()) / 2);
+    EXPECT_EQ(w.y(), (600 - w.height()) / 2);
+}
+
+TEST_F(SmallWindows, VersionWindowReadsTheControl)
+{
+    EXPECT_EQ(mk::programVersionText(1, 10, 4), QStringLiteral("ﾊﾞｰｼﾞｮﾝ 1.10.004"));
+    {
+        mk::frmAbout about;  // no control built in: placeholders, no reader
+        EXPECT_EQ(about.lblPLD_CPU->text(), QStringLiteral("CPU Ver.-.--"));
+        EXPECT_EQ(about.lblFileVer->text(), QStringLiteral("ﾌｧｲﾙ 099"));
+        EXPECT_FALSE(about.cmdSysInfo->isVisibleTo(&about));
+    }
+    struct Fake : mk::VersionSource {
+        bool* enabled;
+        bool* doze;
+        void setEnabled(bool on) override { *enabled = on; }
+        void setDozeward(bool on) override { *doze = on; }
+        QString MyVersion() override { return QStringLiteral("1.02"); }
+        QString PldCpuVersion() override { return QStringLiteral("-.--"); }
+        QString DriverVersion() override { return QStringLiteral("2.0.1"); }
+    };
+    bool enabled = true, doze = true;
+    mk::setVersionSourceFactory([&] {
+        auto f = std::make_unique<Fake>();
+        f->enabled = &enabled;
+        f->doze = &doze;
+        return f;
+    });
+    gfDebug = true;
+    mk::frmAbout about;
+    EXPECT_FALSE(enabled);
+    EXPECT_FALSE(doze);
+    EXPECT_EQ(about.lblActiveX->text(), QStringLiteral("Control Ver.1.02"));
+    EXPECT_EQ(about.lblDriver->text(), QStringLiteral("Driver Ver.2.0.1"));
+    EXPECT_TRUE(about.cmdSysInfo->isVisibleTo(&about));
+    EXPECT_EQ(about.cmdOK->toolTip(), QStringLiteral("メニュー画面に戻ります。"));
+}
+
+TEST_F(SmallWindows, WelcomeButtonsOpenOnlyScreensThatExist)
+{
+    {
+        mk::frmWelcome w;
+        EXPECT_FALSE(w.cmdOperation_0->isEnabled());
+        EXPECT_FALSE(w.cmdOperation_1->isEnabled());
+        EXPECT_TRUE(w.Label1->text().startsWith(QStringLiteral("このたびは「音声応答転送装置　ＭＫ－５８６ＥＮＬ」")));
+        w.show();
+        EXPECT_EQ(port.beeps, 1);
+    }
+    QString openedBy;
+    QVariantList args;
+    mk::registerScreen(QStringLiteral("frmCard"), [&](QWidget* opener, const QVariantList& a) {
+        openedBy = opener->objectName();
+        args = a;
+    });
+    mk::frmWelcome w;
+    ASSERT_TRUE(w.cmdOperation_1->isEnabled());
+    w.cmdOperation_1->click();
+    EXPECT_EQ(openedBy, QStringLiteral("frmWelcome"));
+    EXPECT_EQ(args, QVariantList{18});
+    EXPECT_EQ(w.result(), QDialog::Accepted);
+}
+
+TEST_F(SmallWindows, PrintEntryChecksThePrinterFirst)
+{
+    int probes = 0;
+    bool printer = false;
+    std::vector<std::pair<int, int>> dialogs;
+    mk::setPrinterProbe([&] {
+        ++probes;
+        return printer;
+    });
+    mk::setPrintDialogOpener([&](int16_t m, int n) { dialogs.emplace_back(m, n); });
+
+    gsbPrint(28, 5);  // nothing to print: not even the check
+    EXPECT_EQ(probes, 0);
+    EXPECT_TRUE(port.shown.empty());
+
+    gsbPrint(3, 0);
+    EXPECT_EQ(port.numbers(), std::vector<int>{202});
+    EXPECT_TRUE(dialogs.empty());
+
+    printer = true;
+    gsbPrint(12, 101);
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0], std::make_pair(12, 101));
+}
+
+TEST_F(SmallWindows, EveryTopicTheScreensUseHasAPage)
+{
+    const int topics[] = {1, 2, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20,
+                          21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37};
+    mk::setHelpFolder(QStringLiteral(MK_HELP_SOURCE_DIR));
+    for (int t : topics)
+        EXPECT_TRUE(QFile::exists(mk::helpPagePath(t))) << t;
+
+    gsbShowHelp(nullptr, 32);
+    auto* browser = mk::helpWindow()->findChild<QTextBrowser*>(QStringLiteral("txtHelp"));
+    ASSERT_NE(browser, nullptr);
+    EXPECT_TRUE(browser->toPlainText().contains(QStringLiteral("ようこそ")));
+    gsbShowHelp(nullptr, 999);
+    EXPECT_TRUE(browser->toPlainText().contains(QStringLiteral("999")));
+    gsbCloseHelp();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(mk::helpWindow(), nullptr);
+}
+
+} // namespace

@@ -1,0 +1,12 @@
+#pragma once
+// The life of the settings program from its entry to its end.
+class QApplication;
+
+namespace mk {
+
+// Runs the start-up in order, shows the frame and returns the program's
+// exit code once it has ended (0 after a normal end, 1 for a second copy,
+// 2 when a start-up check failed).
+int runProgram(QApplication& app);
+
+} // namespace mk

@@ -1,0 +1,133 @@
+#include "frmMain.h"
+
+#include "ErrorReport.h"
+#include "StartUp.h"
+#include "HtmlHelp.h"
+#include "Globals.h"
+#include "UiPort.h"
+#include "frmWorking.h"
+
+#include <QCloseEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QPointer>
+
+namespace mk {
+namespace {
+QPointer<frmMain> g_frame;
+}
+
+frmMain* mainFrame() { return g_frame.data(); }
+
+frmMain::frmMain(QWidget* parent)
+    : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("frmMain"));
+    g_frame = this;
+    m_mdi = new QMdiArea(this);
+    m_mdi->setObjectName(QStringLiteral("mdiArea"));
+    m_mdi->setBackground(palette().brush(QPalette::Dark));  // the application workspace
+    setCentralWidget(m_mdi);
+
+    QMenu* window = menuBar()->addMenu(QStringLiteral("ｳｨﾝﾄﾞｳ(&W)"));
+    window->setObjectName(QStringLiteral("mnuWindow"));
+    QAction* align = window->addAction(QStringLiteral("左上に揃える(&L)"));
+    align->setObjectName(QStringLiteral("mnuWindowAlign"));
+    connect(align, &QAction::triggered, this, &frmMain::alignActiveTopLeft);
+
+    setWindowTitle(kAppTitle);
+    resize(1024, 768);
+    setScreenHost(this);
+}
+
+frmMain::~frmMain()
+{
+    if (screenHost() == this)
+        setScreenHost(nullptr);
+}
+
+QMdiSubWindow* frmMain::addScreen(QWidget* screen)
+{
+    QMdiSubWindow* sub = m_mdi->addSubWindow(screen);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    return sub;
+}
+
+void frmMain::alignActiveTopLeft()
+{
+    QMdiSubWindow* sub = m_mdi->activeSubWindow();
+    if (sub && !sub->isMinimized() && !sub->isMaximized())
+        sub->move(0, 0);
+}
+
+void frmMain::endProgram()
+{
+    m_endByProgram = true;
+    close();
+}
+
+frmMain::CloseVerdict frmMain::judgeCloseRequest() const
+{
+    if (m_endByProgram)
+        return CloseVerdict::Pass;
+    frmWorking* working = activeWorkingWindow();
+    if (working && working->isVisible())
+        return CloseVerdict::RefusedSilently;
+    FormBase* menu = mainMenu();
+    if (menu && menu->frameWindow()->isVisible())
+        return CloseVerdict::Pass;
+    // Without a main menu nothing else can be in front but a protocol screen.
+    for (QMdiSubWindow* sub : m_mdi->subWindowList())
+        if (sub->isVisible() && qobject_cast<FormBase*>(sub->widget()))
+            return CloseVerdict::RefusedWithMessage;
+    return menu ? CloseVerdict::RefusedWithMessage : CloseVerdict::Pass;
+}
+
+void frmMain::closeEvent(QCloseEvent* ev)
+{
+    if (m_unloaded) {
+        ev->accept();
+        return;
+    }
+    switch (judgeCloseRequest()) {
+    case CloseVerdict::RefusedSilently:
+        ev->ignore();
+        return;
+    case CloseVerdict::RefusedWithMessage: {
+        MsgBoxRequest box;
+        box.text = QStringLiteral("メニュー画面に戻ってから終了してください。");
+        box.caption = kAppTitle;
+        box.icon = MsgIcon::Critical;
+        box.systemModal = true;
+        ui().messageBox(box);
+        ev->ignore();
+        return;
+    }
+    case CloseVerdict::Pass: break;
+    }
+
+    m_endByProgram = false;
+    FormBase* menu = mainMenu();
+    if (menu) {
+        // The menu asks about unsaved changes and does the exit clean-up.
+        if (!menu->queryUnload()) {
+            ev->ignore();
+            return;
+        }
+        menu->formUnload();
+    } else {
+        // No screen of this run used the working database: it stays for the
+        // restore offer of a later start.
+        exitCleanUp(false);
+    }
+    setEnabled(false);
+    gsbCloseHelp(this);
+    ui().processEvents();
+    frameUnload(menu != nullptr);
+    m_unloaded = true;
+    ev->accept();
+    emit unloaded();
+}
+
+} // namespace mk
