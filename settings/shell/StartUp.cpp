@@ -143,7 +143,7 @@ StartCheckResult runStartChecks(const QString& sAppPath)
     for (const char* table : kCheckedTables) {
         const QString t = QLatin1String(table);
         try {
-            gdbData.prepare(QStringLiteral("SELECT * FROM ") + checkedName(t)).step();
+            gdbData.prepare(QStringLiteral("SELECT * FROM ") + sql::checkedName(t)).step();
         } catch (const sql::Error& e) {
             gsbCloseDataBase(gdbData);
             r.failure = {e.code(), e.message()};
