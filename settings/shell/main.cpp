@@ -6,6 +6,7 @@
 
 int main(int argc, char* argv[])
 {
+    mk::catchTerminationSignals();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("MK586ENL"));
     mk::QtUiPort port;

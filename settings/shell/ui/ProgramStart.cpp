@@ -33,17 +33,12 @@ void onSignal(int)
 
 // A termination request from the session or the system (logout, shutdown,
 // kill) reaches the frame as an outside close request, which its rules may
-// refuse.
-void watchTerminationSignals(frmMain& frame)
+// refuse. Signals are caught from the start and wait in the socket until
+// the frame listens.
+void catchSignals()
 {
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalFd) != 0)
         return;
-    auto* notifier = new QSocketNotifier(g_signalFd[1], QSocketNotifier::Read, &frame);
-    QObject::connect(notifier, &QSocketNotifier::activated, &frame, [&frame] {
-        char c;
-        [[maybe_unused]] const ssize_t n = ::read(g_signalFd[1], &c, 1);
-        frame.close();
-    });
     struct sigaction sa = {};
     sa.sa_handler = onSignal;
     sigemptyset(&sa.sa_mask);
@@ -51,6 +46,18 @@ void watchTerminationSignals(frmMain& frame)
     sigaction(SIGTERM, &sa, nullptr);
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGHUP, &sa, nullptr);
+}
+
+void listenForTermination(frmMain& frame)
+{
+    if (g_signalFd[1] < 0)
+        return;
+    auto* notifier = new QSocketNotifier(g_signalFd[1], QSocketNotifier::Read, &frame);
+    QObject::connect(notifier, &QSocketNotifier::activated, &frame, [&frame] {
+        char c;
+        [[maybe_unused]] const ssize_t n = ::read(g_signalFd[1], &c, 1);
+        frame.close();
+    });
 }
 
 MsgBoxRequest plainBox(const QString& text, MsgIcon icon, MsgButtons buttons = MsgButtons::Ok,
@@ -66,6 +73,12 @@ MsgBoxRequest plainBox(const QString& text, MsgIcon icon, MsgButtons buttons = M
 }
 
 } // namespace
+
+void catchTerminationSignals()
+{
+    if (g_signalFd[0] < 0)
+        catchSignals();
+}
 
 int runProgram(QApplication& app)
 {
@@ -93,7 +106,7 @@ int runProgram(QApplication& app)
     }
 
     // From here an outside end request closes the frame by its rules.
-    watchTerminationSignals(frame);
+    listenForTermination(frame);
     initAppPath();
 
     // The debug switch's text is an option of Master.dat; it is never logged.

@@ -9,4 +9,8 @@ namespace mk {
 // 2 when a start-up check failed).
 int runProgram(QApplication& app);
 
+// Catches the end signals of the session and the system from now on; the
+// frame answers them once it runs.
+void catchTerminationSignals();
+
 } // namespace mk

@@ -1,5 +1,7 @@
 #include "DayChartPicture.h"
 
+#include "Vocabulary.h"
+
 #include <QFontMetricsF>
 #include <QPaintEvent>
 #include <QPainter>
@@ -13,8 +15,11 @@ DayChartPicture::DayChartPicture(QWidget* parent)
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);
     setPalette(pal);
-    m_style.colour = [](int) { return QColor(Qt::white); };
-    m_style.label = [](int mode) { return mode == 0 ? QStringLiteral("-") : QString(); };
+    m_style.colour = [](int mode) {
+        const std::int32_t bgr = gfnlGetStepModeColor(mode);
+        return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
+    };
+    m_style.label = [](int mode) { return gfnsGetStepModeName(mode, false); };
 }
 
 void DayChartPicture::setSteps(std::vector<chart::DayStep> steps)

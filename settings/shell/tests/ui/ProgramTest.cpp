@@ -54,11 +54,17 @@ struct ProgramTest : ::testing::Test {
         p->setProcessEnvironment(env);
         p->start(QStringLiteral(MK586ENL_BIN), args);
         EXPECT_TRUE(p->waitForStarted(5000));
+        // Ready once the lock names this process (a killed copy's lock may
+        // still lie there).
+        const QByteArray pid = QByteArray::number(p->processId());
         QElapsedTimer t;
         t.start();
-        while (!QFile::exists(folder.file("MK586ENL.lock")) && t.elapsed() < 5000)
+        while (t.elapsed() < 10000) {
+            QFile lock(folder.file("MK586ENL.lock"));
+            if (lock.open(QIODevice::ReadOnly) && lock.readLine().trimmed() == pid)
+                break;
             QThread::msleep(20);
-        QThread::msleep(300);  // past the lock, into the event loop
+        }
         return p;
     }
 
