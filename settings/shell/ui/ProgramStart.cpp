@@ -8,6 +8,7 @@
 #include "HtmlHelp.h"
 #include "StartUp.h"
 #include "UiPort.h"
+#include "WindowHelpers.h"
 #include "frmMain.h"
 #include "frmWelcome.h"
 
@@ -90,7 +91,7 @@ int runProgram(QApplication& app)
         QCoreApplication::quit();
     });
     // The frame is ended from the main menu; its close box only asks.
-    frame.setWindowFlag(Qt::WindowCloseButtonHint, false);
+    gfnlSetSysMenu(&frame, smClose, false);
 
     ui().setBusy(true);
     ui().processEvents();
