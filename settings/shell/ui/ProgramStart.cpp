@@ -81,7 +81,9 @@ void catchTerminationSignals()
         catchSignals();
 }
 
-int runProgram(QApplication& app)
+int runProgram(QApplication& app) { return runProgram(app, QCoreApplication::arguments().mid(1)); }
+
+int runProgram(QApplication& app, const QStringList& args)
 {
     registerFontSubstitutions();
     frmMain frame;
@@ -111,7 +113,6 @@ int runProgram(QApplication& app)
     initAppPath();
 
     // The debug switch's text is an option of Master.dat; it is never logged.
-    const QStringList args = QCoreApplication::arguments().mid(1);
     const Switches sw = parseSwitches(args.join(QLatin1Char(' ')), readDebugSwitch(gsAppPath + QStringLiteral("Master.dat")));
     gfDebug = gfService = sw.debug;
     gfShowNumber = sw.number;

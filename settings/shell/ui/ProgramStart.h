@@ -1,13 +1,16 @@
 #pragma once
 // The life of the settings program from its entry to its end.
 class QApplication;
+#include <QStringList>
 
 namespace mk {
 
 // Runs the start-up in order, shows the frame and returns the program's
 // exit code once it has ended (0 after a normal end, 1 for a second copy,
 // 2 when a start-up check failed).
+// args: the command line without the program (default: the application's).
 int runProgram(QApplication& app);
+int runProgram(QApplication& app, const QStringList& args);
 
 // Catches the end signals of the session and the system from now on; the
 // frame answers them once it runs.

@@ -3,6 +3,8 @@
 #include "ProgramStart.h"
 
 #include "Database.h"
+#include "DebugLog.h"
+#include "frmMain.h"
 #include "ErrorReport.h"
 #include "Globals.h"
 #include "ScriptedUiPort.h"
@@ -16,6 +18,7 @@
 #include <QLockFile>
 #include <QProcess>
 #include <QThread>
+#include <QTimer>
 
 #include <csignal>
 
@@ -131,6 +134,54 @@ TEST_F(ProgramTest, NormalEndRemovesScratchFilesAndKillLeavesThem)
     ::kill(static_cast<pid_t>(p->processId()), SIGTERM);
     EXPECT_TRUE(p->waitForFinished(5000));
     EXPECT_EQ(p->exitCode(), 0);
+}
+
+} // namespace
+
+namespace {
+
+// Runs the program in this process until its frame has shown, then ends it
+// from outside as the session would.
+int runAndEnd(const QStringList& args)
+{
+    QTimer::singleShot(0, [] {
+        if (mk::mainFrame())
+            mk::mainFrame()->close();
+    });
+    return mk::runProgram(*qApp, args);
+}
+
+TEST_F(ProgramTest, DebugSwitchAsksAndNeverReachesTheLog)
+{
+    port.answers = {mk::vbNo};
+    EXPECT_EQ(runAndEnd({QStringLiteral("/ovbjnwa-iedxs"), QStringLiteral("/number"), QStringLiteral("/WELCOME")}), 0);
+    ASSERT_EQ(port.shown.size(), 1u);
+    EXPECT_EQ(port.shown[0].text, QStringLiteral("デバッグモードです。\nデバッグモードを解除しますか？"));
+    EXPECT_TRUE(gfDebug);
+    EXPECT_TRUE(gfService);
+    EXPECT_TRUE(gfShowNumber);
+    EXPECT_EQ(folder.option("初期モード"), QStringLiteral("1"));  // no welcome in debug mode
+    QFile log(mk::logFilePath());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral("プログラムスタート")));
+    EXPECT_FALSE(text.contains(QStringLiteral("ovbjnwa")));
+
+    gsbResetGlobals();
+    port.shown.clear();
+    port.answers = {mk::vbYes};
+    EXPECT_EQ(runAndEnd({QStringLiteral("/ovbjnwa-iedxs")}), 0);
+    EXPECT_FALSE(gfDebug);
+    EXPECT_FALSE(gfService);
+    EXPECT_FALSE(gfShowNumber);
+}
+
+TEST_F(ProgramTest, DebugSwitchFromMasterOptionsOnly)
+{
+    folder.master("UPDATE tblOption SET fldOptionValue = '' WHERE fldOptionItem = 'デバッグ起動スイッチ'");
+    EXPECT_EQ(runAndEnd({QStringLiteral("/ovbjnwa-iedxs")}), 0);
+    EXPECT_FALSE(gfDebug);
+    EXPECT_TRUE(port.shown.empty());
 }
 
 } // namespace
