@@ -103,7 +103,7 @@ void gsbGetSettingData()
 
     giTelCount = static_cast<std::int16_t>(gfniCountTelData());
 
-    gdbData.exec(QStringLiteral("UPDATE tblSetting SET fldValue = ?1 WHERE fldSetNo = ?2"),
+    gdbData.exec(QStringLiteral("UPDATE tblSetting SET fldValue = ?1 WHERE fldSetNo = ?2 AND fldValue IS NOT ?1"),
                  mk::treeShape(gfTreeAnsOnly, gfTwoStep, gfAnsTree), mk::setno::TreeShape);
     tx.commit();
 }

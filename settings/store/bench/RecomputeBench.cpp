@@ -111,6 +111,22 @@ void BM_CardWriteRecompute(benchmark::State& state)
 }
 BENCHMARK(BM_CardWriteRecompute)->ArgName("computeOnly")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// The same after an edit, so that every run has rows to write and a commit
+// that goes to the disk.
+void BM_CardWriteRecomputeAfterEdit(benchmark::State& state)
+{
+    Workspace ws;
+    int message = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        message = message ? 0 : 12;
+        gdbData.exec(QStringLiteral("UPDATE tblGroup SET fldMessage = ?1 WHERE fldGroupNo = 2"), message);
+        state.ResumeTiming();
+        mk::recompute::beforeCardWrite();
+    }
+}
+BENCHMARK(BM_CardWriteRecomputeAfterEdit)->Unit(benchmark::kMillisecond);
+
 void BM_SettingLoader(benchmark::State& state)
 {
     Workspace ws;

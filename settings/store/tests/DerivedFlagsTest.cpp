@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <QFile>
 
+#include <sqlite3.h>
+
 #include <functional>
 #include <map>
 
@@ -524,6 +526,35 @@ TEST_F(DerivedFlagsTest, HolidayChoicesMarkOnlyARealChange)
     EXPECT_TRUE(gfDataChange);
     EXPECT_EQ(holding(), (std::pair{255, 255}));
     EXPECT_FALSE(patternFlag(8, "fldUse"));
+}
+
+TEST_F(DerivedFlagsTest, ARecomputeThatFindsEverythingCurrentWritesNothing)
+{
+    for (int no : {202, 203, 204, 205, 206})
+        setSetting(no, 1);
+    setSetting(132, 0);
+    fullSelectionGroup();
+    setTel(2, QStringLiteral("0312345678"), 4);
+    setGroup(100, 20);
+    addStep(100, QStringLiteral("1"), 2, 61, 71);
+    setGroup(111, 31, true);
+    addDayStep(1, 8, 0, 17);
+    addDayStep(1, 12, 0, 33);
+    addDayStep(8, 9, 0, 2);
+    mk::recompute::beforeCardWrite();
+    mk::recompute::beforeCardWrite();  // the status rows settle at the second load
+
+    const int before = sqlite3_total_changes(gdbData.handle());
+    mk::recompute::beforeCardWrite();
+    mk::recompute::calendarLoad();
+    EXPECT_EQ(sqlite3_total_changes(gdbData.handle()), before);
+
+    // A real change is still written.
+    setGroup(2, 12);
+    mk::recompute::beforeCardWrite();
+    EXPECT_GT(sqlite3_total_changes(gdbData.handle()), before + 1);
+    EXPECT_EQ(settingValue(221), 0);
+    EXPECT_TRUE(messageFlag(12, "fldUse"));
 }
 
 TEST_F(DerivedFlagsTest, AFailingRecomputeLeavesNothingHalfDone)
