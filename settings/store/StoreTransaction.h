@@ -14,7 +14,8 @@ class JoinedTransaction {
 public:
     explicit JoinedTransaction(sql::Database& db)
     {
-        if (sqlite3_get_autocommit(db.handle()))
+        // A closed database is left to the first statement, which reports it.
+        if (db.isOpen() && sqlite3_get_autocommit(db.handle()))
             m_own.emplace(db);
     }
     JoinedTransaction(const JoinedTransaction&) = delete;

@@ -165,3 +165,15 @@ TEST_F(SettingDataTest, RecordFromARow)
 }
 
 } // namespace
+
+namespace {
+
+TEST(SettingDataClosed, ARoutineOnAClosedDatabaseReportsInsteadOfCrashing)
+{
+    mk::ScriptedUiPort ui;
+    gsbResetGlobals();
+    EXPECT_THROW(gsbGetSettingData(), sql::Error);
+    EXPECT_EQ(ui.busyChanges, (std::vector<bool>{true, false}));
+}
+
+} // namespace
