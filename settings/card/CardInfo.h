@@ -1,0 +1,33 @@
+#pragma once
+// The card information list: a card data file turned into the texts of the
+// tblCard rows the card screen shows.
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+namespace mk::card {
+
+// The card data file as the list reads it: exactly a card data file's size,
+// bytes past the end of the file (or of a missing file) as 0. A file of
+// another card or of a newer program reads as a card without data.
+QByteArray cardInfoBytes(const QString& sPath);
+
+struct CardInfoText {
+    QString data;                 // fldData
+    std::optional<QString> item;  // fldItem, for the rows that set it
+};
+
+// The texts of row `no` (its fldType `type`) from bytes cardInfoBytes gave.
+CardInfoText cardInfoText(const QByteArray& bytes, int no, int type);
+
+// "@@@@@@@@@件" and its wider forms: a count right-aligned with thousands
+// separators.
+QString formatCount(std::uint32_t count);
+
+} // namespace mk::card
+
+// Fills fldData (and fldItem of the rows that carry one) of every tblCard row
+// of gdbData from the card data file at sPath, in one transaction. Returns 0.
+std::int32_t pfnlSetCardInfo(const QString& sPath);
