@@ -1,0 +1,115 @@
+#include "MainMenu.h"
+
+#include "Database.h"
+#include "ErrorReport.h"
+#include "Globals.h"
+#include "Options.h"
+#include "SetData.h"
+#include "SettingData.h"
+#include "SettingState.h"
+
+#include <QFileInfo>
+
+namespace mk {
+namespace {
+const QString kDefaultDebugCode = QStringLiteral("TBJLWFP-Qniuy");
+}
+
+int answerModeRefusal(int iIndex)
+{
+    if (iIndex == btnTransOnly && glTransLine == 10)
+        return 103;
+    if (iIndex == btnAnsTrans && glAnsLine == 3 && glTransLine == 10)
+        return 107;
+    return 0;
+}
+
+std::array<bool, 6> readMenuModes()
+{
+    std::array<bool, 6> modes{};
+    sql::Statement st = gdbData.prepare(QStringLiteral(
+        "SELECT fldSetNo, fldValue FROM tblSetting WHERE fldSetType = 6 ORDER BY fldSetType, fldOrder, fldSetNo"));
+    while (st.step()) {
+        const int setNo = st.columnInt(0);
+        if (setNo >= setno::AnsTrans && setNo <= setno::Timer)
+            modes[static_cast<size_t>(setNo - 201)] = st.columnInt64(1) != 0;
+    }
+    return modes;
+}
+
+bool storeMenuSetting(int iSetNo, bool fOn)
+{
+    const bool wasOpen = gdbData.isOpen();
+    if (!wasOpen)
+        gsbOpenDataBase(gdbData, gsAppPath + kWorkDbName);
+    SetData d;
+    d.SetNo = static_cast<std::uint8_t>(iSetNo);
+    d.Value = fOn ? 1 : 0;
+    const bool changed = gfnfSetSettingData(d);
+    if (changed)
+        gsbGetSettingData();
+    if (!wasOpen)
+        gsbCloseDataBase(gdbData);
+    return changed;
+}
+
+int hintButton(int iSetNo)
+{
+    switch (iSetNo) {
+    case 202: return btnAnsTrans;
+    case 203: return btnAnsTree;
+    case 204: return btnTransOnly;
+    case 205: return btnAnsOnly;
+    case 206: return btnTimer;
+    case 207: return btnMessage;
+    case 208: return btnCard;
+    case 209: return btnEnd;
+    default: return -1;
+    }
+}
+
+std::array<QString, kMenuButtons> readMenuHints()
+{
+    std::array<QString, kMenuButtons> hints;
+    try {
+        sql::Database db;
+        db.open(gsAppPath + kMasterDbName, sql::Database::Mode::ReadOnly);
+        sql::Statement st = db.prepare(QStringLiteral(
+            "SELECT fldSetNo, fldHint FROM tblSetting WHERE fldSetType IN (6, 8) ORDER BY fldSetType, fldOrder, fldSetNo"));
+        while (st.step()) {
+            const int b = hintButton(st.columnInt(0));
+            if (b >= 0)
+                hints[static_cast<size_t>(b)] = st.columnText(1);
+        }
+    } catch (const sql::Error& e) {
+        // Hints are a help only; the menu works without them.
+        gsbErrorMsg({}, false, Failure{e.code(), e.message()});
+    }
+    return hints;
+}
+
+QString readDebugCode()
+{
+    const QString master = gsAppPath + kMasterDbName;
+    if (!QFileInfo(master).isFile())
+        return kDefaultDebugCode;
+    try {
+        sql::Database db;
+        db.open(master, sql::Database::Mode::ReadOnly);
+        sql::Statement st = db.prepare(QStringLiteral("SELECT fldOptionValue FROM tblOption WHERE fldOptionItem = ?1"));
+        st.bind(1, opt::kDebugCode);
+        if (st.step())
+            return st.columnText(0).trimmed();
+    } catch (const sql::Error&) {
+        // A broken Master.dat is the start-up checks' to report.
+    }
+    return kDefaultDebugCode;
+}
+
+bool KeyBuffer::type(QChar c)
+{
+    m_buffer.append(c);
+    return !m_code.isEmpty() && m_buffer == m_code;
+}
+
+} // namespace mk

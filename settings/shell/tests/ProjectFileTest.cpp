@@ -1,0 +1,433 @@
+// The project-file commands without a display: new, save, open and their
+// refusals, the change question, the last file and the start choice.
+#include "ProjectFile.h"
+
+#include "Clock.h"
+#include "Database.h"
+#include "ErrorReport.h"
+#include "Globals.h"
+#include "MainMenu.h"
+#include "ScriptedUiPort.h"
+#include "SettingState.h"
+#include "TestFolder.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using mk::test::DataFolder;
+
+namespace {
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeAll(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+QByteArray header(const QByteArray& code, const QByteArray& version = "099")
+{
+    QByteArray h = code.leftJustified(8, ' ') + "DATA" + version;
+    return h.leftJustified(48, '\0');
+}
+
+struct ProjectFileTest : ::testing::Test {
+    DataFolder folder;
+    mk::ScriptedUiPort port;
+    mk::ProjectFiles pf;
+    std::vector<bool> busy;
+
+    void SetUp() override
+    {
+        gsbResetGlobals();
+        gsAppPath = folder.path;
+        mk::setTerminator([] { throw mk::ProgramTerminated(); });
+        mk::Clock::setFixed(QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9)));
+        pf.onBusy = [this](bool on) { busy.push_back(on); };
+        ASSERT_TRUE(pf.newSet());
+    }
+    void TearDown() override
+    {
+        mk::ProjectFiles::setSaveInterruption(nullptr);
+        mk::Clock::setSystem();
+        mk::setTerminator(nullptr);
+        gsbCloseDataBase(gdbData);
+        gsbResetGlobals();
+    }
+
+    QString work() const { return folder.file("MKENL-PC.dat"); }
+    QString saveAs(const QString& answer)
+    {
+        port.fileAnswers.push_back(answer);
+        EXPECT_TRUE(pf.fileSaveAs());
+        return pf.currentTag();
+    }
+    // The texts of the boxes shown so far.
+    QStringList texts() const
+    {
+        QStringList t;
+        for (const auto& b : port.shown)
+            t << b.text;
+        return t;
+    }
+};
+
+TEST_F(ProjectFileTest, NewSetStartsUnchangedUnderTheNewName)
+{
+    EXPECT_EQ(pf.currentTag(), mk::kNewFileName);
+    EXPECT_EQ(pf.identity().date, mk::kNoFileDate);
+    EXPECT_EQ(pf.identity().frameCaption, mk::kNewFileName + QStringLiteral(" - ") + kAppTitle);
+    EXPECT_TRUE(QFile::exists(work()));
+    EXPECT_FALSE(gfDataChange);
+    EXPECT_FALSE(gdbData.isOpen());
+}
+
+TEST_F(ProjectFileTest, SaveAsWritesHeaderAndDatabaseAndAppendsTheExtension)
+{
+    mk::storeMenuSetting(205, true);
+    ASSERT_TRUE(gfDataChange);
+    const QString path = saveAs(folder.file("a"));
+    EXPECT_EQ(path, folder.file("a.mkp"));
+    ASSERT_EQ(port.fileRequests.size(), 1u);
+    EXPECT_EQ(port.fileRequests[0].directory, folder.path);
+    EXPECT_EQ(port.fileRequests[0].fileName, mk::kNewFileName);
+    EXPECT_EQ(port.fileRequests[0].filter, mk::kProjectFilter);
+
+    const QByteArray bytes = readAll(path);
+    ASSERT_GT(bytes.size(), 48);
+    EXPECT_EQ(bytes.left(8), QByteArray("MKENL-PC"));
+    EXPECT_EQ(bytes.mid(8, 4), QByteArray("DATA"));
+    EXPECT_EQ(bytes.mid(12, 3), QByteArray("099"));
+    EXPECT_EQ(bytes.mid(31, 9), QByteArray::fromHex("020002040506070809"));
+    // Behind the header the compacted working database, whole.
+    EXPECT_TRUE(bytes.mid(48).startsWith(QByteArray("SQLite format 3\0", 16)));
+    EXPECT_EQ(bytes.size(), 48 + QFileInfo(work()).size());
+    EXPECT_EQ(pf.identity().caption, QStringLiteral("a"));
+    EXPECT_FALSE(gfDataChange);
+    EXPECT_EQ(busy, (std::vector<bool>{true, false}));
+    // Nothing but the project file is left in its folder.
+    EXPECT_TRUE(QDir(folder.path).entryList({QStringLiteral(".MK586ENL-*")}, QDir::Hidden | QDir::Files).isEmpty());
+}
+
+TEST_F(ProjectFileTest, SaveOverAnOpenedFileAsksNothingAndTruncates)
+{
+    const QString path = saveAs(folder.file("b.mkp"));
+    writeAll(path, readAll(path) + QByteArray(100000, 'x'));
+    port.fileRequests.clear();
+    ASSERT_TRUE(pf.fileSave());
+    EXPECT_TRUE(port.fileRequests.empty());
+    EXPECT_EQ(QFileInfo(path).size(), 48 + QFileInfo(work()).size());
+}
+
+TEST_F(ProjectFileTest, SaveDropsPastYearsFromTheSetAndTheFile)
+{
+    mk::Clock::setFixed(QDateTime(QDate(2004, 1, 2), QTime(0, 0)));
+    gsbOpenDataBase(gdbData, work());
+    gdbData.exec(QStringLiteral("DELETE FROM tblYear"));
+    for (int y : {2002, 2003, 2004, 2005})
+        gdbData.exec(QStringLiteral("INSERT INTO tblYear (fldYear, fldMonth, fldDay) VALUES (?1, 1, 1)"), y);
+    gsbCloseDataBase(gdbData);
+    const QString path = saveAs(folder.file("y.mkp"));
+    gsbOpenDataBase(gdbData, work());
+    EXPECT_EQ(gdbData.scalarInt(QStringLiteral("SELECT MIN(fldYear) FROM tblYear")), 2004);
+    gsbCloseDataBase(gdbData);
+    // The file holds the same set: open it and look again.
+    ASSERT_TRUE(pf.pfnfFileOpen(path));
+    gsbOpenDataBase(gdbData, work());
+    EXPECT_EQ(gdbData.scalarInt(QStringLiteral("SELECT COUNT(*) FROM tblYear")), 2);
+}
+
+TEST_F(ProjectFileTest, OpenTakesUpTheSavedSet)
+{
+    mk::storeMenuSetting(205, true);
+    const QString path = saveAs(folder.file("a.mkp"));
+    ASSERT_TRUE(pf.newSet());
+    EXPECT_FALSE(gfAnsOnly);
+    std::vector<bool> takenUp;
+    pf.onTakenUp = [&](const mk::FileIdentity&) { takenUp.push_back(gdbData.isOpen()); };
+    ASSERT_TRUE(pf.pfnfFileOpen(path));
+    EXPECT_TRUE(gfAnsOnly);
+    EXPECT_EQ(pf.currentTag(), path);
+    EXPECT_EQ(takenUp, std::vector<bool>{true});
+    EXPECT_FALSE(gfDataChange);
+}
+
+TEST_F(ProjectFileTest, RefusedFilesLeaveTheSetAsItWas)
+{
+    QByteArray sqlite;
+    {
+        const QString path = saveAs(folder.file("good.mkp"));
+        sqlite = readAll(path).mid(48);
+    }
+    QByteArray card = header("MKENLCRD").leftJustified(22600, '\0');
+    card.replace(22521, 7, "SCHEDUL");
+    card[30] = card[0];
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QString expect;
+    } cases[] = {
+        {"stamped.mkp", header("ERROR!") + sqlite, QStringLiteral("(4)")},
+        {"old.mkp", header("MKENL-PC", "098") + sqlite, QStringLiteral("はファイルのバージョンが違います。")},
+        {"garbage.mkp", QByteArray(4000, '\x5a'), QStringLiteral("(4)")},
+        {"tiny.mkp", QByteArray("MKENL"), QStringLiteral("(3)")},
+        {"short.mkp", header("MKENL-PC").left(45), QStringLiteral("(104)")},
+        {"jet.mkp", header("MKENL-PC") + QByteArray("\0\1\0\0Standard Jet DB", 19).leftJustified(4096, '\0'),
+         QStringLiteral("(101)")},
+        {"notours.mkp", header("MKENL-PC") + QByteArray("SQLite format 3\0", 16).leftJustified(8192, '\x11'),
+         QStringLiteral("(101)")},
+        {"card.mkc", card, QStringLiteral("(12)")},
+        {"other.txt", header("MKENL-PC") + sqlite, QStringLiteral("(12)")},
+    };
+    mk::storeMenuSetting(203, true);
+    const QString tag = pf.currentTag();
+    const QByteArray before = readAll(work());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        port.shown.clear();
+        const QString path = folder.file(QString::fromLatin1(c.name));
+        writeAll(path, c.bytes);
+        EXPECT_FALSE(pf.pfnfFileOpen(path));
+        ASSERT_EQ(port.shown.size(), 1u);
+        EXPECT_TRUE(port.shown[0].text.startsWith(QStringLiteral("'") + path + QStringLiteral("'\n")));
+        EXPECT_TRUE(port.shown[0].text.contains(c.expect)) << port.shown[0].text.toStdString();
+        EXPECT_EQ(port.shown[0].icon, mk::MsgIcon::Critical);
+        EXPECT_EQ(readAll(work()), before);
+        EXPECT_EQ(pf.currentTag(), tag);
+        EXPECT_TRUE(gfDataChange);
+        EXPECT_FALSE(QFile::exists(folder.file("TempDB.dat")));
+    }
+}
+
+TEST_F(ProjectFileTest, DebugModeAddsTheDetailOfARefusal)
+{
+    gfDebug = true;
+    const QString path = folder.file("ext.mkc");
+    writeAll(path, header("MKENL-PC"));
+    EXPECT_FALSE(pf.pfnfFileOpen(path));
+    EXPECT_TRUE(texts().join('|').contains(QStringLiteral("ファイルエラー！")));
+}
+
+TEST_F(ProjectFileTest, AnInterruptedSaveLeavesThePreviousFileIntact)
+{
+    const QString path = saveAs(folder.file("keep.mkp"));
+    const QByteArray before = readAll(path);
+    mk::storeMenuSetting(205, true);
+    QString seen;
+    mk::ProjectFiles::setSaveInterruption([&](const QString& temp) {
+        seen = temp;
+        // The image is complete and stamped at this point.
+        EXPECT_EQ(readAll(temp).left(8), QByteArray("MKENL-PC"));
+        EXPECT_EQ(QFileInfo(temp).absolutePath() + '/', folder.path);
+        return false;
+    });
+    EXPECT_FALSE(pf.fileSave());
+    EXPECT_FALSE(seen.isEmpty());
+    EXPECT_EQ(readAll(path), before);
+    EXPECT_FALSE(QFile::exists(seen));
+    EXPECT_TRUE(gfDataChange);
+    EXPECT_EQ(pf.currentTag(), path);
+    ASSERT_EQ(port.shown.size(), 1u);
+    EXPECT_EQ(port.shown[0].icon, mk::MsgIcon::Exclamation);
+}
+
+TEST_F(ProjectFileTest, SaveRefusesAReadOnlyTargetAndAMissingFolder)
+{
+    const QString ro = folder.file("ro.mkp");
+    writeAll(ro, "old");
+    QFile::setPermissions(ro, QFile::ReadOwner);
+    port.fileAnswers = {ro, folder.file("no/such/x.mkp")};
+    EXPECT_FALSE(pf.fileSaveAs());
+    EXPECT_FALSE(pf.fileSaveAs());
+    EXPECT_EQ(readAll(ro), QByteArray("old"));
+    EXPECT_EQ(port.shown.size(), 2u);
+    EXPECT_EQ(pf.currentTag(), mk::kNewFileName);
+}
+
+TEST_F(ProjectFileTest, APseudoNameIsNeverAFileOfTheCurrentFolder)
+{
+    const QString keep = QDir::currentPath();
+    QDir::setCurrent(folder.path);
+    folder.touch(mk::kNewFileName, "not ours");
+    folder.touch(mk::kCardFileName, "not ours");
+    pf.msbSetFileName(mk::kCardFileName);
+    EXPECT_EQ(pf.identity().caption, mk::kCardFileName);
+    EXPECT_EQ(pf.identity().date, QString());
+    port.fileAnswers.push_back({});
+    EXPECT_FALSE(pf.fileSave());
+    EXPECT_EQ(port.fileRequests.size(), 1u);
+    EXPECT_EQ(readAll(folder.file(mk::kNewFileName)), QByteArray("not ours"));
+    QDir::setCurrent(keep);
+}
+
+TEST_F(ProjectFileTest, ChangeQuestionWordingAndAnswers)
+{
+    gfDataChange = true;
+    port.answers = {mk::vbNo};
+    EXPECT_TRUE(pf.mfnfFileChangeSave());
+    EXPECT_EQ(port.shown.back().icon, mk::MsgIcon::Question);
+    EXPECT_TRUE(port.shown.back().text.contains(QStringLiteral("'MK586ENL設定データ'\nは変更されています。")));
+
+    port.answers = {mk::vbCancel};
+    EXPECT_FALSE(pf.mfnfFileChangeSave());
+
+    // Yes with the dialog cancelled: nothing saved, the command stops.
+    port.answers = {mk::vbYes};
+    port.fileAnswers = {QString()};
+    EXPECT_FALSE(pf.fileNew());
+    EXPECT_TRUE(gfDataChange);
+
+    pf.msbSetFileName(mk::kRestoredFileName);
+    port.answers = {mk::vbNo};
+    EXPECT_TRUE(pf.fileNew());
+    EXPECT_TRUE(texts().join('|').contains(QStringLiteral("復元されたファイルです。保存しますか？")));
+    EXPECT_EQ(pf.currentTag(), mk::kNewFileName);
+    EXPECT_FALSE(gfDataChange);
+}
+
+TEST_F(ProjectFileTest, LastFileIsTheMarkerWhileRunning)
+{
+    folder.master(QStringLiteral("DELETE FROM tblOption WHERE fldOptionItem = '最後に開いたファイル'"));
+    EXPECT_EQ(mk::ProjectFiles::pfnsGetLastFile(), mk::kNewFileName);
+    EXPECT_EQ(folder.option(QStringLiteral("最後に開いたファイル")), mk::kNewFileName);
+
+    const QString path = saveAs(folder.file("last.mkp"));
+    pf.psbSetLastFile();
+    EXPECT_EQ(folder.option(QStringLiteral("最後に開いたファイル")), path);
+    EXPECT_EQ(mk::ProjectFiles::pfnsGetLastFile(), path);
+    EXPECT_EQ(folder.option(QStringLiteral("最後に開いたファイル")), mk::kNewFileName);
+
+    for (const QString& pseudo : {mk::kRestoredFileName, mk::kCardFileName}) {
+        pf.msbSetFileName(pseudo);
+        pf.psbSetLastFile();
+        EXPECT_EQ(folder.option(QStringLiteral("最後に開いたファイル")), mk::kNewFileName);
+    }
+}
+
+TEST_F(ProjectFileTest, StartOpensTheLastFileWithoutAQuestion)
+{
+    mk::storeMenuSetting(205, true);
+    const QString path = saveAs(folder.file("a.mkp"));
+    pf.psbSetLastFile();
+    mk::ProjectFiles next;
+    gsbResetGlobals();
+    gsAppPath = folder.path;
+    port.shown.clear();
+    next.chooseStartSet();
+    EXPECT_TRUE(port.shown.empty());
+    EXPECT_EQ(next.currentTag(), path);
+    EXPECT_TRUE(gfAnsOnly);
+}
+
+TEST_F(ProjectFileTest, StartWithAMissingOrBrokenLastFileMakesANewSet)
+{
+    const QString path = saveAs(folder.file("gone.mkp"));
+    for (const bool broken : {false, true}) {
+        SCOPED_TRACE(broken);
+        if (broken)
+            writeAll(path, header("ERROR!") + QByteArray(100, '\0'));
+        else
+            QFile::remove(path);
+        pf.psbSetLastFile();
+        port.shown.clear();
+        mk::ProjectFiles next;
+        next.chooseStartSet();
+        EXPECT_EQ(next.currentTag(), mk::kNewFileName);
+        const QString all = texts().join('|');
+        EXPECT_TRUE(all.contains(broken ? QStringLiteral("は開くことができませんでした。")
+                                        : QStringLiteral("が見つかりませんでした。")));
+        pf.msbSetFileName(path);
+    }
+}
+
+TEST_F(ProjectFileTest, StartOffersToRestoreALeftWorkingDatabase)
+{
+    mk::storeMenuSetting(204, false);
+    mk::storeMenuSetting(205, true);
+    // The run was killed: the marker is stored and the working file stays.
+    port.shown.clear();
+    port.answers = {mk::vbYes};
+    mk::ProjectFiles next;
+    next.chooseStartSet();
+    ASSERT_EQ(port.shown.size(), 1u);
+    EXPECT_TRUE(port.shown[0].text.startsWith(QStringLiteral("前回正常に終了していない可能性があります。")));
+    EXPECT_EQ(next.currentTag(), mk::kRestoredFileName);
+    EXPECT_EQ(next.identity().caption, mk::kRestoredFileName);
+    EXPECT_TRUE(gfDataChange);
+    EXPECT_TRUE(gfAnsOnly);
+
+    // No: a new set replaces it.
+    port.answers = {mk::vbNo};
+    mk::ProjectFiles third;
+    third.chooseStartSet();
+    EXPECT_EQ(third.currentTag(), mk::kNewFileName);
+    EXPECT_FALSE(gfAnsOnly);
+    EXPECT_FALSE(gfDataChange);
+
+    // A working file that is no database cannot be restored.
+    writeAll(work(), "broken");
+    port.shown.clear();
+    port.answers = {mk::vbYes};
+    mk::ProjectFiles fourth;
+    fourth.chooseStartSet();
+    EXPECT_TRUE(texts().join('|').contains(QStringLiteral("壊れたファイルは復元できませんでした。")));
+    EXPECT_EQ(fourth.currentTag(), mk::kNewFileName);
+}
+
+TEST(MenuRules, AnswerModeRefusalsFollowTheLineKinds)
+{
+    const struct {
+        int ansLine, transLine, index, refusal;
+    } cases[] = {
+        {0, 10, 3, 103}, {0, 11, 3, 0},  {3, 10, 1, 107}, {3, 11, 1, 0},
+        {2, 10, 1, 0},   {3, 10, 2, 0},  {3, 10, 4, 0},
+    };
+    for (const auto& c : cases) {
+        glAnsLine = c.ansLine;
+        glTransLine = c.transLine;
+        EXPECT_EQ(mk::answerModeRefusal(c.index), c.refusal) << c.ansLine << ' ' << c.transLine << ' ' << c.index;
+    }
+    gsbResetSettingState();
+}
+
+TEST(MenuRules, TypedCodeNeedsAnEmptyBufferToStart)
+{
+    const QString code = QStringLiteral("TBJLWFP-Qniuy");
+    mk::KeyBuffer kb(code);
+    auto typeAll = [&](const QString& s) {
+        bool hit = false;
+        for (QChar c : s) {
+            hit = kb.type(c);
+            kb.trim();
+        }
+        return hit;
+    };
+    EXPECT_FALSE(typeAll(QStringLiteral("x") + code));
+    EXPECT_EQ(kb.size(), 0);
+    kb.clear();
+    EXPECT_TRUE(typeAll(code));
+    EXPECT_FALSE(mk::KeyBuffer(QString()).type(QChar('a')));
+}
+
+TEST(MenuRules, HintsAndCodeComeFromMaster)
+{
+    DataFolder folder;
+    folder.master(QStringLiteral("UPDATE tblSetting SET fldHint = 'ヒント' || fldSetNo WHERE fldSetNo BETWEEN 202 AND 209"));
+    const auto hints = mk::readMenuHints();
+    EXPECT_EQ(hints[mk::btnEnd], QStringLiteral("ヒント209"));
+    EXPECT_EQ(hints[mk::btnCard], QStringLiteral("ヒント208"));
+    EXPECT_EQ(hints[mk::btnAnsTrans], QStringLiteral("ヒント202"));
+    EXPECT_EQ(mk::readDebugCode(), QStringLiteral("TBJLWFP-Qniuy"));
+    folder.master(QStringLiteral("UPDATE tblOption SET fldOptionValue = '' WHERE fldOptionItem = 'デバッグ入力コード'"));
+    EXPECT_EQ(mk::readDebugCode(), QString());
+}
+
+} // namespace
