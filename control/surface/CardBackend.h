@@ -1,0 +1,64 @@
+#pragma once
+// What the control surface asks of the card: one call per card operation.
+// The real backend runs the control core over the reader the environment
+// names; tests put a scripted one in its place.
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace mk {
+
+// Given to the backend by the control: run the host's waiting events
+// between blocks, and report progress in blocks.
+struct CardHooks {
+    std::function<void()> pump;
+    std::function<void(int32_t position, int32_t length)> progress;
+};
+
+class CardBackend {
+public:
+    virtual ~CardBackend() = default;
+
+    virtual void setHooks(CardHooks hooks) = 0;
+
+    // Identify exchange: 0 when a card of known size answers, else its code.
+    // Keeps the geometry and the firmware word for the two queries after it.
+    virtual int32_t identify() = 0;
+    virtual uint32_t bytesPerBlock() const = 0;  // 0 when unknown
+    virtual uint16_t firmwareVersion() const = 0;
+
+    // Deep verification: identify, header, every system block, messages.
+    virtual int32_t verifyCard() = 0;
+
+    virtual int32_t readCardData(const QString& file) = 0;
+    virtual int32_t writeCardData(const QString& file, const std::array<int16_t, 12>& flags,
+                                  bool versionCheck) = 0;
+    virtual int32_t format() = 0;
+    virtual int32_t readMessage(int channel, const QString& file) = 0;
+    // An empty file name erases the message.
+    virtual int32_t writeMessage(int channel, const QString& file) = 0;
+    // Repairs what a verification code (604-610) names.
+    virtual int32_t repair(int32_t verificationCode) = 0;
+    virtual int32_t saveTotalData(const QString& file, const QString& outDate) = 0;
+
+    // Free recording time in ms; 0 when the card cannot be read or verified.
+    virtual int32_t remainMs() = 0;
+    // Stored length of a message in ms; 0 when it cannot be read.
+    virtual int32_t messageTimeMs(int channel) = 0;
+
+    // The text of a result code.
+    virtual QString resultText(int32_t code) const = 0;
+
+    // The reader backend in use, for the version window and About box.
+    virtual QString driverName() const = 0;
+    virtual QString driverVersion() const = 0;
+};
+
+// The backend for the reader the environment names (PLD740_CARD_IMAGE or
+// PLD740_USB_ID).
+std::unique_ptr<CardBackend> makeCardBackend();
+
+} // namespace mk

@@ -1,0 +1,70 @@
+#include "GuardLauncher.h"
+
+#include "GuardProtocol.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QThread>
+
+#include <cerrno>
+#include <csignal>
+#include <dlfcn.h>
+
+namespace mk {
+
+namespace {
+
+// The guard this module launched last; it may not have taken its lock yet
+// when the end comes, so the end waits for it too.
+qint64 launchedGuard = 0;
+
+bool processAlive(qint64 pid)
+{
+    return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
+}
+
+} // namespace
+
+QString guardProgramPath()
+{
+    Dl_info info{};
+    QString libDir;
+    if (::dladdr(reinterpret_cast<void*>(&guardProgramPath), &info) && info.dli_fname)
+        libDir = QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath();
+    else
+        libDir = QDir::currentPath();
+    return QDir::cleanPath(libDir + QStringLiteral("/../bin/DozeGard"));
+}
+
+void startStandbyGuard()
+{
+    // The outcome is not the caller's concern: without a guard the card
+    // work still runs, the machine may only sleep. The guard gets no share
+    // of the host's terminal or pipes.
+    QProcess guard;
+    guard.setProgram(guardProgramPath());
+    guard.setStandardInputFile(QProcess::nullDevice());
+    guard.setStandardOutputFile(QProcess::nullDevice());
+    guard.setStandardErrorFile(QProcess::nullDevice());
+    qint64 pid = 0;
+    if (guard.startDetached(&pid))
+        launchedGuard = pid;
+}
+
+void endStandbyGuard()
+{
+    const QDeadlineTimer deadline(3000);
+    for (;;) {
+        endGuard(std::chrono::milliseconds(qMax<qint64>(deadline.remainingTime(), 0)));
+        if (!processAlive(launchedGuard) && !guardLockHeld())
+            break;
+        if (deadline.hasExpired())
+            break;  // bounded: a guard that will not go is left
+        QThread::msleep(20);
+    }
+    launchedGuard = 0;
+}
+
+} // namespace mk
