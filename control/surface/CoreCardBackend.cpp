@@ -5,6 +5,9 @@
 #include "PldCore.h"
 #include "VersionInfo.h"
 
+#include <QFile>
+
+#include <iconv.h>
 #include <libusb.h>
 
 #include <cstdlib>
@@ -33,17 +36,52 @@ public:
     }
     uint16_t firmwareVersion() const override { return state_.firmwareVersion; }
 
-    int32_t verifyCard() override { return pending(); }
-    int32_t readCardData(const QString&) override { return pending(); }
-    int32_t writeCardData(const QString&, const std::array<int16_t, 12>&, bool) override { return pending(); }
-    int32_t format() override { return pending(); }
-    int32_t readMessage(int, const QString&) override { return pending(); }
-    int32_t writeMessage(int, const QString&) override { return pending(); }
-    int32_t repair(int32_t) override { return pending(); }
-    int32_t saveTotalData(const QString&, const QString&) override { return pending(); }
-    int32_t remainMs() override { return 0; }
-    int32_t messageTimeMs(int) override { return 0; }
-    QString resultText(int32_t) const override { return {}; }
+    int32_t verifyCard() override
+    {
+        return withCore([](pld::PldCore& core) { return core.pldGetCardError(); });
+    }
+    int32_t readCardData(const QString& file) override
+    {
+        return withCore([&](pld::PldCore& core) { return core.pldReadCardData(path(file)); });
+    }
+    int32_t writeCardData(const QString& file, const std::array<int16_t, 12>& flags, bool check) override
+    {
+        pld::CardBlockFlags coreFlags{};
+        std::copy(flags.begin(), flags.end(), coreFlags.begin());
+        return withCore([&](pld::PldCore& core) { return core.pldWriteCardData(path(file), coreFlags, check); });
+    }
+    int32_t format() override
+    {
+        return withCore([](pld::PldCore& core) { return core.pldFormat(); });
+    }
+    int32_t readMessage(int channel, const QString& file) override
+    {
+        return withCore([&](pld::PldCore& core) { return core.pldReadMessage(channel, path(file)); });
+    }
+    int32_t writeMessage(int channel, const QString& file) override
+    {
+        return withCore([&](pld::PldCore& core) { return core.pldWriteMessage(channel, path(file)); });
+    }
+    int32_t repair(int32_t code) override
+    {
+        return withCore([&](pld::PldCore& core) { return core.pldRepair(code); });
+    }
+    int32_t saveTotalData(const QString& file, const QString& outDate) override
+    {
+        return withCore([&](pld::PldCore& core) { return core.pldSaveTotalData(path(file), cp932(outDate)); });
+    }
+    int32_t remainMs() override
+    {
+        return withCore([](pld::PldCore& core) { return core.pldGetCardInfo(kFreeTimeFigure); });
+    }
+    int32_t messageTimeMs(int channel) override
+    {
+        return withCore([&](pld::PldCore& core) { return core.pldGetMessageTime(channel); });
+    }
+    QString resultText(int32_t code) const override
+    {
+        return QString::fromStdString(pld::pldErrorMessage(code));
+    }
 
     QString driverName() const override
     {
@@ -63,8 +101,30 @@ private:
         const char* image = std::getenv("PLD740_CARD_IMAGE");
         return image && *image;
     }
-    // Card operations the core does not offer yet.
-    static int32_t pending() { return pld::kGeneralError; }
+    // The card-info figure that is the free recording time.
+    static constexpr int kFreeTimeFigure = 5;
+
+    static std::string path(const QString& file) { return QFile::encodeName(file).toStdString(); }
+
+    // Texts that go onto the card or into its CSV travel in CP932.
+    static std::string cp932(const QString& text)
+    {
+        const QByteArray utf8 = text.toUtf8();
+        iconv_t cd = iconv_open("CP932", "UTF-8");
+        if (cd == iconv_t(-1))
+            return utf8.toStdString();
+        std::string out(size_t(utf8.size()) * 2 + 4, '\0');
+        char* in = const_cast<char*>(utf8.constData());
+        size_t inLeft = size_t(utf8.size());
+        char* o = out.data();
+        size_t outLeft = out.size();
+        const size_t rc = iconv(cd, &in, &inLeft, &o, &outLeft);
+        iconv_close(cd);
+        if (rc == size_t(-1))
+            return utf8.toStdString();  // not representable: keep the text as it is
+        out.resize(out.size() - outLeft);
+        return out;
+    }
 
     template <typename Work>
     int32_t withCore(Work work)
