@@ -88,18 +88,11 @@ QByteArray cardInfoBytes(const QString& sPath)
 
 QString formatCount(std::uint32_t count)
 {
-    const QString digits = QString::number(count);
-    const char16_t* mask = count < 1000 ? u"@@@@@@@@@" : count < 1000000 ? u"@@@@@,@@@" : u"@,@@@,@@@";
-    QString out;
-    qsizetype d = digits.size();
-    for (qsizetype i = std::char_traits<char16_t>::length(mask) - 1; i >= 0; --i) {
-        if (mask[i] == u'@')
-            out.prepend(d > 0 ? digits[--d] : QChar(u' '));
-        else
-            out.prepend(QChar(mask[i]));
-    }
-    out.prepend(digits.left(d));  // digits beyond the mask go in front
-    return out + QStringLiteral("件");
+    // Nine places, digits grouped by three from the right.
+    QString digits = QString::number(count);
+    for (qsizetype i = digits.size() - 3; i > 0; i -= 3)
+        digits.insert(i, u',');
+    return mk::rightAligned(digits, 9) + QStringLiteral("件");
 }
 
 CardInfoText cardInfoText(const QByteArray& bytes, int no, int type)

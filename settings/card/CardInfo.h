@@ -22,8 +22,8 @@ struct CardInfoText {
 // The texts of row `no` (its fldType `type`) from bytes cardInfoBytes gave.
 CardInfoText cardInfoText(const QByteArray& bytes, int no, int type);
 
-// "@@@@@@@@@件" and its wider forms: a count right-aligned with thousands
-// separators.
+// A count in nine places, right-aligned, digits grouped by three
+// ("    1,000件"); a wider count keeps all its digits.
 QString formatCount(std::uint32_t count);
 
 } // namespace mk::card
