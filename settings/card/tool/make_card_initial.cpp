@@ -50,7 +50,9 @@ int main(int argc, char** argv)
     std::int32_t result;
     try {
         gsbOpenDataBase(gdbData, work);
-        // As the card screen does before every write.
+        // As the card screen does: settings loaded when it opens, the
+        // recomputes of the data check before the write.
+        gsbGetSettingData();
         mk::recompute::beforeCardWrite();
         result = pfnlMakeCardData(out, true, true, true, false, hooks, &error);
     } catch (const std::exception& e) {
