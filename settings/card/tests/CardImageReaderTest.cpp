@@ -210,6 +210,48 @@ TEST_F(Reader, GroupsTakeOnlyValidCodes)
     EXPECT_EQ(gdbData.scalarInt(QStringLiteral("SELECT fldMessage FROM tblGroup WHERE fldGroupNo = 3")), 0);
 }
 
+// The tree's last level: the answer-only mark of each group with guidance
+// follows whether it got steps; setting 131 whether any group did.
+TEST_F(Reader, TreeStepsDecideTheAnswerOnlyMarks)
+{
+    setSetting(203, 1);
+    setSetting(132, 1);  // two levels
+    setGroup(105, 25);
+    addStep(105, QStringLiteral("2"), 7, 66, 76);
+    setGroup(102, 22);
+    addStep(100, QStringLiteral("時間切れ"), 9);
+    gsbGetSettingData();
+    const QByteArray image = write(false, true, false, false);
+    EXPECT_EQ(image.mid(D0 + 3625, 3), bytes({7, 66, 76}));   // group 105, dial 2
+    EXPECT_EQ(image.mid(D0 + 4837, 3), bytes({9, 0, 0}));
+
+    freshDatabase();
+    gdbData.exec(QStringLiteral("UPDATE tblGroup SET fldAnsOnly = 1 WHERE fldGroupNo IN (103, 105)"));
+    ASSERT_EQ(read(image, false, true, false, false), kCardDone);
+    EXPECT_EQ(rows(QStringLiteral("SELECT fldGroupNo, fldSelectNo, fldTransNo, fldMsgCall, fldMsgArrival "
+                                  "FROM tblGroupStep WHERE fldGroupNo >= 100 ORDER BY rowid")),
+              (QStringList{QStringLiteral("100|時間切れ|9|0|0"), QStringLiteral("105|2|7|66|76")}));
+    EXPECT_EQ(rows(QStringLiteral("SELECT fldGroupNo, fldAnsOnly FROM tblGroup "
+                                  "WHERE fldGroupNo IN (102, 103, 105) ORDER BY fldGroupNo")),
+              (QStringList{QStringLiteral("102|1"), QStringLiteral("103|1"), QStringLiteral("105|0")}));
+    EXPECT_EQ(setting(131), 0);
+
+    // No step in the last level: every group of it answers, none is marked.
+    freshDatabase();
+    setSetting(203, 1);
+    setSetting(132, 1);
+    setGroup(102, 22);
+    gsbGetSettingData();
+    const QByteArray answering = write(false, true, false, false);
+    freshDatabase();
+    gdbData.exec(QStringLiteral("UPDATE tblGroup SET fldAnsOnly = 1 WHERE fldGroupNo = 103"));
+    ASSERT_EQ(read(answering, false, true, false, false), kCardDone);
+    EXPECT_EQ(gdbData.scalarInt(QStringLiteral(
+                  "SELECT COUNT(*) FROM tblGroup WHERE fldGroupNo BETWEEN 101 AND 109 AND fldAnsOnly <> 0")),
+              0);
+    EXPECT_EQ(setting(131), 1);
+}
+
 TEST_F(Reader, CalendarYearsBeforeTheCurrentOneAreSkipped)
 {
     setSetting(206, 1);
