@@ -10,6 +10,7 @@
 #include "UiPort.h"
 #include "WindowHelpers.h"
 #include "frmMain.h"
+#include "frmMenu.h"
 #include "frmWelcome.h"
 
 #include <QApplication>
@@ -138,6 +139,7 @@ int runProgram(QApplication& app, const QStringList& args)
             gfDebug = gfService = false;
     }
 
+    registerMainMenu();
     openScreen(QStringLiteral("frmMenu"), &frame);
 
     if (!ended && psbShowWelcome(sw.welcome)) {

@@ -1,0 +1,281 @@
+// The main menu in its frame, offscreen: a whole day of project files across
+// restarts and a killed run, the answer-mode switches and their refusals,
+// the buttons, hints and the typed access code.
+#include "frmMenu.h"
+
+#include "Clock.h"
+#include "Database.h"
+#include "ErrorReport.h"
+#include "Globals.h"
+#include "ScriptedUiPort.h"
+#include "SettingState.h"
+#include "TestFolder.h"
+#include "frmMain.h"
+#include "ui/QtApp.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using mk::test::DataFolder;
+
+namespace {
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeAll(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    f.write(bytes);
+}
+
+template <typename F>
+bool spinUntil(F done)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < 3000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+struct MenuTest : ::testing::Test {
+    static void SetUpTestSuite() { mk::test::ensureApp(); }
+    mk::ScriptedUiPort port;
+    DataFolder folder;
+    std::unique_ptr<mk::frmMain> frame;
+    mk::frmMenu* menu = nullptr;
+
+    void SetUp() override
+    {
+        gsbResetGlobals();
+        gsAppPath = folder.path;
+        mk::setTerminator([] { throw mk::ProgramTerminated(); });
+        mk::Clock::setFixed(QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9)));
+        mk::registerMainMenu();
+    }
+    void TearDown() override
+    {
+        frame.reset();
+        mk::Clock::setSystem();
+        mk::setTerminator(nullptr);
+        gsbCloseDataBase(gdbData);
+        gsbResetGlobals();
+    }
+
+    void start()
+    {
+        frame = std::make_unique<mk::frmMain>();
+        frame->show();
+        ASSERT_TRUE(mk::openScreen(QStringLiteral("frmMenu"), frame.get()));
+        menu = qobject_cast<mk::frmMenu*>(mk::mainMenu());
+        ASSERT_NE(menu, nullptr);
+    }
+    // The program ends from its End button.
+    void end()
+    {
+        menu->cmdMenu[mk::btnEnd]->click();
+        frame.reset();
+    }
+    // The process is killed: nothing is cleaned up.
+    void kill() { frame.reset(); }
+
+    void trigger(const char* action) { menu->findChild<QAction*>(QString::fromLatin1(action))->trigger(); }
+    QString lastText() const { return port.shown.empty() ? QString() : port.shown.back().text; }
+};
+
+TEST_F(MenuTest, ProjectFilesAcrossRestartsAndAKilledRun)
+{
+    start();
+    EXPECT_EQ(menu->lblFileName->text(), mk::kNewFileName);
+    EXPECT_TRUE(frame->windowTitle().startsWith(mk::kNewFileName + QStringLiteral(" - ")));
+    EXPECT_TRUE(port.shown.empty());
+
+    QCheckBox* ansOnly = menu->findChild<QCheckBox*>(QStringLiteral("chkAnsMode_4"));
+    ansOnly->click();
+    EXPECT_TRUE(gfAnsOnly);
+    EXPECT_TRUE(spinUntil([&] { return menu->lblDateTime->text() == QStringLiteral("更新日時*"); }));
+
+    const QString a = folder.file("a.mkp");
+    port.fileAnswers.push_back(a);
+    trigger("mnuFileSaveAs");
+    const QByteArray head = readAll(a).left(48);
+    EXPECT_EQ(head.left(8), QByteArray("MKENL-PC"));
+    EXPECT_EQ(head.mid(8, 4), QByteArray("DATA"));
+    EXPECT_EQ(head.mid(12, 3), QByteArray("099"));
+    EXPECT_EQ(head.mid(31, 9), QByteArray::fromHex("020002040506070809"));
+    EXPECT_EQ(menu->lblFileName->text(), QStringLiteral("a"));
+    EXPECT_TRUE(spinUntil([&] { return menu->lblDateTime->text() == QStringLiteral("更新日時"); }));
+    end();
+    EXPECT_EQ(folder.option(QStringLiteral("最後に開いたファイル")), a);
+    EXPECT_FALSE(QFile::exists(folder.file("MKENL-PC.dat")));
+
+    gsbResetGlobals();
+    gsAppPath = folder.path;
+    start();
+    EXPECT_TRUE(port.shown.empty());
+    EXPECT_EQ(mk::projectFiles().currentTag(), a);
+    EXPECT_TRUE(menu->findChild<QCheckBox*>(QStringLiteral("chkAnsMode_4"))->isChecked());
+    kill();
+    EXPECT_TRUE(QFile::exists(folder.file("MKENL-PC.dat")));
+
+    port.answers = {mk::vbYes};
+    start();
+    ASSERT_EQ(port.shown.size(), 1u);
+    EXPECT_TRUE(lastText().contains(QStringLiteral("壊れたファイルを復元しますか？")));
+    EXPECT_EQ(menu->lblFileName->text(), mk::kRestoredFileName);
+    EXPECT_TRUE(spinUntil([&] { return menu->lblDateTime->text() == QStringLiteral("更新日時*"); }));
+
+    // Refused files: the program goes on with the restored set.
+    QByteArray stamped = readAll(a);
+    stamped.replace(0, 8, "ERROR!  ");
+    const QByteArray foreign = readAll(a).left(48) + QByteArray("\0\1\0\0Standard Jet DB", 19).leftJustified(4096, '\0');
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* code;
+    } bad[] = {{"stamped.mkp", stamped, "(4)"}, {"garbage.mkp", QByteArray(5000, '\x7f'), "(4)"}, {"old.mkp", foreign, "(101)"}};
+    for (const auto& b : bad) {
+        SCOPED_TRACE(b.name);
+        writeAll(folder.file(b.name), b.bytes);
+        port.answers = {mk::vbNo};  // keep the changes? no: go on and open
+        port.fileAnswers = {folder.file(b.name)};
+        trigger("mnuFileOpen");
+        EXPECT_TRUE(lastText().contains(QString::fromLatin1(b.code))) << lastText().toStdString();
+        EXPECT_EQ(menu->lblFileName->text(), mk::kRestoredFileName);
+        EXPECT_TRUE(menu->isEnabled());
+        EXPECT_TRUE(menu->findChild<QCheckBox*>(QStringLiteral("chkAnsMode_4"))->isChecked());
+    }
+    port.shown.clear();
+    port.answers = {mk::vbNo};
+    end();
+    ASSERT_EQ(port.shown.size(), 1u);
+    EXPECT_TRUE(lastText().startsWith(QStringLiteral("復元されたファイルです。保存しますか？")));
+    EXPECT_EQ(folder.option(QStringLiteral("最後に開いたファイル")), mk::kNewFileName);
+}
+
+TEST_F(MenuTest, CancelledEndKeepsTheProgramRunning)
+{
+    start();
+    menu->findChild<QCheckBox*>(QStringLiteral("chkAnsMode_2"))->click();
+    port.answers = {mk::vbCancel};
+    menu->cmdMenu[mk::btnEnd]->click();
+    EXPECT_TRUE(menu->frameWindow()->isVisible());
+    EXPECT_TRUE(menu->isEnabled());
+    EXPECT_TRUE(QFile::exists(folder.file("MKENL-PC.dat")));
+}
+
+TEST_F(MenuTest, AnswerModesFollowTheLineSettings)
+{
+    start();
+    // No transfer line (setting 3 = 0), an answer line without service (1 = 3).
+    gsbOpenDataBase(gdbData, folder.file("MKENL-PC.dat"));
+    gdbData.exec(QStringLiteral("UPDATE tblSetting SET fldValue = 0 WHERE fldSetNo = 3"));
+    gdbData.exec(QStringLiteral("UPDATE tblSetting SET fldValue = 3 WHERE fldSetNo IN (1, 2)"));
+    gdbData.exec(QStringLiteral("UPDATE tblSetting SET fldValue = 0 WHERE fldSetNo BETWEEN 202 AND 205"));
+    gsbCloseDataBase(gdbData);
+    port.shown.clear();
+    mk::projectFiles().msbSetFileName(mk::kNewFileName);
+    EXPECT_TRUE(port.shown.empty());
+
+    QCheckBox* transOnly = menu->findChild<QCheckBox*>(QStringLiteral("chkAnsMode_3"));
+    QCheckBox* ansTrans = menu->findChild<QCheckBox*>(QStringLiteral("chkAnsMode_1"));
+    transOnly->click();
+    EXPECT_EQ(port.numbers(), std::vector<int>{103});
+    EXPECT_FALSE(transOnly->isChecked());
+    ansTrans->click();
+    EXPECT_EQ(port.numbers(), (std::vector<int>{103, 107}));
+    EXPECT_FALSE(ansTrans->isChecked());
+    EXPECT_FALSE(gfAnsTrans || gfTransOnly);
+
+    // No mode on: the schedule box and the message button are off.
+    EXPECT_FALSE(menu->chkTimer->isEnabled());
+    EXPECT_FALSE(menu->cmdMenu[mk::btnMessage]->isEnabled());
+    EXPECT_FALSE(menu->cmdMenu[mk::btnTimer]->isEnabled());
+
+    // A file that has a refused mode on loses it while it is taken up.
+    gsbOpenDataBase(gdbData, folder.file("MKENL-PC.dat"));
+    gdbData.exec(QStringLiteral("UPDATE tblSetting SET fldValue = 1 WHERE fldSetNo IN (202, 205)"));
+    gsbCloseDataBase(gdbData);
+    port.shown.clear();
+    mk::projectFiles().msbSetFileName(mk::kNewFileName);
+    EXPECT_EQ(port.numbers(), std::vector<int>{107});
+    EXPECT_FALSE(gfAnsTrans);
+    EXPECT_TRUE(gfAnsOnly);
+    EXPECT_TRUE(menu->chkTimer->isEnabled());
+}
+
+TEST_F(MenuTest, ButtonsOpenTheirScreensOnlyWhenBuiltIn)
+{
+    start();
+    EXPECT_TRUE(menu->cmdMenu[mk::btnEnd]->isEnabled());
+    EXPECT_FALSE(menu->findChild<QAction*>(QStringLiteral("mnuOptionLine"))->isEnabled());
+
+    QVariantList got;
+    mk::registerScreen(QStringLiteral("frmShowFlow"), [&](QWidget* opener, const QVariantList& args) {
+        got = args;
+        opener->parentWidget()->hide();
+    });
+    menu->findChild<QCheckBox*>(QStringLiteral("chkAnsMode_2"))->click();
+    ASSERT_TRUE(menu->cmdMenu[mk::btnAnsTree]->isEnabled());
+    menu->cmdMenu[mk::btnAnsTree]->click();
+    EXPECT_EQ(got, QVariantList{2});
+    EXPECT_FALSE(menu->tmrNow->isActive());
+    menu->msbBackForm(QStringLiteral("frmShowFlow"), 0);
+    EXPECT_TRUE(menu->frameWindow()->isVisible());
+    EXPECT_TRUE(menu->tmrNow->isActive());
+}
+
+TEST_F(MenuTest, HintsShowForDisabledButtonsToo)
+{
+    folder.master(QStringLiteral("UPDATE tblSetting SET fldHint = 'タイマーの説明' WHERE fldSetNo = 206"));
+    start();
+    QPushButton* timer = menu->cmdMenu[mk::btnTimer];
+    ASSERT_FALSE(timer->isEnabled());
+    QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), timer->mapToGlobal(QPointF(5, 5)), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(timer, &move);
+    EXPECT_TRUE(menu->tmrHint->isActive());
+    EXPECT_EQ(menu->lblHint->text(), QStringLiteral("タイマーの説明"));
+    EXPECT_EQ(menu->hintIndex(), mk::btnTimer);
+    EXPECT_TRUE(spinUntil([&] { return menu->picHint->isVisible(); }));
+}
+
+TEST_F(MenuTest, TypedCodeOnTheEndButtonOffersDebugMode)
+{
+    start();
+    auto type = [&](const QString& s) {
+        for (QChar c : s) {
+            QKeyEvent k(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QCoreApplication::sendEvent(menu->cmdMenu[mk::btnEnd], &k);
+        }
+    };
+    type(QStringLiteral("xTBJLWFP-Qniuy"));
+    EXPECT_TRUE(port.shown.empty());
+    QKeyEvent back(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+    QCoreApplication::sendEvent(menu->cmdMenu[mk::btnEnd], &back);
+    port.answers = {mk::vbYes};
+    type(QStringLiteral("TBJLWFP-Qniuy"));
+    ASSERT_EQ(port.shown.size(), 1u);
+    EXPECT_TRUE(gfDebug);
+    EXPECT_FALSE(gfService);
+    EXPECT_TRUE(menu->fraOpenFile->isVisible());
+    EXPECT_EQ(menu->lblService->text(), QStringLiteral("Normal"));
+}
+
+} // namespace
