@@ -25,8 +25,6 @@ inline constexpr int32_t kNoCardStatus = 101;
 inline constexpr int32_t kBusyBase = 700;
 inline constexpr int32_t kBadChannelCode = 201;
 inline constexpr int32_t kRepairFailedCode = 108;
-// Playback is not part of this build yet; its calls answer the general error.
-inline constexpr int32_t kNotYetAvailable = 1000;
 inline constexpr int32_t kMinInterval = 250;
 
 struct ControlModule {

@@ -2,6 +2,7 @@
 
 #include "ControlState.h"
 #include "GuardLauncher.h"
+#include "Playback.h"
 #include "VersionInfo.h"
 
 #include <QPointer>
@@ -35,6 +36,8 @@ Pld_MkEnl::Pld_MkEnl(QObject* parent) : QObject(parent)
 
 Pld_MkEnl::~Pld_MkEnl()
 {
+    // A control going away takes a running playback with it.
+    playbackAbort();
     timer1_.stop();
     timer2_.stop();
     ControlModule& m = controlModule();
@@ -317,17 +320,34 @@ qint32 Pld_MkEnl::SaveTotalData(const QString& pszFileName, const QString& pszOu
     });
 }
 
-// --- playback: the player is not part of this build yet ----------------------
+// --- playback -------------------------------------------------------------------
+
+// Sound-device codes (1-99, negative) never become a card status.
+void Pld_MkEnl::updateStatusAfterPlayback(qint32 result)
+{
+    if (autoRead_ && (result == 0 || result >= 100))
+        cardStatus_ = result;
+}
 
 qint32 Pld_MkEnl::PlayMessage(short iCh, short iSpeed)
 {
-    Q_UNUSED(iSpeed);
     ControlModule& m = controlModule();
     if (!isValidChannel(iCh))
         return kBadChannelCode;
     if (!admitsCardMethod(m.actionMode))
         return busyCode(m.actionMode);
-    return kNotYetAvailable;
+    m.position = 0;
+    m.length = 0;
+    m.playLength = 0;
+    m.playPosition = 0;
+    m.actionMode = amPlaying;
+    // The host may close the screen that owns this control while it waits.
+    QPointer<Pld_MkEnl> self(this);
+    const qint32 result = playbackPlay(iCh, iSpeed);
+    if (self)
+        updateStatusAfterPlayback(result);
+    m.actionMode = amIdle;
+    return result;
 }
 
 qint32 Pld_MkEnl::StopMessage()
@@ -335,8 +355,10 @@ qint32 Pld_MkEnl::StopMessage()
     ControlModule& m = controlModule();
     if (!admitsPlaybackMethod(m.actionMode))
         return busyCode(m.actionMode);
-    // Nothing can be open: stopping is done.
-    return 0;
+    const qint32 result = playbackStop();
+    updateStatusAfterPlayback(result);
+    m.actionMode = amIdle;
+    return result;
 }
 
 qint32 Pld_MkEnl::PauseMessage()
@@ -344,7 +366,12 @@ qint32 Pld_MkEnl::PauseMessage()
     ControlModule& m = controlModule();
     if (!admitsPlaybackMethod(m.actionMode))
         return busyCode(m.actionMode);
-    return busyCode(amIdle);  // no playback to pause
+    bool paused = false;
+    const qint32 result = playbackPause(paused);
+    updateStatusAfterPlayback(result);
+    if (result == 0)
+        m.actionMode = paused ? amPaused : amPlaying;
+    return result;
 }
 
 void Pld_MkEnl::AboutBox()

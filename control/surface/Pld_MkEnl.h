@@ -113,6 +113,7 @@ private:
     template <typename Work>
     qint32 runCardMethod(int32_t mode, bool resetProgress, int channel, Work work);
     void updateStatusAfter(qint32 result);
+    void updateStatusAfterPlayback(qint32 result);
     void applyCheckCard();
     void startUpdateTimer();
 

@@ -60,7 +60,7 @@ TEST_F(Surface, AdmissionByModeMethodAndChannel)
         // The playback methods also run while playing or paused.
         {amPlaying, "StopMessage", [](Pld_MkEnl& c) { return c.StopMessage(); }, 0, false},
         {amIdle, "PauseMessage", [](Pld_MkEnl& c) { return c.PauseMessage(); }, 700, false},
-        {amIdle, "PlayMessage(1)", [](Pld_MkEnl& c) { return c.PlayMessage(1, 100); }, kNotYetAvailable, false},
+        {amPaused, "PlayMessage(1)", [](Pld_MkEnl& c) { return c.PlayMessage(1, 100); }, 705, false},
         // Device getters leave a busy device alone (answer as "busy"/"nothing").
         {amWriting, "CardExists", [](Pld_MkEnl& c) { return c.CardExists(); }, 702, false},
         {amPlaying, "Remain", [](Pld_MkEnl& c) { return c.Remain(); }, 0, false},
@@ -76,7 +76,9 @@ TEST_F(Surface, AdmissionByModeMethodAndChannel)
         EXPECT_EQ(c.run(control_), c.expected);
         EXPECT_EQ(!card_->calls.isEmpty(), c.touchesCard) << card_->calls.join(", ").toStdString();
         // A refused call leaves the mode; an admitted card method ends idle.
-        const bool ranCardMethod = c.touchesCard && c.mode != amPlaying;
+        // An admitted StopMessage ends the playback and with it the mode.
+        const bool stopped = std::string(c.call) == "StopMessage" && c.expected == 0;
+        const bool ranCardMethod = (c.touchesCard && c.mode != amPlaying) || stopped;
         EXPECT_EQ(module().actionMode, ranCardMethod ? amIdle : c.mode);
     }
 }
