@@ -306,12 +306,17 @@ void frmMenu::psbMenuEnabled(bool fEnabled)
 {
     setEnabled(false);
     hideHint();
-    if (!fEnabled)
+    // One hourglass of our own, however often the commands nest.
+    if (!fEnabled && !m_busy) {
         ui().setBusy(true);
+        m_busy = true;
+    }
     for (QMenu* m : {mnuFile, mnuOption, mnuWindow, mnuHelp})
         m->menuAction()->setEnabled(fEnabled);
-    if (fEnabled)
+    if (fEnabled && m_busy) {
         ui().setBusy(false);
+        m_busy = false;
+    }
     ui().processEvents();
     setEnabled(fEnabled);
 }

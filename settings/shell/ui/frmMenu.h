@@ -97,7 +97,7 @@ private:
     std::array<QString, kMenuButtons> masHint;
     int m_hintIndex = -1;
     bool m_shownChange = false;
-    bool m_reading = false;
+    bool m_busy = false;
     KeyBuffer m_keys{QString()};
 };
 
