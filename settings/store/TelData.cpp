@@ -4,7 +4,10 @@
 #include "ErrorReport.h"
 #include "Globals.h"
 #include "MsgBox.h"
+#include "TextInput.h"
 #include "UiPort.h"
+
+using mk::trimBlanks;
 
 namespace {
 
@@ -18,17 +21,6 @@ void writeSlot(int no, const TelData& tel)
                                 " fldTalkGain = ?4 WHERE fldTelNo = ?5"),
                  tel.Comment, tel.Telephone, int(tel.TelType), int(tel.TalkGain), no);
     gfDataChange = true;
-}
-
-// VB's Trim: blanks only.
-QString trimBlanks(const QString& s)
-{
-    qsizetype b = 0, e = s.size();
-    while (b < e && s.at(b) == u' ')
-        ++b;
-    while (e > b && s.at(e - 1) == u' ')
-        --e;
-    return s.mid(b, e - b);
 }
 
 } // namespace

@@ -55,6 +55,16 @@ QString gfnsNumTextFilter(const QString& sText) { return filterText(sText, gfniN
 
 namespace mk {
 
+QString trimBlanks(const QString& s)
+{
+    qsizetype b = 0, e = s.size();
+    while (b < e && s.at(b) == u' ')
+        ++b;
+    while (e > b && s.at(e - 1) == u' ')
+        --e;
+    return s.mid(b, e - b);
+}
+
 bool parseNumber(const QString& sText, double& value)
 {
     QString t;

@@ -22,6 +22,8 @@ QString gfnsNumTextFilter(const QString& sText);
 QString gfnsLimitNumText(const QString& sText, int16_t iMin, int16_t iMax);
 
 namespace mk {
+// The text without its outer half-width blanks; full-width blanks are part of a text.
+QString trimBlanks(const QString& s);
 // The same clamp over 32-bit bounds (the numeric control's Min and Max).
 QString limitNumText(const QString& sText, qint32 iMin, qint32 iMax);
 // The number of a numeric text, rounded (halves to even); false when the

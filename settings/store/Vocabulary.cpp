@@ -4,6 +4,7 @@
 #include "ErrorReport.h"
 #include "Globals.h"
 #include "ShiftJis.h"
+#include "TextInput.h"
 #include "WidthConvert.h"
 
 #include <QDate>
@@ -13,6 +14,7 @@
 #include <limits>
 
 using mk::rightAligned;
+using mk::trimBlanks;
 using mk::toFullWidth;
 using mk::toHalfWidth;
 namespace colour = mk::colour;
@@ -49,17 +51,6 @@ bool splitScaled(const QString& t, int& n, QString& unit)
 QString choice(const SetData& d, std::int32_t v)
 {
     return v >= 0 && v <= 4 ? d.Select[size_t(v)] : QString::number(v);
-}
-
-// Outer half-width blanks off (full-width blanks are part of a text).
-QString trimBlanks(const QString& s)
-{
-    qsizetype b = 0, e = s.size();
-    while (b < e && s.at(b) == u' ')
-        ++b;
-    while (e > b && s.at(e - 1) == u' ')
-        --e;
-    return s.mid(b, e - b);
 }
 
 // "yyyy/m/d" or "yyyy-m-d", optionally followed by a time.

@@ -61,4 +61,17 @@ TEST(LimitNumText, Cases)
             << c.text;
 }
 
+TEST(TrimBlanks, OnlyOuterHalfWidthBlanksGo)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"  a b  ", "a b"},
+        {"　a　", "　a　"}, // full-width blanks are text
+        {" 　 ", "　"},
+        {"   ", ""},
+        {"\ta ", "\ta"},       // a tab is not a blank
+    };
+    for (const auto& [text, want] : cases)
+        EXPECT_EQ(mk::trimBlanks(QString::fromUtf8(text)), QString::fromUtf8(want)) << text;
+}
+
 } // namespace
