@@ -48,19 +48,16 @@ int32_t PldCore::pldReadCardData(const std::string& fileName)
     if (fileName.empty())
         return kNoFileName;
     std::vector<uint8_t> h(kHeaderSize);
+    CardSession session(*this, CardSession::Untracked);
     int32_t r = openUnitCard(h.data());
-    auto finish = [&](int32_t result) {
-        pldDisconnect();
-        return result;
-    };
     if (r)
-        return finish(r);
+        return r;
     writeU32le(&h[kOffBlockBytes], state_.geometry.bytesPerBlock());
 
     std::vector<uint8_t> file(kCardDataFileSize, 0xFF);
     std::vector<uint8_t> cc(kSizeCC);
     if ((r = pldReadSystemBlock(kOwnerCC, cc.data(), kSizeCC, h.data())))
-        return finish(r);
+        return r;
     if (cc[111] != 0x00 && cc[111] != 0xFF) {
         uint32_t n = hdrBlocks(h.data());
         for (uint32_t b = 0; b < n; ++b) {
@@ -68,7 +65,7 @@ int32_t PldCore::pldReadCardData(const std::string& fileName)
                 continue;
             uint8_t page[kPageSize];
             if ((r = pldReadPages(b * state_.geometry.pagesPerBlock, 1, page)))
-                return finish(r);
+                return r;
             h[kOffProgramVer] = page[0];
             h[kOffProgramVer + 1] = page[1];
             h[kOffProgramVer + 2] = page[2];
@@ -78,8 +75,8 @@ int32_t PldCore::pldReadCardData(const std::string& fileName)
     std::memcpy(file.data(), h.data(), kHeaderSize);
     for (const auto& a : kFileAreas)
         if ((r = pldReadSystemBlock(a.owner, file.data() + a.offset, a.size, h.data())))
-            return finish(r);
-    return finish(writeFileReplacing(fileName, file));
+            return r;
+    return writeFileReplacing(fileName, file);
 }
 
 int32_t PldCore::pldWriteCardData(const std::string& fileName, const CardBlockFlags& flags, bool versionCheck)
@@ -87,26 +84,23 @@ int32_t PldCore::pldWriteCardData(const std::string& fileName, const CardBlockFl
     if (fileName.empty())
         return kNoFileName;
     std::vector<uint8_t> h(kHeaderSize);
+    CardSession session(*this, CardSession::Untracked);
     int32_t r = openUnitCard(h.data());
-    auto finish = [&](int32_t result) {
-        pldDisconnect();
-        return result;
-    };
     if (r)
-        return finish(r);
+        return r;
 
     // The whole file is checked before anything on the card changes.
     std::vector<uint8_t> file;
     if (!readWholeFile(fileName, file))
-        return finish(kFileOpen);
+        return kFileOpen;
     if (file.size() < kCardDataFileSize)
-        return finish(kFileRead);
+        return kFileRead;
     if (!idMatchesIgnoringCase(file.data()))
-        return finish(kFileFormat);
+        return kFileFormat;
     if (versionCheck) {
         uint8_t cardPc = h[kOffPcVer], cardCpu = h[kOffCpuVer], filePc = file[kOffPcVer];
         if ((cardPc != 0 && cardPc != filePc) || (cardCpu != 0 && cardCpu < filePc))
-            return finish(kBadVersion);
+            return kBadVersion;
     }
 
     const uint8_t* f = file.data();
@@ -115,23 +109,23 @@ int32_t PldCore::pldWriteCardData(const std::string& fileName, const CardBlockFl
         apply(flags[cbfCpuVersion], h.data(), f, kOffCpuVer, kOffCpuVer + 2, 0x00);
         apply(flags[cbfDataVersion], h.data(), f, kOffPcVer, kOffPcVer + 2, 0x00);
         if ((r = pldWriteHeader(h.data())))
-            return finish(r);
+            return r;
     }
     // journal page
     if (flags[cbfJournal]) {
         std::vector<uint8_t> bb(kSizeBB);
         if ((r = pldReadSystemBlock(kOwnerJournal, bb.data(), kSizeBB, h.data())))
-            return finish(r);
+            return r;
         apply(flags[cbfJournal], bb.data(), f + 5120, 0, 511, 0xFF);
         if ((r = pldWriteSystemBlock(kOwnerJournal, bb.data(), kSizeBB, h.data())))
-            return finish(r);
+            return r;
     }
     // CC
     {
         const uint8_t* fc = f + 5632;
         std::vector<uint8_t> cc(kSizeCC);
         if ((r = pldReadSystemBlock(kOwnerCC, cc.data(), kSizeCC, h.data())))
-            return finish(r);
+            return r;
         bool any = flags[cbfRegist] || flags[cbfLine] || flags[cbfOption] || flags[cbfTotal] || flags[cbfVerUp];
         bool blank = std::all_of(cc.begin(), cc.begin() + 1022, [](uint8_t b) { return b == 0xFF; });
         if (blank && any) {
@@ -155,41 +149,41 @@ int32_t PldCore::pldWriteCardData(const std::string& fileName, const CardBlockFl
         apply(flags[cbfTotal], cc.data(), fc, 277, 1021, 0x00);
         apply(flags[cbfVerUp], cc.data(), fc, 111, 111, 0x00);
         if (any && (r = pldWriteSystemBlock(kOwnerCC, cc.data(), kSizeCC, h.data())))
-            return finish(r);
+            return r;
     }
     // D0
     {
         const uint8_t* fd = f + 6656;
         std::vector<uint8_t> d0(kSizeD0);
         if ((r = pldReadSystemBlock(kOwnerD0, d0.data(), kSizeD0, h.data())))
-            return finish(r);
+            return r;
         apply(flags[cbfRegist], d0.data(), fd, 1440, 4863, 0xFF);
         apply(flags[cbfSchedule], d0.data(), fd, 0, 1439, 0xFF);
         if ((flags[cbfRegist] || flags[cbfSchedule])
             && (r = pldWriteSystemBlock(kOwnerD0, d0.data(), kSizeD0, h.data())))
-            return finish(r);
+            return r;
     }
     // D1
     {
         std::vector<uint8_t> d1(kSizeD1);
         if ((r = pldReadSystemBlock(kOwnerD1, d1.data(), kSizeD1, h.data())))
-            return finish(r);
+            return r;
         apply(flags[cbfSchedule], d1.data(), f + 11776, 0, 1830, 0xFF);
         if (flags[cbfSchedule] && (r = pldWriteSystemBlock(kOwnerD1, d1.data(), kSizeD1, h.data())))
-            return finish(r);
+            return r;
     }
     // EE
     {
         const uint8_t* fe = f + 13824;
         std::vector<uint8_t> ee(kSizeEE);
         if ((r = pldReadSystemBlock(kOwnerEE, ee.data(), kSizeEE, h.data())))
-            return finish(r);
+            return r;
         apply(flags[cbfRegist], ee.data(), fe, 256, 1535, 0xFF);
         apply(flags[cbfSchedule], ee.data(), fe, 1536, 3071, 0xFF);
         apply(flags[cbfCardName], ee.data(), fe, 0, 255, 0xFF);
         if ((flags[cbfRegist] || flags[cbfSchedule] || flags[cbfCardName])
             && (r = pldWriteSystemBlock(kOwnerEE, ee.data(), kSizeEE, h.data())))
-            return finish(r);
+            return r;
     }
     // DC and DD, whole areas
     struct Whole {
@@ -200,12 +194,12 @@ int32_t PldCore::pldWriteCardData(const std::string& fileName, const CardBlockFl
     for (const auto& w : wholes) {
         std::vector<uint8_t> area(w.size);
         if ((r = pldReadSystemBlock(w.owner, area.data(), w.size, h.data())))
-            return finish(r);
+            return r;
         apply(flags[w.flag], area.data(), f + w.offset, 0, w.size - 1, 0xFF);
         if (flags[w.flag] && (r = pldWriteSystemBlock(w.owner, area.data(), w.size, h.data())))
-            return finish(r);
+            return r;
     }
-    return finish(kDone);
+    return kDone;
 }
 
 } // namespace pld

@@ -139,6 +139,33 @@ private:
     Hooks hooks_;
 };
 
+// The connection of one card operation, closed however the operation ends.
+// A tracked operation starts Position and Length at 0 and ends with Position
+// at Length, so the host's progress always completes.
+class CardSession {
+public:
+    enum Progress { Untracked, Tracked };
+    CardSession(PldCore& core, Progress progress) : core_(core), progress_(progress)
+    {
+        if (progress_ == Tracked) {
+            core_.setPosition(0);
+            core_.setLength(0);
+        }
+    }
+    ~CardSession()
+    {
+        core_.pldDisconnect();
+        if (progress_ == Tracked)
+            core_.setPosition(core_.state().length);
+    }
+    CardSession(const CardSession&) = delete;
+    CardSession& operator=(const CardSession&) = delete;
+
+private:
+    PldCore& core_;
+    Progress progress_;
+};
+
 // Text of a result code, UTF-8.
 std::string pldErrorMessage(int32_t code);
 

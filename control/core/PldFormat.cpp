@@ -158,31 +158,28 @@ int32_t PldCore::pldCheckCardId(const uint8_t* h)
 
 int32_t PldCore::pldReadSystemBlockChecked(uint8_t owner, uint8_t* buf, uint32_t length)
 {
-    auto finish = [&](int32_t result) {
-        pldDisconnect();
-        return result;
-    };
+    CardSession session(*this, CardSession::Untracked);
     std::vector<uint8_t> h(kHeaderSize);
     if (int32_t r = openUnitCard(h.data()))
-        return finish(r);
+        return r;
     if (owner == kOwnerHeader) {
         std::memcpy(buf, h.data(), std::min(length, kHeaderSize));
-        return finish(kDone);
+        return kDone;
     }
     uint8_t mapOwner;
     uint32_t offset, size;
     if (!areaPlace(owner, mapOwner, offset, size))
-        return finish(kBadBlockName);
+        return kBadBlockName;
     int32_t r = pldReadSystemBlock(owner, buf, length, h.data());
     if (owner == kOwnerJournal || length < size || (r != kSumError && r != kDone))
-        return finish(r);
+        return r;
     uint32_t sumAt = size - 2;
     uint16_t sum = pldBlockSum(buf, owner, nullptr, false);
     if (sum == readU16le(buf + sumAt))
-        return finish(kDone);
+        return kDone;
     if (std::all_of(buf, buf + sumAt, [](uint8_t b) { return b == 0xFF; }))
-        return finish(kNoData);
-    return finish(kSumError);
+        return kNoData;
+    return kSumError;
 }
 
 int32_t PldCore::pldCheckCard()
@@ -235,25 +232,19 @@ int32_t PldCore::pldWriteSystemBlockData(uint8_t owner, uint8_t* data, uint32_t 
 
 int32_t PldCore::pldRepairMessages()
 {
-    setPosition(0);
-    setLength(0);
+    CardSession session(*this, CardSession::Tracked);
     std::vector<uint8_t> h(kHeaderSize);
-    auto finish = [&](int32_t result) {
-        pldDisconnect();
-        setPosition(state_.length);
-        return result;
-    };
     if (int32_t r = openUnitCard(h.data()))
-        return finish(r);
+        return r;
     const uint32_t n = hdrBlocks(h.data());
     const uint16_t j = pldFindJournalBlock(h.data(), n);
     if (j == 0xFFFF)
-        return finish(kBrokenCard);
+        return kBrokenCard;
     uint8_t marker = 0;
     if (int32_t r = pldReadBlockOwner(marker, j))
-        return finish(r);
+        return r;
     if (marker == kJournalIdle)
-        return finish(kDone);
+        return kDone;
     if (marker == kJournalWriting) {
         setLength(hdrFree(h.data()));
         uint8_t* map = hdrMap(h.data());
@@ -267,18 +258,18 @@ int32_t PldCore::pldRepairMessages()
                 setHdrBad(h.data(), hdrBad(h.data()) + 1u);
                 setHdrFree(h.data(), hdrFree(h.data()) - 1u);
             } else if (r != kDone) {
-                return finish(r);
+                return r;
             }
             addPosition();
         }
     } else if (marker <= kChannels) {
         setLength(hdrChannelBlocks(h.data(), marker));
         if (int32_t r = pldFreeMessage(h.data(), marker, n))
-            return finish(r);
+            return r;
     }
     if (int32_t r = pldWriteHeader(h.data()))
-        return finish(r);
-    return finish(pldSetJournal(kJournalIdle, j));
+        return r;
+    return pldSetJournal(kJournalIdle, j);
 }
 
 int32_t PldCore::pldRepair(int32_t code)

@@ -30,29 +30,23 @@ bool hasProgramMarks(const std::vector<uint8_t>& image)
 
 int32_t PldCore::pldReadMessage(int channel, const std::string& fileName)
 {
-    setPosition(0);
-    setLength(0);
+    CardSession session(*this, CardSession::Tracked);
     std::vector<uint8_t> h(kHeaderSize);
-    auto finish = [&](int32_t result) {
-        pldDisconnect();
-        setPosition(state_.length);
-        return result;
-    };
     if (int32_t r = openUnitCard(h.data()))
-        return finish(r);
+        return r;
     PumpMessages();
     std::vector<uint8_t> cc(kSizeCC);
     if (int32_t r = pldReadSystemBlock(kOwnerCC, cc.data(), kSizeCC, h.data()))
-        return finish(r);
+        return r;
     if (channel < 1 || channel > kChannels)
-        return finish(kBadChannel);
+        return kBadChannel;
     if (hdrChannelBlocks(h.data(), channel) == 0 || (channel == kProgramChannel && cc[111] == 0x00))
-        return finish(kNoMessage);
+        return kNoMessage;
     if (fileName.empty())
-        return finish(kNoFileName);
+        return kNoFileName;
     std::vector<uint32_t> blocks = channelBlocks(h.data(), channel);
     if (blocks.empty())
-        return finish(kNoMessage);
+        return kNoMessage;
     setLength(int32_t(blocks.size()));
     const uint32_t B = state_.geometry.bytesPerBlock();
     uint64_t remaining = uint64_t(hdrChannelLength(h.data(), channel)) * kLengthUnit;
@@ -61,19 +55,19 @@ int32_t PldCore::pldReadMessage(int channel, const std::string& fileName)
     bool wav = channel < kProgramChannel && ext == MessageExt::Wav;
     bool raw = ext == MessageExt::Dat || (channel == kProgramChannel && ext == MessageExt::Bin);
     if (!wav && !raw)
-        return finish(kFileExtension);
+        return kFileExtension;
 
     std::vector<uint8_t> out;
     std::vector<uint8_t> block(B);
     for (size_t i = 0; i < blocks.size(); ++i) {
         PumpMessages();
         if (int32_t r = pldReadBlock(blocks[i], block.data()))
-            return finish(r);
+            return r;
         bool last = i + 1 == blocks.size();
         if (raw) {
             if (channel == kProgramChannel && i == 0
                 && std::all_of(block.begin(), block.begin() + 4, [](uint8_t b) { return b == 0xFF; }))
-                return finish(kNoMessage);
+                return kNoMessage;
             if (remaining > B && !last) {
                 out.insert(out.end(), block.begin(), block.end());
                 remaining -= B;
@@ -98,10 +92,10 @@ int32_t PldCore::pldReadMessage(int channel, const std::string& fileName)
     if (wav) {
         // A WAV with no sound in it would be a file that plays nothing.
         if (out.empty())
-            return finish(kNoMessage);
+            return kNoMessage;
         out = makeMessageWav(out.data(), uint32_t(out.size()));
     }
-    return finish(writeFileReplacing(fileName, out));
+    return writeFileReplacing(fileName, out);
 }
 
 int32_t PldCore::completeMessageWrite(uint8_t* h, uint16_t journal, int channel, int32_t outcome,
@@ -127,60 +121,54 @@ int32_t PldCore::completeMessageWrite(uint8_t* h, uint16_t journal, int channel,
 
 int32_t PldCore::pldWriteMessage(int channel, const std::string& fileName)
 {
-    setPosition(0);
-    setLength(0);
+    CardSession session(*this, CardSession::Tracked);
     std::vector<uint8_t> h(kHeaderSize);
-    auto finish = [&](int32_t result) {
-        pldDisconnect();
-        setPosition(state_.length);
-        return result;
-    };
     if (int32_t r = openUnitCard(h.data()))
-        return finish(r);
+        return r;
     if (channel < 1 || channel > kChannels)
-        return finish(kBadChannel);
+        return kBadChannel;
     const uint32_t N = hdrBlocks(h.data());
     const uint16_t journal = pldFindJournalBlock(h.data(), N);
     // Without a journal nothing could be completed after an interruption.
     if (journal == 0xFFFF)
-        return finish(kBrokenCard);
+        return kBrokenCard;
 
     if (fileName.empty()) {
         setLength(hdrChannelBlocks(h.data(), channel));
         if (int32_t r = pldSetJournal(uint8_t(channel), journal))
-            return finish(r);
+            return r;
         if (int32_t r = pldFreeMessage(h.data(), channel, N))
-            return finish(r);
-        return finish(completeMessageWrite(h.data(), journal, channel, kDone, 0, 0, 0));
+            return r;
+        return completeMessageWrite(h.data(), journal, channel, kDone, 0, 0, 0);
     }
 
     PumpMessages();
     MessageExt ext = messageExtension(fileName);
     if (channel == kProgramChannel && ext == MessageExt::Hex)
-        return finish(hexToChannel96(h.data(), journal, fileName));
+        return hexToChannel96(h.data(), journal, fileName);
     if (channel == kProgramChannel && (ext == MessageExt::Dat || ext == MessageExt::Bin)) {
         std::vector<uint8_t> cc(kSizeCC);
         if (int32_t r = pldReadSystemBlock(kOwnerCC, cc.data(), kSizeCC, h.data()))
-            return finish(r);
+            return r;
         if (std::all_of(cc.begin(), cc.end(), [](uint8_t b) { return b == 0xFF; }))
-            return finish(kNoData);
+            return kNoData;
     }
     bool allowed = channel < kProgramChannel ? (ext == MessageExt::Wav || ext == MessageExt::Dat)
                                              : (ext == MessageExt::Dat || ext == MessageExt::Bin);
     if (!allowed)
-        return finish(kFileExtension);
+        return kFileExtension;
     std::vector<uint8_t> file;
     if (!readWholeFile(fileName, file))
-        return finish(kFileOpen);
+        return kFileOpen;
     size_t offset = 0;
     uint32_t n = 0;
     if (ext == MessageExt::Wav) {
         if (!acceptMessageWav(file, offset, n))
-            return finish(kFileFormat);
+            return kFileFormat;
     } else {
         n = uint32_t(std::min<size_t>(file.size(), UINT32_MAX));
         if (channel == kProgramChannel && !hasProgramMarks(file))
-            return finish(kFileFormat);
+            return kFileFormat;
     }
 
     const uint32_t B = state_.geometry.bytesPerBlock();
@@ -189,21 +177,21 @@ int32_t PldCore::pldWriteMessage(int channel, const std::string& fileName)
     setLength(int32_t(own + d));
     const uint32_t stored = n / kLengthUnit;
     if (own + hdrFree(h.data()) < d)
-        return finish(kNoFreeBlock);
+        return kNoFreeBlock;
 
     PumpMessages();
     if (own > 0) {
         if (int32_t r = pldSetJournal(uint8_t(channel), journal))
-            return finish(r);
+            return r;
         if (int32_t r = pldFreeMessage(h.data(), channel, N))
-            return finish(r);
+            return r;
         if (int32_t r = pldSetJournal(kJournalIdle, journal))
-            return finish(r);
+            return r;
     }
     if (hdrFree(h.data()) < d)
-        return finish(completeMessageWrite(h.data(), journal, channel, kNoFreeAfterErase, d, 0, 0));
+        return completeMessageWrite(h.data(), journal, channel, kNoFreeAfterErase, d, 0, 0);
     if (int32_t r = pldSetJournal(kJournalWriting, journal))
-        return finish(r);
+        return r;
 
     std::vector<uint8_t> block(B);
     uint8_t* map = hdrMap(h.data());
@@ -236,7 +224,7 @@ int32_t PldCore::pldWriteMessage(int channel, const std::string& fileName)
             continue;
         }
         if (r != kDone)
-            return finish(r);   // header unwritten: the journal keeps 0 for the repair
+            return r;   // header unwritten: the journal keeps 0 for the repair
         retained = false;
         ++written;
         addPosition();
@@ -245,12 +233,12 @@ int32_t PldCore::pldWriteMessage(int channel, const std::string& fileName)
         // The program flag only once the whole image is on the card.
         std::vector<uint8_t> cc(kSizeCC);
         if (int32_t r = pldReadSystemBlock(kOwnerCC, cc.data(), kSizeCC, h.data()))
-            return finish(r);
+            return r;
         cc[111] = 1;
         if (int32_t r = pldWriteSystemBlock(kOwnerCC, cc.data(), kSizeCC, h.data()))
-            return finish(r);
+            return r;
     }
-    return finish(completeMessageWrite(h.data(), journal, channel, outcome, d, written, stored));
+    return completeMessageWrite(h.data(), journal, channel, outcome, d, written, stored);
 }
 
 int32_t PldCore::hexToChannel96(uint8_t* h, uint16_t journal, const std::string& fileName)
@@ -300,33 +288,30 @@ int32_t PldCore::hexToChannel96(uint8_t* h, uint16_t journal, const std::string&
 
 int32_t PldCore::pldReadMsgData(int channel, uint32_t k, uint8_t* buffer, uint32_t& byteCount)
 {
+    CardSession session(*this, CardSession::Untracked);
     std::vector<uint8_t> h(kHeaderSize);
-    auto finish = [&](int32_t result) {
-        pldDisconnect();
-        return result;
-    };
     byteCount = 0;
     if (int32_t r = openUnitCard(h.data()))
-        return finish(r);
+        return r;
     if (channel < 1 || channel > kChannels)
-        return finish(kBadChannel);
+        return kBadChannel;
     uint32_t count = hdrChannelBlocks(h.data(), channel);
     if (count == 0)
-        return finish(kNoMessage);
+        return kNoMessage;
     if (count < k)
-        return finish(kNoBlock);
+        return kNoBlock;
     if (k == 0)
-        return finish(kDone);
+        return kDone;
     std::vector<uint32_t> blocks = channelBlocks(h.data(), channel);
     if (blocks.size() < k)
-        return finish(kNoBlock);
+        return kNoBlock;
     const uint32_t B = state_.geometry.bytesPerBlock();
     uint64_t r = uint64_t(hdrChannelLength(h.data(), channel)) * kLengthUnit;
     for (uint32_t i = 0; i + 1 < k; ++i)
         r = r > B ? r - B : 0;
     PumpMessages();
     byteCount = k == blocks.size() ? uint32_t(std::min<uint64_t>(r, B)) : B;
-    return finish(pldReadBlock(blocks[k - 1], buffer));
+    return pldReadBlock(blocks[k - 1], buffer);
 }
 
 } // namespace pld

@@ -86,22 +86,19 @@ int32_t PldCore::pldSaveTotalData(const std::string& fileName, const std::string
 {
     if (fileName.empty())
         return kNoFileName;
+    CardSession session(*this, CardSession::Untracked);
     std::vector<uint8_t> h(kHeaderSize);
-    auto finish = [&](int32_t result) {
-        pldDisconnect();
-        return result;
-    };
     if (int32_t r = openUnitCard(h.data()))
-        return finish(r);
+        return r;
     std::vector<uint8_t> cc(kSizeCC), d0(kSizeD0), ee(kSizeEE);
     if (int32_t r = pldReadSystemBlock(kOwnerCC, cc.data(), kSizeCC, h.data()))
-        return finish(r);
+        return r;
     if (cc[272] == 0xFF && cc[273] == 0xFF)
-        return finish(kNoData);
+        return kNoData;
     if (int32_t r = pldReadSystemBlock(kOwnerD0, d0.data(), kSizeD0, h.data()))
-        return finish(r);
+        return r;
     if (int32_t r = pldReadSystemBlock(kOwnerEE, ee.data(), kSizeEE, h.data()))
-        return finish(r);
+        return r;
 
     Bytes out;
     line(out, {quoted(sjis("集計開始日時")), quoted(sjis("集計出力日時"))});
@@ -170,7 +167,7 @@ int32_t PldCore::pldSaveTotalData(const std::string& fileName, const std::string
             cols.push_back(std::to_string(readU16le(rec + 2 * k)));
         line(out, cols);
     }
-    return finish(writeFileReplacing(fileName, std::vector<uint8_t>(out.begin(), out.end())));
+    return writeFileReplacing(fileName, std::vector<uint8_t>(out.begin(), out.end()));
 }
 
 } // namespace pld
