@@ -74,5 +74,12 @@ inline uint32_t hdrChannelLength(const uint8_t* h, int ch) { return readU32le(h 
 inline void setHdrChannelLength(uint8_t* h, int ch, uint32_t v) { writeU32le(h + 204 + 4 * ch, v); }
 inline uint8_t* hdrMap(uint8_t* h) { return h + kOffMap; }
 inline const uint8_t* hdrMap(const uint8_t* h) { return h + kOffMap; }
+// A free block that failed leaves the free count for the bad count.
+inline void markHdrFreeBlockBad(uint8_t* h, uint32_t block)
+{
+    hdrMap(h)[block] = kOwnerBad;
+    setHdrBad(h, hdrBad(h) + 1u);
+    setHdrFree(h, hdrFree(h) - 1u);
+}
 
 } // namespace pld

@@ -254,9 +254,7 @@ int32_t PldCore::pldRepairMessages()
             PumpMessages();
             int32_t r = pldEraseBlock(b);
             if (r == kEraseError) {
-                map[b] = kOwnerBad;
-                setHdrBad(h.data(), hdrBad(h.data()) + 1u);
-                setHdrFree(h.data(), hdrFree(h.data()) - 1u);
+                markHdrFreeBlockBad(h.data(), b);
             } else if (r != kDone) {
                 return r;
             }

@@ -217,9 +217,7 @@ int32_t PldCore::pldWriteMessage(int channel, const std::string& fileName)
         PumpMessages();
         int32_t r = pldWriteBlock(b, block.data());
         if (r == kWriteError) {
-            map[b] = kOwnerBad;
-            setHdrBad(h.data(), hdrBad(h.data()) + 1u);
-            setHdrFree(h.data(), hdrFree(h.data()) - 1u);
+            markHdrFreeBlockBad(h.data(), b);
             retained = true;
             continue;
         }
