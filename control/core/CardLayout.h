@@ -52,6 +52,12 @@ constexpr uint32_t kDdOffsetInBlock = 6144;
 
 // Card kinds remembered after a header read
 enum CardKind : int { kKindBlank = 0, kKindUnit = 4, kKindUnknown = 9 };
+// The card ids a header can start with, and the kind each gives.
+struct KnownCard {
+    const char* id;
+    int kind;
+};
+inline constexpr KnownCard kKnownCards[] = {{kCardId, kKindUnit}, {"BY-H64T1", 1}, {"RGX-H552", 2}, {"QNT482-H", 3}};
 
 // Journal markers
 constexpr uint8_t kJournalIdle = 0xFF;

@@ -3,7 +3,6 @@
 #include "PldCore.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <vector>
 
@@ -21,14 +20,6 @@ constexpr FileArea kFileAreas[] = {
     {kOwnerD1, 11776, kSizeD1},     {kOwnerEE, 13824, kSizeEE}, {kOwnerDC, 30208, kSizeDC},
     {kOwnerDD, 31232, kSizeDD},
 };
-
-bool idMatchesIgnoringCase(const uint8_t* p)
-{
-    for (int i = 0; i < 8; ++i)
-        if (std::toupper(p[i]) != std::toupper(uint8_t(kCardId[i])))
-            return false;
-    return true;
-}
 
 // One flag over one byte range: 1 copies the file's bytes, any other
 // nonzero value clears them.
@@ -95,7 +86,7 @@ int32_t PldCore::pldWriteCardData(const std::string& fileName, const CardBlockFl
         return kFileOpen;
     if (file.size() < kCardDataFileSize)
         return kFileRead;
-    if (!idMatchesIgnoringCase(file.data()))
+    if (!sameCardId(file.data(), kCardId))
         return kFileFormat;
     if (versionCheck) {
         uint8_t cardPc = h[kOffPcVer], cardCpu = h[kOffCpuVer], filePc = file[kOffPcVer];

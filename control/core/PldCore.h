@@ -175,6 +175,8 @@ constexpr char kProgramMakerMark[] = "MKTELCO";
 constexpr char kProgramModelMark[] = "MK586EN";
 constexpr uint32_t kProgramImageSize = 131072;
 
+// Whether the 8 bytes are the card id, letters in either case.
+bool sameCardId(const uint8_t* bytes, const char* id);
 // Known card ids and the kind a header's first bytes give.
 int cardKindOf(const uint8_t* header);
 // Area place: owner code in the map and byte offset within its block.

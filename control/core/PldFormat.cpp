@@ -150,8 +150,8 @@ int32_t PldCore::pldCheckCardId(const uint8_t* h)
 {
     if (std::memcmp(h, kCardId, 8) == 0)
         return kDone;
-    for (const char* id : {kCardId, "BY-H64T1", "RGX-H552", "QNT482-H"})
-        if (h[0] == uint8_t(id[0]))
+    for (const auto& k : kKnownCards)
+        if (h[0] == uint8_t(k.id[0]))
             return kOtherCard;
     return kUnknownCard;
 }

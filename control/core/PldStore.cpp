@@ -10,14 +10,6 @@
 namespace pld {
 
 namespace {
-bool sameIdIgnoringCase(const uint8_t* a, const char* id)
-{
-    for (int i = 0; i < 8; ++i)
-        if (std::toupper(a[i]) != std::toupper(uint8_t(id[i])))
-            return false;
-    return true;
-}
-
 struct AreaRule {
     uint8_t owner;
     uint32_t size;
@@ -38,14 +30,18 @@ const AreaRule* ruleFor(uint8_t owner)
 }
 } // namespace
 
+bool sameCardId(const uint8_t* bytes, const char* id)
+{
+    for (int i = 0; i < 8; ++i)
+        if (std::toupper(bytes[i]) != std::toupper(uint8_t(id[i])))
+            return false;
+    return true;
+}
+
 int cardKindOf(const uint8_t* h)
 {
-    static const struct {
-        const char* id;
-        int kind;
-    } known[] = {{kCardId, 4}, {"BY-H64T1", 1}, {"RGX-H552", 2}, {"QNT482-H", 3}};
-    for (const auto& k : known)
-        if (sameIdIgnoringCase(h, k.id))
+    for (const auto& k : kKnownCards)
+        if (sameCardId(h, k.id))
             return k.kind;
     if (h[0] == 0xFF && h[1] == 0xFF && h[2] == 0xFF)
         return kKindBlank;
