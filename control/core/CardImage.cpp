@@ -18,11 +18,12 @@ constexpr uint32_t kVersion = 1;
 constexpr uint32_t kHeadSize = 64;
 constexpr uint32_t kMaxImageBlocks = 8192;
 
-bool fullPwrite(int fd, const void* data, size_t count, uint64_t offset)
+// pread and pwrite may move fewer bytes than asked: go on until all are moved.
+template <typename Byte, typename Call>
+bool transferAll(Call call, int fd, Byte* p, size_t count, uint64_t offset)
 {
-    auto p = static_cast<const uint8_t*>(data);
     while (count > 0) {
-        ssize_t n = ::pwrite(fd, p, count, off_t(offset));
+        ssize_t n = call(fd, p, count, off_t(offset));
         if (n <= 0)
             return false;
         p += n;
@@ -32,18 +33,14 @@ bool fullPwrite(int fd, const void* data, size_t count, uint64_t offset)
     return true;
 }
 
+bool fullPwrite(int fd, const void* data, size_t count, uint64_t offset)
+{
+    return transferAll(::pwrite, fd, static_cast<const uint8_t*>(data), count, offset);
+}
+
 bool fullPread(int fd, void* data, size_t count, uint64_t offset)
 {
-    auto p = static_cast<uint8_t*>(data);
-    while (count > 0) {
-        ssize_t n = ::pread(fd, p, count, off_t(offset));
-        if (n <= 0)
-            return false;
-        p += n;
-        count -= size_t(n);
-        offset += uint64_t(n);
-    }
-    return true;
+    return transferAll(::pread, fd, static_cast<uint8_t*>(data), count, offset);
 }
 
 uint64_t dataStartFor(uint32_t blocks)
@@ -112,42 +109,35 @@ bool CardImage::open(const std::string& path, std::string* error)
         setError(error, "cannot open " + path + ": " + std::strerror(errno));
         return false;
     }
+    auto fail = [&](const std::string& text) {
+        ::close(fd);
+        setError(error, text);
+        return false;
+    };
     struct stat st {};
     uint8_t head[kHeadSize];
     if (::fstat(fd, &st) != 0 || uint64_t(st.st_size) < kHeadSize
         || !fullPread(fd, head, kHeadSize, 0) || std::memcmp(head, kMagic, 8) != 0
-        || readU32le(&head[8]) != kVersion) {
-        ::close(fd);
-        setError(error, path + " is not a PLD-740 card image");
-        return false;
-    }
+        || readU32le(&head[8]) != kVersion)
+        return fail(path + " is not a PLD-740 card image");
     Geometry g = decodeIdentify(head[12], head[13]);
     uint32_t blocks = readU32le(&head[16]);
     uint32_t blockBytes = readU32le(&head[20]);
     uint64_t dataStart = dataStartFor(blocks);
     if (blocks != g.totalBlocks() || blockBytes != g.bytesPerBlock() || blocks > kMaxImageBlocks
-        || uint64_t(st.st_size) < dataStart) {
-        ::close(fd);
-        setError(error, path + ": damaged card image (geometry)");
-        return false;
-    }
+        || uint64_t(st.st_size) < dataStart)
+        return fail(path + ": damaged card image (geometry)");
     std::vector<uint8_t> raw(4ull * blocks);
-    if (!fullPread(fd, raw.data(), raw.size(), kHeadSize)) {
-        ::close(fd);
-        setError(error, path + ": damaged card image (block table)");
-        return false;
-    }
+    if (!fullPread(fd, raw.data(), raw.size(), kHeadSize))
+        return fail(path + ": damaged card image (block table)");
     uint64_t slotsInFile = (uint64_t(st.st_size) - dataStart) / blockBytes;
     std::vector<uint32_t> table(blocks);
     std::set<uint32_t> used;
     for (uint32_t b = 0; b < blocks; ++b) {
         uint32_t e = readU32le(&raw[4ull * b]);
         if (e != kErased && e != kFactoryBad) {
-            if (e > slotsInFile || !used.insert(e - 1).second) {
-                ::close(fd);
-                setError(error, path + ": damaged card image (block " + std::to_string(b) + ")");
-                return false;
-            }
+            if (e > slotsInFile || !used.insert(e - 1).second)
+                return fail(path + ": damaged card image (block " + std::to_string(b) + ")");
         }
         table[b] = e;
     }
