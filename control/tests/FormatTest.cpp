@@ -97,6 +97,26 @@ TEST(Format, Refusals)
     EXPECT_EQ(rig.core->pldCheckCard(), 602);
 }
 
+namespace {
+uint32_t areaSize(uint8_t owner)
+{
+    uint8_t mapOwner;
+    uint32_t offset, size;
+    EXPECT_TRUE(areaPlace(owner, mapOwner, offset, size));
+    return size;
+}
+
+// A formatted card whose six sum-checked areas all hold data.
+void formatWithFilledAreas(Rig& rig)
+{
+    ASSERT_EQ(rig.core->pldFormat(), 0);
+    for (uint8_t owner : {kOwnerCC, kOwnerD0, kOwnerD1, kOwnerEE, kOwnerDC, kOwnerDD}) {
+        auto data = pattern(areaSize(owner), owner);
+        ASSERT_EQ(rig.core->pldWriteSystemBlockData(owner, data.data(), uint32_t(data.size())), 0);
+    }
+}
+} // namespace
+
 TEST(Verify, DamageGivesItsCode)
 {
     struct Case {
@@ -122,14 +142,7 @@ TEST(Verify, DamageGivesItsCode)
     };
     for (const auto& c : cases) {
         Rig rig;
-        ASSERT_EQ(rig.core->pldFormat(), 0);
-        for (uint8_t owner : {kOwnerCC, kOwnerD0, kOwnerD1, kOwnerEE, kOwnerDC, kOwnerDD}) {
-            uint8_t m;
-            uint32_t off, size;
-            areaPlace(owner, m, off, size);
-            auto data = pattern(size, owner);
-            ASSERT_EQ(rig.core->pldWriteSystemBlockData(owner, data.data(), size), 0);
-        }
+        ASSERT_NO_FATAL_FAILURE(formatWithFilledAreas(rig));
         c.damage(rig);
         EXPECT_EQ(rig.core->pldCheckCard(), c.code) << c.name;
         EXPECT_EQ(rig.core->pldGetCardError(), c.code) << c.name;
@@ -139,14 +152,7 @@ TEST(Verify, DamageGivesItsCode)
 TEST(Repair, AreasAndMessages)
 {
     Rig rig;
-    ASSERT_EQ(rig.core->pldFormat(), 0);
-    for (uint8_t owner : {kOwnerCC, kOwnerD0, kOwnerD1, kOwnerEE, kOwnerDC, kOwnerDD}) {
-        uint8_t m;
-        uint32_t off, size;
-        areaPlace(owner, m, off, size);
-        auto data = pattern(size, owner);
-        ASSERT_EQ(rig.core->pldWriteSystemBlockData(owner, data.data(), size), 0);
-    }
+    ASSERT_NO_FATAL_FAILURE(formatWithFilledAreas(rig));
     rig.rawProgram(4, 5, {0});
     EXPECT_EQ(rig.core->pldCheckCard(), 606);
     rig.emu->resetCounters();
@@ -157,10 +163,7 @@ TEST(Repair, AreasAndMessages)
     EXPECT_EQ(rig.core->pldCheckCard(), 0);
     std::vector<uint8_t> buf(kSizeEE);
     for (uint8_t owner : {kOwnerCC, kOwnerD0, kOwnerD1, kOwnerEE}) {
-        uint8_t m;
-        uint32_t off, size;
-        areaPlace(owner, m, off, size);
-        EXPECT_EQ(rig.core->pldReadSystemBlockChecked(owner, buf.data(), size), 115) << int(owner);
+        EXPECT_EQ(rig.core->pldReadSystemBlockChecked(owner, buf.data(), areaSize(owner)), 115) << int(owner);
     }
     EXPECT_EQ(rig.core->pldReadSystemBlockChecked(kOwnerDC, buf.data(), kSizeDC), 0);
     EXPECT_EQ(rig.core->pldRepair(609), 0);
