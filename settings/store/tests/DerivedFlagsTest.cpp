@@ -30,42 +30,20 @@ struct DerivedFlagsTest : StateFixture {
                 on.push_back(no);
         return on;
     }
-    static std::vector<int> groupsWith(const char* column)
+    // Keys of the rows whose column is nonzero; names are our own constants.
+    static std::vector<int> keysWith(const char* table, const char* key, const char* column)
     {
         std::vector<int> out;
-        sql::Statement st = gdbData.prepare(
-            QStringLiteral("SELECT fldGroupNo FROM tblGroup WHERE %1 <> 0 ORDER BY fldGroupNo").arg(QLatin1String(column)));
+        sql::Statement st = gdbData.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 <> 0 ORDER BY %1")
+                                                .arg(QLatin1String(key), QLatin1String(table), QLatin1String(column)));
         while (st.step())
             out.push_back(st.columnInt(0));
         return out;
     }
-    static std::vector<int> messagesWith(const char* column)
-    {
-        std::vector<int> out;
-        sql::Statement st = gdbData.prepare(
-            QStringLiteral("SELECT fldCh FROM tblMessage WHERE %1 <> 0 ORDER BY fldCh").arg(QLatin1String(column)));
-        while (st.step())
-            out.push_back(st.columnInt(0));
-        return out;
-    }
-    static std::vector<int> patternsWith(const char* column)
-    {
-        std::vector<int> out;
-        sql::Statement st = gdbData.prepare(
-            QStringLiteral("SELECT fldNo FROM tblDayPattern WHERE %1 <> 0 ORDER BY fldNo").arg(QLatin1String(column)));
-        while (st.step())
-            out.push_back(st.columnInt(0));
-        return out;
-    }
-    static std::vector<int> telsInUse()
-    {
-        std::vector<int> out;
-        sql::Statement st = gdbData.prepare(
-            QStringLiteral("SELECT fldTelNo FROM tblTelephone WHERE fldUse <> 0 ORDER BY fldTelNo"));
-        while (st.step())
-            out.push_back(st.columnInt(0));
-        return out;
-    }
+    static std::vector<int> groupsWith(const char* column) { return keysWith("tblGroup", "fldGroupNo", column); }
+    static std::vector<int> messagesWith(const char* column) { return keysWith("tblMessage", "fldCh", column); }
+    static std::vector<int> patternsWith(const char* column) { return keysWith("tblDayPattern", "fldNo", column); }
+    static std::vector<int> telsInUse() { return keysWith("tblTelephone", "fldTelNo", "fldUse"); }
     // A selection group 1 that transfers on 1 and has both special choices.
     static void fullSelectionGroup()
     {
