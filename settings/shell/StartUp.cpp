@@ -106,38 +106,36 @@ StartCheckResult runStartChecks(const QString& sAppPath)
     if (!(mb > 5.0))
         return fail(2, QStringLiteral("空き容量が少ない ") + QString::number(mb, 'g', 15) + QStringLiteral(" Mbyte"));
 
+    // From here on a failure leaves Master.dat closed.
+    auto closedFail = [&](int group, const QString& detail) {
+        gsbCloseDataBase(gdbData);
+        return fail(group, detail);
+    };
+    auto databaseFail = [&](int group, const QString& detail, const sql::Error& e) {
+        gsbCloseDataBase(gdbData);
+        r.failure = {e.code(), e.message()};
+        return fail(group, detail, true);
+    };
     gsbCloseDataBase(gdbData);
     try {
         gdbData.open(sAppPath + kMaster, sql::Database::Mode::ReadWrite);
         gdbData.prepare(QStringLiteral("SELECT * FROM tblOption")).step();
     } catch (const sql::Error& e) {
-        gsbCloseDataBase(gdbData);
-        r.failure = {e.code(), e.message()};
-        return fail(3, {}, true);
+        return databaseFail(3, {}, e);
     }
 
     try {
         QString v;
-        if (!optionValue(gdbData, opt::kSoftName, v)) {
-            gsbCloseDataBase(gdbData);
-            return fail(4, kMaster + QStringLiteral("のソフト名の項目がない"));
-        }
-        if (v != kSoftName) {
-            gsbCloseDataBase(gdbData);
-            return fail(4, kMaster + QStringLiteral("のソフト名エラー ") + v);
-        }
-        if (!optionValue(gdbData, opt::kVersion, v)) {
-            gsbCloseDataBase(gdbData);
-            return fail(5, kMaster + QStringLiteral("のファイルバージョンの項目がない"));
-        }
-        if (v != kFileVersion) {
-            gsbCloseDataBase(gdbData);
-            return fail(5, kMaster + QStringLiteral("のファイルバージョンエラー ") + v);
-        }
+        if (!optionValue(gdbData, opt::kSoftName, v))
+            return closedFail(4, kMaster + QStringLiteral("のソフト名の項目がない"));
+        if (v != kSoftName)
+            return closedFail(4, kMaster + QStringLiteral("のソフト名エラー ") + v);
+        if (!optionValue(gdbData, opt::kVersion, v))
+            return closedFail(5, kMaster + QStringLiteral("のファイルバージョンの項目がない"));
+        if (v != kFileVersion)
+            return closedFail(5, kMaster + QStringLiteral("のファイルバージョンエラー ") + v);
     } catch (const sql::Error& e) {
-        gsbCloseDataBase(gdbData);
-        r.failure = {e.code(), e.message()};
-        return fail(3, {}, true);
+        return databaseFail(3, {}, e);
     }
 
     for (const char* table : kCheckedTables) {
@@ -145,9 +143,7 @@ StartCheckResult runStartChecks(const QString& sAppPath)
         try {
             gdbData.prepare(QStringLiteral("SELECT * FROM ") + sql::checkedName(t)).step();
         } catch (const sql::Error& e) {
-            gsbCloseDataBase(gdbData);
-            r.failure = {e.code(), e.message()};
-            return fail(6, t + QStringLiteral("エラー"), true);
+            return databaseFail(6, t + QStringLiteral("エラー"), e);
         }
     }
     gsbCloseDataBase(gdbData);
