@@ -21,6 +21,18 @@ constexpr FileArea kFileAreas[] = {
     {kOwnerDD, 31232, kSizeDD},
 };
 
+const FileArea& fileArea(uint8_t owner)
+{
+    return *std::find_if(std::begin(kFileAreas), std::end(kFileAreas),
+                         [owner](const FileArea& a) { return a.owner == owner; });
+}
+
+// A byte range of an area and the flag that governs it.
+struct FlagRange {
+    int flag;
+    uint32_t from, to;
+};
+
 // One flag over one byte range: 1 copies the file's bytes, any other
 // nonzero value clears them.
 void apply(int16_t flag, uint8_t* card, const uint8_t* file, uint32_t from, uint32_t to, uint8_t clear)
@@ -107,13 +119,13 @@ int32_t PldCore::pldWriteCardData(const std::string& fileName, const CardBlockFl
         std::vector<uint8_t> bb(kSizeBB);
         if ((r = pldReadSystemBlock(kOwnerJournal, bb.data(), kSizeBB, h.data())))
             return r;
-        apply(flags[cbfJournal], bb.data(), f + 5120, 0, 511, 0xFF);
+        apply(flags[cbfJournal], bb.data(), f + fileArea(kOwnerJournal).offset, 0, 511, 0xFF);
         if ((r = pldWriteSystemBlock(kOwnerJournal, bb.data(), kSizeBB, h.data())))
             return r;
     }
     // CC
     {
-        const uint8_t* fc = f + 5632;
+        const uint8_t* fc = f + fileArea(kOwnerCC).offset;
         std::vector<uint8_t> cc(kSizeCC);
         if ((r = pldReadSystemBlock(kOwnerCC, cc.data(), kSizeCC, h.data())))
             return r;
@@ -142,55 +154,29 @@ int32_t PldCore::pldWriteCardData(const std::string& fileName, const CardBlockFl
         if (any && (r = pldWriteSystemBlock(kOwnerCC, cc.data(), kSizeCC, h.data())))
             return r;
     }
-    // D0
-    {
-        const uint8_t* fd = f + 6656;
-        std::vector<uint8_t> d0(kSizeD0);
-        if ((r = pldReadSystemBlock(kOwnerD0, d0.data(), kSizeD0, h.data())))
-            return r;
-        apply(flags[cbfRegist], d0.data(), fd, 1440, 4863, 0xFF);
-        apply(flags[cbfSchedule], d0.data(), fd, 0, 1439, 0xFF);
-        if ((flags[cbfRegist] || flags[cbfSchedule])
-            && (r = pldWriteSystemBlock(kOwnerD0, d0.data(), kSizeD0, h.data())))
-            return r;
-    }
-    // D1
-    {
-        std::vector<uint8_t> d1(kSizeD1);
-        if ((r = pldReadSystemBlock(kOwnerD1, d1.data(), kSizeD1, h.data())))
-            return r;
-        apply(flags[cbfSchedule], d1.data(), f + 11776, 0, 1830, 0xFF);
-        if (flags[cbfSchedule] && (r = pldWriteSystemBlock(kOwnerD1, d1.data(), kSizeD1, h.data())))
-            return r;
-    }
-    // EE
-    {
-        const uint8_t* fe = f + 13824;
-        std::vector<uint8_t> ee(kSizeEE);
-        if ((r = pldReadSystemBlock(kOwnerEE, ee.data(), kSizeEE, h.data())))
-            return r;
-        apply(flags[cbfRegist], ee.data(), fe, 256, 1535, 0xFF);
-        apply(flags[cbfSchedule], ee.data(), fe, 1536, 3071, 0xFF);
-        apply(flags[cbfCardName], ee.data(), fe, 0, 255, 0xFF);
-        if ((flags[cbfRegist] || flags[cbfSchedule] || flags[cbfCardName])
-            && (r = pldWriteSystemBlock(kOwnerEE, ee.data(), kSizeEE, h.data())))
-            return r;
-    }
-    // DC and DD, whole areas
-    struct Whole {
-        uint8_t owner;
-        uint32_t offset, size;
-        int flag;
-    } wholes[] = {{kOwnerDC, 30208, kSizeDC, cbfOperationSetting}, {kOwnerDD, 31232, kSizeDD, cbfOperationData}};
-    for (const auto& w : wholes) {
-        std::vector<uint8_t> area(w.size);
-        if ((r = pldReadSystemBlock(w.owner, area.data(), w.size, h.data())))
-            return r;
-        apply(flags[w.flag], area.data(), f + w.offset, 0, w.size - 1, 0xFF);
-        if (flags[w.flag] && (r = pldWriteSystemBlock(w.owner, area.data(), w.size, h.data())))
-            return r;
-    }
-    return kDone;
+    // D0, D1, EE, DC and DD: the ranges each flag governs, cleared to 0xFF;
+    // an area is written back only when one of its flags is set.
+    auto patchArea = [&](uint8_t owner, std::initializer_list<FlagRange> ranges) {
+        const FileArea& a = fileArea(owner);
+        std::vector<uint8_t> area(a.size);
+        if (int32_t res = pldReadSystemBlock(owner, area.data(), a.size, h.data()))
+            return res;
+        bool any = false;
+        for (const FlagRange& g : ranges) {
+            apply(flags[g.flag], area.data(), f + a.offset, g.from, g.to, 0xFF);
+            any = any || flags[g.flag] != 0;
+        }
+        return any ? pldWriteSystemBlock(owner, area.data(), a.size, h.data()) : int32_t(kDone);
+    };
+    if ((r = patchArea(kOwnerD0, {{cbfRegist, 1440, 4863}, {cbfSchedule, 0, 1439}})))
+        return r;
+    if ((r = patchArea(kOwnerD1, {{cbfSchedule, 0, 1830}})))
+        return r;
+    if ((r = patchArea(kOwnerEE, {{cbfRegist, 256, 1535}, {cbfSchedule, 1536, 3071}, {cbfCardName, 0, 255}})))
+        return r;
+    if ((r = patchArea(kOwnerDC, {{cbfOperationSetting, 0, kSizeDC - 1}})))
+        return r;
+    return patchArea(kOwnerDD, {{cbfOperationData, 0, kSizeDD - 1}});
 }
 
 } // namespace pld
