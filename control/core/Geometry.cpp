@@ -2,32 +2,39 @@
 
 namespace pld {
 
+namespace {
+struct Chip {
+    uint8_t code;
+    uint8_t sizeClass;
+    uint8_t pagesPerBlock;
+    uint16_t blocks;
+};
+constexpr Chip kChips[] = {
+    {0x73, 5, 32, 1024}, {0x75, 6, 32, 2048}, {0x76, 7, 32, 4096}, {0xA4, 1, 8, 128},
+    {0xE3, 3, 16, 512},  {0xE5, 3, 16, 512},  {0xE6, 4, 16, 1024}, {0xEA, 2, 8, 512},
+};
+// A code not in the table: the smallest chip, of no known size class.
+constexpr Chip kUnknownChip = {0x00, 0, 8, 128};
+constexpr uint8_t kNoSecondChip = 0xFF;
+
+const Chip& chipOf(uint8_t code)
+{
+    for (const Chip& c : kChips)
+        if (c.code == code)
+            return c;
+    return kUnknownChip;
+}
+} // namespace
+
 Geometry decodeIdentify(uint8_t chip1, uint8_t chip2)
 {
+    const Chip& first = chipOf(chip1);
     Geometry g;
     g.pageSize = kPageSize;
-    switch (chip1) {
-    case 0x73: g.sizeClass = 5; g.pagesPerBlock = 32; g.chip1Blocks = 1024; break;
-    case 0x75: g.sizeClass = 6; g.pagesPerBlock = 32; g.chip1Blocks = 2048; break;
-    case 0x76: g.sizeClass = 7; g.pagesPerBlock = 32; g.chip1Blocks = 4096; break;
-    case 0xA4: g.sizeClass = 1; g.pagesPerBlock = 8; g.chip1Blocks = 128; break;
-    case 0xE3:
-    case 0xE5: g.sizeClass = 3; g.pagesPerBlock = 16; g.chip1Blocks = 512; break;
-    case 0xE6: g.sizeClass = 4; g.pagesPerBlock = 16; g.chip1Blocks = 1024; break;
-    case 0xEA: g.sizeClass = 2; g.pagesPerBlock = 8; g.chip1Blocks = 512; break;
-    default: g.sizeClass = 0; g.pagesPerBlock = 8; g.chip1Blocks = 128; break;
-    }
-    switch (chip2) {
-    case 0x73: g.chip2Blocks = 1024; break;
-    case 0x75: g.chip2Blocks = 2048; break;
-    case 0x76: g.chip2Blocks = 4096; break;
-    case 0xE3:
-    case 0xE5: g.chip2Blocks = 512; break;
-    case 0xE6: g.chip2Blocks = 1024; break;
-    case 0xEA: g.chip2Blocks = 512; break;
-    case 0xFF: g.chip2Blocks = 0; break;
-    default: g.chip2Blocks = 128; break;
-    }
+    g.sizeClass = first.sizeClass;
+    g.pagesPerBlock = first.pagesPerBlock;
+    g.chip1Blocks = first.blocks;
+    g.chip2Blocks = chip2 == kNoSecondChip ? 0 : chipOf(chip2).blocks;
     return g;
 }
 

@@ -52,6 +52,7 @@ TEST(Identify, ChipCodesGiveGeometry)
         {0x73, 0xFF, 5, 32, 1024}, {0x75, 0x75, 6, 32, 4096}, {0x76, 0xFF, 7, 32, 4096},
         {0xA4, 0xFF, 1, 8, 128},   {0xE3, 0xE5, 3, 16, 1024}, {0xE6, 0xA4, 4, 16, 1152},
         {0xEA, 0xEA, 2, 8, 1024},  {0x12, 0xFF, 0, 8, 128},   {0x73, 0x76, 5, 32, 5120},
+        {0x73, 0x12, 5, 32, 1152},   // an unknown second chip counts as the smallest
     };
     for (const auto& c : cases) {
         Geometry g = decodeIdentify(c.c1, c.c2);
