@@ -10,24 +10,31 @@
 namespace pld {
 
 namespace {
-struct AreaRule {
+// Where each area lives: the map owner of its block and its offset in it.
+struct Area {
     uint8_t owner;
+    uint8_t mapOwner;
+    uint32_t offsetInBlock;
     uint32_t size;
-    uint32_t sumOffset;
 };
-constexpr AreaRule kAreaRules[] = {
-    {kOwnerHeader, kHeaderSize, 5118}, {kOwnerCC, kSizeCC, 1022}, {kOwnerD0, kSizeD0, 5118},
-    {kOwnerDC, kSizeDC, 1022},         {kOwnerDD, kSizeDD, 5118}, {kOwnerD1, kSizeD1, 2046},
-    {kOwnerEE, kSizeEE, 16382},
+constexpr Area kAreas[] = {
+    {kOwnerHeader, kOwnerHeader, 0, kHeaderSize}, {kOwnerJournal, kOwnerJournal, 0, kSizeBB},
+    {kOwnerCC, kOwnerCC, 0, kSizeCC},             {kOwnerD0, kOwnerD0, 0, kSizeD0},
+    {kOwnerD1, kOwnerD1, 0, kSizeD1},             {kOwnerEE, kOwnerEE, 0, kSizeEE},
+    {kOwnerDC, kOwnerD0, kDcOffsetInBlock, kSizeDC}, {kOwnerDD, kOwnerD0, kDdOffsetInBlock, kSizeDD},
 };
 
-const AreaRule* ruleFor(uint8_t owner)
+const Area* areaOf(uint8_t owner)
 {
-    for (const auto& r : kAreaRules)
-        if (r.owner == owner)
-            return &r;
+    for (const auto& a : kAreas)
+        if (a.owner == owner)
+            return &a;
     return nullptr;
 }
+
+// Every area but the journal ends in its 16-bit sum.
+const Area* summedAreaOf(uint8_t owner) { return owner == kOwnerJournal ? nullptr : areaOf(owner); }
+uint32_t sumOffset(const Area& a) { return a.size - 2; }
 } // namespace
 
 bool sameCardId(const uint8_t* bytes, const char* id)
@@ -50,16 +57,13 @@ int cardKindOf(const uint8_t* h)
 
 bool areaPlace(uint8_t owner, uint8_t& mapOwner, uint32_t& offsetInBlock, uint32_t& size)
 {
-    switch (owner) {
-    case kOwnerJournal: mapOwner = owner; offsetInBlock = 0; size = kSizeBB; return true;
-    case kOwnerCC: mapOwner = owner; offsetInBlock = 0; size = kSizeCC; return true;
-    case kOwnerD0: mapOwner = owner; offsetInBlock = 0; size = kSizeD0; return true;
-    case kOwnerD1: mapOwner = owner; offsetInBlock = 0; size = kSizeD1; return true;
-    case kOwnerEE: mapOwner = owner; offsetInBlock = 0; size = kSizeEE; return true;
-    case kOwnerDC: mapOwner = kOwnerD0; offsetInBlock = kDcOffsetInBlock; size = kSizeDC; return true;
-    case kOwnerDD: mapOwner = kOwnerD0; offsetInBlock = kDdOffsetInBlock; size = kSizeDD; return true;
-    default: return false;
-    }
+    const Area* a = areaOf(owner);
+    if (!a || owner == kOwnerHeader)
+        return false;
+    mapOwner = a->mapOwner;
+    offsetInBlock = a->offsetInBlock;
+    size = a->size;
+    return true;
 }
 
 int32_t PldCore::pldReadHeader(uint8_t* header)
@@ -120,20 +124,20 @@ int32_t PldCore::pldWriteHeader(uint8_t* header)
 
 uint16_t PldCore::pldBlockSum(uint8_t* data, uint8_t owner, uint32_t* areaLength, bool store)
 {
-    const AreaRule* rule = ruleFor(owner);
-    if (!rule)
+    const Area* area = summedAreaOf(owner);
+    if (!area)
         return 0;
     if (areaLength)
-        *areaLength = rule->size;
+        *areaLength = area->size;
     uint32_t sum = 0;
     bool blank = true;
-    for (uint32_t i = 0; i < rule->sumOffset; ++i) {
+    for (uint32_t i = 0; i < sumOffset(*area); ++i) {
         sum += data[i];
         blank = blank && data[i] == 0xFF;
     }
     uint16_t value = blank ? 0xFFFF : uint16_t(sum);
     if (store)
-        writeU16le(data + rule->sumOffset, value);
+        writeU16le(data + sumOffset(*area), value);
     return uint16_t(sum);
 }
 
@@ -141,13 +145,13 @@ namespace {
 // Sum check of an area read from the card: a blank area passes.
 bool areaSumFine(uint8_t* data, uint8_t owner)
 {
-    const AreaRule* rule = ruleFor(owner);
-    if (!rule)
+    const Area* area = summedAreaOf(owner);
+    if (!area)
         return true;
     uint16_t sum = PldCore::pldBlockSum(data, owner, nullptr, false);
-    if (sum == readU16le(data + rule->sumOffset))
+    if (sum == readU16le(data + sumOffset(*area)))
         return true;
-    return std::all_of(data, data + rule->sumOffset, [](uint8_t b) { return b == 0xFF; });
+    return std::all_of(data, data + sumOffset(*area), [](uint8_t b) { return b == 0xFF; });
 }
 
 uint32_t findOwner(const uint8_t* header, uint8_t owner)
@@ -183,15 +187,11 @@ int32_t PldCore::pldReadSystemBlock(uint8_t owner, uint8_t* buffer, uint32_t len
 
 int32_t PldCore::pldWriteSystemBlock(uint8_t owner, uint8_t* data, uint32_t length, const uint8_t* header)
 {
-    uint8_t mapOwner;
-    uint32_t offset, size;
-    if (owner == kOwnerHeader) {
-        mapOwner = kOwnerHeader;
-        offset = 0;
-        size = kHeaderSize;
-    } else if (!areaPlace(owner, mapOwner, offset, size)) {
+    const Area* area = areaOf(owner);
+    if (!area)
         return kBadBlockName;
-    }
+    const uint8_t mapOwner = area->mapOwner;
+    const uint32_t offset = area->offsetInBlock, size = area->size;
     uint32_t block = findOwner(header, mapOwner);
     if (block == UINT32_MAX)
         return kBrokenCard;
