@@ -1,6 +1,7 @@
 #include "MessageFile.h"
 
-#include "ByteOrder.h"
+#include "RiffReader.h"
+#include "RiffWriter.h"
 
 #include <cctype>
 #include <cstring>
@@ -27,70 +28,46 @@ MessageExt messageExtension(const std::string& fileName)
     return MessageExt::None;
 }
 
+// The control's own rule over the shared RIFF reader.
 bool acceptMessageWav(const std::vector<uint8_t>& f, size_t& dataOffset, uint32_t& dataLength)
 {
-    const size_t size = f.size();
-    if (size < 20 || std::memcmp(f.data(), "RIFF", 4) != 0 || std::memcmp(f.data() + 8, "WAVEfmt ", 8) != 0)
+    using mk::sound::Chunk;
+    const mk::sound::RiffInfo info = mk::sound::readRiff(f);
+    if (info.status != mk::sound::RiffStatus::Ok || info.chunks.empty())
         return false;
-    uint32_t fmtSize = readU32le(&f[16]);
-    if (fmtSize < 16 || fmtSize > size - 20)
+    const Chunk& fmt = info.chunks.front();
+    if (fmt.name() != "fmt " || fmt.size < 16 || fmt.truncated || !info.format)
         return false;
-    const uint8_t* fmt = &f[20];
-    if (readU16le(fmt) != 7 || readU16le(fmt + 2) != 1 || readU32le(fmt + 4) != 8000
-        || readU16le(fmt + 14) != 8)
+    const mk::sound::WaveFormat& w = *info.format;
+    if (w.formatTag != mk::sound::kFormatMuLaw || w.channels != 1 || w.sampleRate != 8000 || w.bitsPerSample != 8)
         return false;
-    size_t pos = 20 + fmtSize + (fmtSize & 1);
-    bool afterFact = false;
-    for (;;) {
-        if (pos > size || size - pos < 8)
+    auto accept = [&](const Chunk& data) {
+        if (data.truncated)
             return false;
-        const uint8_t* id = &f[pos];
-        uint32_t chunk = readU32le(&f[pos + 4]);
-        pos += 8;
-        if (std::memcmp(id, "data", 4) == 0) {
-            if (chunk > size - pos)
-                return false;
-            dataOffset = pos;
-            dataLength = chunk;
-            return true;
-        }
-        if (afterFact)
-            return false;   // only "data" may follow "fact"
-        if (std::memcmp(id, "fact", 4) == 0) {
-            if (size - pos < 4)
-                return false;
-            pos += 4;
-            afterFact = true;
-            continue;
-        }
-        if (chunk > size - pos)
+        dataOffset = size_t(data.dataOffset);
+        dataLength = data.size;
+        return true;
+    };
+    for (size_t i = 1; i < info.chunks.size(); ++i) {
+        const Chunk& c = info.chunks[i];
+        if (c.name() == "data")
+            return accept(c);
+        if (c.truncated)
             return false;
-        pos += size_t(chunk) + (chunk & 1);
+        if (c.name() == "fact") {
+            // Only "data" may follow "fact".
+            if (c.available(info.sourceSize) < 4 || i + 1 >= info.chunks.size()
+                || info.chunks[i + 1].name() != "data")
+                return false;
+            return accept(info.chunks[i + 1]);
+        }
     }
+    return false;
 }
 
 std::vector<uint8_t> makeMessageWav(const uint8_t* data, uint32_t n)
 {
-    std::vector<uint8_t> w(58 + n + (n & 1), 0);
-    std::memcpy(&w[0], "RIFF", 4);
-    writeU32le(&w[4], uint32_t(w.size() - 8));
-    std::memcpy(&w[8], "WAVEfmt ", 8);
-    writeU32le(&w[16], 18);
-    writeU16le(&w[20], 7);
-    writeU16le(&w[22], 1);
-    writeU32le(&w[24], 8000);
-    writeU32le(&w[28], 8000);
-    writeU16le(&w[32], 1);
-    writeU16le(&w[34], 8);
-    writeU16le(&w[36], 0);
-    std::memcpy(&w[38], "fact", 4);
-    writeU32le(&w[42], 4);
-    writeU32le(&w[46], n);
-    std::memcpy(&w[50], "data", 4);
-    writeU32le(&w[54], n);
-    if (n)
-        std::memcpy(&w[58], data, n);
-    return w;
+    return mk::sound::makeMuLawWave({data, n});
 }
 
 uint8_t pldHexToByte(char high, char low)

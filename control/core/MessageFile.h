@@ -1,6 +1,7 @@
 #pragma once
-// The message file formats: the control's WAV acceptance and writer, the
-// hex program image and the file-name extension rule.
+// The message file formats: the control's WAV acceptance rule and writer
+// (over the shared RIFF reader and writer), the hex program image and the
+// file-name extension rule.
 #include <cstdint>
 #include <string>
 #include <vector>
