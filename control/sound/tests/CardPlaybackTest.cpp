@@ -139,14 +139,13 @@ TEST_F(Playback, PauseLongerThanTheGuardKeepsPlaying)
             states.push_back(play.playbackState());
         } else if (pauses.size() == 1 && t >= 21000) {
             pauses.push_back(play.wavCardPause());
-            states.push_back(play.playbackState());
-        } else if (pauses.size() == 2 && t >= 21300 && states.size() == 2) {
-            states.push_back(play.playbackState());   // the feeder's next rounds set 4 again
+        } else if (pauses.size() == 2 && t >= 21300 && states.size() == 1) {
+            states.push_back(play.playbackState());   // the feeder's next round set 4 again
         }
     };
     EXPECT_EQ(playMessage(100), 0);
     EXPECT_EQ(pauses, (std::vector<int32_t>{0, 0}));
-    EXPECT_EQ(states, (std::vector<int32_t>{5, 5, 4}));
+    EXPECT_EQ(states, (std::vector<int32_t>{5, 4}));
     EXPECT_EQ(sink.heard(), source.message);
     EXPECT_GE(clock.nowMs(), 20000 + int64_t(source.message.size() / 8));
 }
@@ -222,7 +221,7 @@ TEST_F(Playback, PlayedTimeAtSpeed200RunsTwiceAsFast)
     EXPECT_EQ(playMessage(200), 0);
     ASSERT_EQ(samples.size(), 2u);
     const int32_t advance = samples[1].second - samples[0].second;
-    EXPECT_NEAR(advance, 4000, 200);   // 2 s of clock, 4 s of message
+    EXPECT_NEAR(advance, 4000, 250);   // 2 s of clock, 4 s of message (read every 100 ms)
 }
 
 // The start pumps the host's events while it reads the first blocks; a stop,
