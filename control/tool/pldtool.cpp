@@ -58,14 +58,37 @@ int fail(int32_t code, const char* what)
     return code == 0 ? 0 : 1;
 }
 
-bool parseChannel(const std::string& text, int& ch)
+bool parseInteger(const std::string& text, int& value)
 {
     char* end = nullptr;
     long v = std::strtol(text.c_str(), &end, 10);
     if (text.empty() || *end)
         return false;
-    ch = int(v);
+    value = int(v);
     return true;
+}
+
+std::vector<std::string> commaList(const std::string& text)
+{
+    std::vector<std::string> items;
+    size_t pos = 0;
+    for (;;) {
+        size_t comma = text.find(',', pos);
+        items.push_back(text.substr(pos, comma - pos));
+        if (comma == std::string::npos)
+            return items;
+        pos = comma + 1;
+    }
+}
+
+const char* cardKindName(int kind)
+{
+    if (kind == kKindBlank)
+        return "unformatted";
+    for (const auto& k : kKnownCards)
+        if (k.kind == kind)
+            return k.id;
+    return "unidentified";
 }
 
 std::string nowText()
@@ -97,12 +120,9 @@ int cmdCreate(const std::vector<std::string>& args)
             }
             ++i;
         } else if (a == "--bad") {
-            size_t pos = 0;
-            while (pos < v.size()) {
-                size_t comma = v.find(',', pos);
-                bad.push_back(uint32_t(std::strtoul(v.substr(pos, comma - pos).c_str(), nullptr, 10)));
-                pos = comma == std::string::npos ? v.size() : comma + 1;
-            }
+            if (!v.empty())
+                for (const std::string& b : commaList(v))
+                    bad.push_back(uint32_t(std::strtoul(b.c_str(), nullptr, 10)));
             ++i;
         } else if (a == "--firmware") {
             fw = uint16_t(std::strtoul(v.c_str(), nullptr, 16));
@@ -140,20 +160,16 @@ int cmdIdentify(PldCore& core, Transport& t)
     std::vector<uint8_t> h(kHeaderSize);
     r = core.pldReadHeader(h.data());
     core.pldDisconnect();
-    static const char* kinds[] = {"unformatted", "BY-H64T1", "RGX-H552", "QNT482-H", "ENL-5861",
-                                  "", "", "", "", "unidentified"};
-    std::printf("card %s\n", kinds[core.state().cardKind]);
+    std::printf("card %s\n", cardKindName(core.state().cardKind));
     return r ? fail(r, "header") : 0;
 }
 
 int cmdDump(PldCore& core)
 {
+    CardSession session(core, CardSession::Untracked);
     std::vector<uint8_t> h(kHeaderSize);
-    int32_t r = core.openUnitCard(h.data());
-    if (r) {
-        core.pldDisconnect();
+    if (int32_t r = core.openUnitCard(h.data()))
         return fail(r, "header");
-    }
     uint32_t n = hdrBlocks(h.data());
     std::printf("id %.8s\nblocks %u + %u\nfree %u\nbad %u\nCPU_VER %02x %02x %02x\n"
                 "PC_VER %02x %02x %02x\nSUM %04x\n",
@@ -193,7 +209,6 @@ int cmdDump(PldCore& core)
         std::printf("area %s: %s\n", a.name,
                     ar == 0 ? (blank ? "blank" : "ok") : ar == kSumError ? "SUM error" : ar == kBrokenCard ? "missing" : "read error");
     }
-    core.pldDisconnect();
     return 0;
 }
 
@@ -233,13 +248,13 @@ int main(int argc, char** argv)
         return 0;
     }
     int ch = 0;
-    if (cmd == "repair" && args.size() == 1 && parseChannel(args[0], ch))
+    if (cmd == "repair" && args.size() == 1 && parseInteger(args[0], ch))
         return fail(core.pldRepair(ch), "repair");
-    if (cmd == "write-msg" && args.size() == 2 && parseChannel(args[0], ch))
+    if (cmd == "write-msg" && args.size() == 2 && parseInteger(args[0], ch))
         return fail(core.pldWriteMessage(ch, args[1]), "write-msg");
-    if (cmd == "read-msg" && args.size() == 2 && parseChannel(args[0], ch))
+    if (cmd == "read-msg" && args.size() == 2 && parseInteger(args[0], ch))
         return fail(core.pldReadMessage(ch, args[1]), "read-msg");
-    if (cmd == "erase-msg" && args.size() == 1 && parseChannel(args[0], ch))
+    if (cmd == "erase-msg" && args.size() == 1 && parseInteger(args[0], ch))
         return fail(core.pldEraseMessage(ch), "erase-msg");
     if (cmd == "backup" && args.size() == 1)
         return fail(core.pldReadCardData(args[0]), "backup");
@@ -253,20 +268,13 @@ int main(int argc, char** argv)
             if (args[i] == "--vercheck") {
                 vercheck = true;
             } else if (args[i] == "--flags" && i + 1 < args.size()) {
-                std::string v = args[++i];
-                size_t pos = 0;
-                for (int k = 0; k < kCardBlockFlagCount; ++k) {
-                    size_t comma = v.find(',', pos);
-                    flags[k] = int16_t(std::strtol(v.substr(pos, comma - pos).c_str(), nullptr, 10));
-                    if (comma == std::string::npos) {
-                        if (k != kCardBlockFlagCount - 1) {
-                            std::fputs("--flags takes twelve values\n", stderr);
-                            return 2;
-                        }
-                        break;
-                    }
-                    pos = comma + 1;
+                std::vector<std::string> values = commaList(args[++i]);
+                if (values.size() < size_t(kCardBlockFlagCount)) {
+                    std::fputs("--flags takes twelve values\n", stderr);
+                    return 2;
                 }
+                for (int k = 0; k < kCardBlockFlagCount; ++k)
+                    flags[k] = int16_t(std::strtol(values[size_t(k)].c_str(), nullptr, 10));
             } else {
                 usage();
                 return 2;
