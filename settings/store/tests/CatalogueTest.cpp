@@ -7,6 +7,7 @@
 #include "DerivedFlags.h"
 #include "ErrorReport.h"
 #include "Globals.h"
+#include "NewSetFixture.h"
 #include "SettingData.h"
 #include "SettingState.h"
 #include "ShiftJis.h"
@@ -487,18 +488,10 @@ TEST_F(CatalogueTest, GroupsCarryNamesAndTheirFixedGuidance)
 
 // A new working database made from the catalogue loads into the settings
 // state and goes through every recompute without an internal error.
-TEST(CatalogueLoad, NewSettingsSetLoadsWithoutAFatalReport)
-{
-    gsbResetGlobals();
-    mk::setTerminator([] { throw mk::ProgramTerminated(); });
-    QTemporaryDir tmp;
-    ASSERT_TRUE(tmp.isValid());
-    gsAppPath = tmp.path() + '/';
-    ASSERT_TRUE(QFile::copy(QStringLiteral(MK_BUILD_SHARE_DIR "/Master.dat"), gsAppPath + mk::kMasterDbName));
-    QFile(gsAppPath + mk::kMasterDbName).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    ASSERT_TRUE(gfnfCreateDataBase(gsAppPath + mk::kWorkDbName));
-    gsbOpenDataBase(gdbData, gsAppPath + mk::kWorkDbName);
+using CatalogueLoad = mk::test::NewSetFixture;
 
+TEST_F(CatalogueLoad, NewSettingsSetLoadsWithoutAFatalReport)
+{
     EXPECT_NO_THROW({
         gsbGetSettingData();
         mk::recompute::beforeCardWrite();
@@ -521,10 +514,6 @@ TEST(CatalogueLoad, NewSettingsSetLoadsWithoutAFatalReport)
                                                "AND fldNecessary <> 0 AND fldUse <> 0")),
               10);
     EXPECT_FALSE(gfDataChange);
-
-    gdbData.close();
-    mk::setTerminator(nullptr);
-    gsbResetGlobals();
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "Database.h"
+#include "NewSetFixture.h"
 #include "SettingData.h"
 #include "StateFixture.h"
 
@@ -555,26 +556,7 @@ namespace {
 
 // The routines against a new working database made from the generated
 // Master.dat: its schema and catalogue, not the small fixture's.
-struct NewSettingsSetTest : ::testing::Test {
-    QTemporaryDir tmp;
-    mk::ScriptedUiPort ui;
-    void SetUp() override
-    {
-        gsbResetGlobals();
-        mk::setTerminator([] { throw mk::ProgramTerminated(); });
-        ASSERT_TRUE(tmp.isValid());
-        gsAppPath = tmp.path() + QStringLiteral("/");
-        ASSERT_TRUE(QFile::copy(QStringLiteral(MK_BUILD_SHARE_DIR "/Master.dat"), gsAppPath + mk::kMasterDbName));
-        QFile(gsAppPath + mk::kMasterDbName).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-        ASSERT_TRUE(gfnfCreateDataBase(gsAppPath + mk::kWorkDbName));
-        gsbOpenDataBase(gdbData, gsAppPath + mk::kWorkDbName);
-        gdbData.exec(QStringLiteral("PRAGMA synchronous = OFF"));  // a scratch file: no need to wait for the disk
-    }
-    void TearDown() override
-    {
-        gsbResetGlobals();
-        mk::setTerminator(nullptr);
-    }
+struct NewSettingsSetTest : mk::test::NewSetFixture {
     static qint64 settingValue(int no)
     {
         return gdbData.scalarInt(QStringLiteral("SELECT fldValue FROM tblSetting WHERE fldSetNo = ?1"), no);

@@ -1,6 +1,7 @@
 #include "Database.h"
 #include "ErrorReport.h"
 #include "Globals.h"
+#include "NewSetFixture.h"
 #include "ScriptedUiPort.h"
 #include "TelData.h"
 
@@ -12,24 +13,7 @@
 
 namespace {
 
-struct TelDataTest : ::testing::Test {
-    QTemporaryDir tmp;
-    mk::ScriptedUiPort ui;
-    void SetUp() override
-    {
-        gsbResetGlobals();
-        mk::setTerminator([] { throw mk::ProgramTerminated(); });
-        gsAppPath = tmp.path() + QLatin1Char('/');
-        ASSERT_TRUE(QFile::copy(QStringLiteral(MK_BUILD_SHARE_DIR "/Master.dat"), gsAppPath + mk::kMasterDbName));
-        ASSERT_TRUE(gfnfCreateDataBase(gsAppPath + mk::kWorkDbName));
-        gsbOpenDataBase(gdbData, gsAppPath + mk::kWorkDbName);
-        gdbData.exec(QStringLiteral("PRAGMA synchronous = OFF"));  // keeps the suite fast
-    }
-    void TearDown() override
-    {
-        gsbResetGlobals();
-        mk::setTerminator(nullptr);
-    }
+struct TelDataTest : mk::test::NewSetFixture {
     static TelData tel(const char* number, int type, int gain = 0, const char* name = "本社", int no = 0)
     {
         return TelData{std::uint8_t(no), QString::fromUtf8(name), QString::fromUtf8(number), std::uint8_t(type),

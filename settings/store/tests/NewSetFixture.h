@@ -1,0 +1,41 @@
+#pragma once
+// A new working database made from the generated Master.dat in a scratch
+// data folder: the real schema and catalogue, nothing configured.
+#include "Database.h"
+#include "ErrorReport.h"
+#include "Globals.h"
+#include "ScriptedUiPort.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace mk::test {
+
+class NewSetFixture : public ::testing::Test {
+protected:
+    QTemporaryDir tmp;
+    mk::ScriptedUiPort ui;
+
+    void SetUp() override
+    {
+        gsbResetGlobals();
+        mk::setTerminator([] { throw mk::ProgramTerminated(); });
+        ASSERT_TRUE(tmp.isValid());
+        gsAppPath = tmp.path() + QStringLiteral("/");
+        ASSERT_TRUE(QFile::copy(QStringLiteral(MK_BUILD_SHARE_DIR "/Master.dat"), gsAppPath + mk::kMasterDbName));
+        QFile(gsAppPath + mk::kMasterDbName).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        ASSERT_TRUE(gfnfCreateDataBase(gsAppPath + mk::kWorkDbName));
+        gsbOpenDataBase(gdbData, gsAppPath + mk::kWorkDbName);
+        gdbData.exec(QStringLiteral("PRAGMA synchronous = OFF"));  // a scratch file: no need to wait for the disk
+    }
+    void TearDown() override
+    {
+        gdbData.close();
+        mk::setTerminator(nullptr);
+        gsbResetGlobals();
+    }
+};
+
+} // namespace mk::test
