@@ -6,6 +6,7 @@
 #include "SettingData.h"
 #include "SettingState.h"
 #include "StoreTransaction.h"
+#include "Vocabulary.h"
 
 #include <array>
 #include <optional>
@@ -16,10 +17,6 @@
 // screens run these on every load.
 
 namespace {
-
-// Texts of the two special choices of a group step.
-const QString kTimeOut = QStringLiteral("時間切れ");
-const QString kMisSelect = QStringLiteral("誤選択");
 
 void run(const char* text) { gdbData.exec(QString::fromUtf8(text)); }
 
@@ -266,7 +263,7 @@ void gsbSetGroupStatus()
                      "OR fldSetIsdnRelay IS NOT k.isdnRelay OR fldNotSelect IS NOT k.notSelect "
                      "OR fldMissSelect IS NOT k.missSelect OR fldRegist IS NOT k.regist OR fldError IS NOT k.error)")
                      .arg(derived.arg(QLatin1String(lineError), QLatin1String(neverInError))),
-                 kTimeOut, kMisSelect, gfTwoStep, gfTreeAnsOnly, glTransLine == 10);
+                 kSelectTimeOut, kSelectMisSelect, gfTwoStep, gfTreeAnsOnly, glTransLine == 10);
     tx.commit();
 }
 

@@ -263,7 +263,7 @@ QString gfnsGetMessageName(int iCh, int iKind)
 QString gfnsGetSelectName(const QString& sSelect)
 {
     const QString key = trimBlanks(sSelect);
-    if (key == QStringLiteral("時間切れ") || key == QStringLiteral("誤選択"))
+    if (key == kSelectTimeOut || key == kSelectMisSelect)
         return sSelect;
     return QStringLiteral("ﾀﾞｲﾔﾙ") + sSelect;
 }

@@ -53,6 +53,10 @@ QString gfnsGetLineName(int iLine);
 QString gfnsGetTelTypeName(int iTelType);
 // iKind: fldType of the message row, or -1 for no particular use.
 QString gfnsGetMessageName(int iCh, int iKind);
+// The two choices of a group step besides the dial digits.
+inline const QString kSelectTimeOut = QStringLiteral("時間切れ");
+inline const QString kSelectMisSelect = QStringLiteral("誤選択");
+// "ﾀﾞｲﾔﾙ" before a digit choice; the two special choices as they are.
 QString gfnsGetSelectName(const QString& sSelect);
 QString gfnsGetMark(bool f);
 
