@@ -129,6 +129,8 @@ public:
 
 private:
     int64_t now() const;
+    // Identify on a connection of its own, closed again after.
+    int32_t identifyAfresh();
     int32_t hexToChannel96(uint8_t* header, uint16_t journal, const std::string& fileName);
     int32_t completeMessageWrite(uint8_t* header, uint16_t journal, int channel, int32_t outcome,
                                  uint32_t d, uint32_t written, uint32_t storedLength);

@@ -222,12 +222,11 @@ int32_t PldCore::pldCheckCard()
 
 int32_t PldCore::pldWriteSystemBlockData(uint8_t owner, uint8_t* data, uint32_t length)
 {
+    CardSession session(*this, CardSession::Untracked);
     std::vector<uint8_t> h(kHeaderSize);
-    int32_t r = openUnitCard(h.data());
-    if (r == kDone)
-        r = pldWriteSystemBlock(owner, data, length, h.data());
-    pldDisconnect();
-    return r;
+    if (int32_t r = openUnitCard(h.data()))
+        return r;
+    return pldWriteSystemBlock(owner, data, length, h.data());
 }
 
 int32_t PldCore::pldRepairMessages()
@@ -290,28 +289,30 @@ int32_t PldCore::pldRepair(int32_t code)
     }
 }
 
-int32_t PldCore::pldGetCardError()
+int32_t PldCore::identifyAfresh()
 {
     pldDisconnect();
     int32_t r = pldIdentify();
     pldDisconnect();
+    return r;
+}
+
+int32_t PldCore::pldGetCardError()
+{
+    int32_t r = identifyAfresh();
     return r ? r : pldCheckCard();
 }
 
 int32_t PldCore::pldGetCpuVersion(uint16_t& version)
 {
-    pldDisconnect();
-    int32_t r = pldIdentify();
+    int32_t r = identifyAfresh();
     version = r == kDone ? state_.firmwareVersion : 0;
-    pldDisconnect();
     return r;
 }
 
 int32_t PldCore::pldGetBlockSize(uint32_t& bytesPerBlock)
 {
-    pldDisconnect();
-    int32_t r = pldIdentify();
-    pldDisconnect();
+    int32_t r = identifyAfresh();
     bytesPerBlock = 0;
     if (r)
         return r;
@@ -351,9 +352,7 @@ int32_t PldCore::pldByteToTime(int32_t byteCount)
 {
     if (byteCount <= 0)
         return -1;
-    pldDisconnect();
-    int32_t r = pldIdentify();
-    pldDisconnect();
+    int32_t r = identifyAfresh();
     uint32_t B = (r == kDone && state_.geometry.sizeClass != 0) ? state_.geometry.bytesPerBlock() : 0;
     if (B == 0)
         return -1;
