@@ -203,39 +203,34 @@ TEST_F(Messages, WavAcceptanceRule)
         std::vector<uint8_t> file;
         int32_t result;
     };
-    std::vector<Case> cases;
-    cases.push_back({"LIST before fact", withChunk(38, "LIST", 5), 0});
-    cases.push_back({"LIST between fact and data", withChunk(50, "LIST", 4), 306});
-    auto pcm = good;
-    writeU16le(&pcm[20], 1);
-    cases.push_back({"PCM", pcm, 306});
-    auto stereo = good;
-    writeU16le(&stereo[22], 2);
-    cases.push_back({"stereo", stereo, 306});
-    auto rate = good;
-    writeU32le(&rate[24], 16000);
-    cases.push_back({"16 kHz", rate, 306});
-    auto bits = good;
-    writeU16le(&bits[34], 16);
-    cases.push_back({"16 bit", bits, 306});
-    auto truncated = good;
-    truncated.resize(200);
-    cases.push_back({"data past the end", truncated, 306});
-    auto hugeFmt = good;
-    writeU32le(&hugeFmt[16], 0x7FFFFFF0);
-    cases.push_back({"fmt past the end", hugeFmt, 306});
-    auto hugeChunk = withChunk(38, "LIST", 4);
-    writeU32le(&hugeChunk[42], 0xFFFFFFF0);
-    cases.push_back({"chunk past the end", hugeChunk, 306});
-    cases.push_back({"not RIFF", std::vector<uint8_t>(good.begin() + 4, good.end()), 306});
-    cases.push_back({"empty", {}, 306});
-    cases.push_back({"no data chunk", std::vector<uint8_t>(good.begin(), good.begin() + 38), 306});
+    auto with16 = [](std::vector<uint8_t> w, size_t at, uint16_t v) {
+        writeU16le(&w[at], v);
+        return w;
+    };
+    auto with32 = [](std::vector<uint8_t> w, size_t at, uint32_t v) {
+        writeU32le(&w[at], v);
+        return w;
+    };
+    const std::vector<Case> cases = {
+        {"LIST before fact", withChunk(38, "LIST", 5), 0},
+        {"LIST between fact and data", withChunk(50, "LIST", 4), 306},
+        {"PCM", with16(good, 20, 1), 306},
+        {"stereo", with16(good, 22, 2), 306},
+        {"16 kHz", with32(good, 24, 16000), 306},
+        {"16 bit", with16(good, 34, 16), 306},
+        {"data past the end", std::vector<uint8_t>(good.begin(), good.begin() + 200), 306},
+        {"fmt past the end", with32(good, 16, 0x7FFFFFF0), 306},
+        {"chunk past the end", with32(withChunk(38, "LIST", 4), 42, 0xFFFFFFF0), 306},
+        {"not RIFF", std::vector<uint8_t>(good.begin() + 4, good.end()), 306},
+        {"empty", {}, 306},
+        {"no data chunk", std::vector<uint8_t>(good.begin(), good.begin() + 38), 306},
+    };
     for (const auto& c : cases) {
         std::string f = rig.path("c.wav");
         writeFile(f, c.file);
         EXPECT_EQ(rig.core->pldWriteMessage(41, f), c.result) << c.name;
         writeFile(f, c.file);
-        EXPECT_EQ(rig.core->pldWriteMessage(40, f), c.result == 0 ? 0 : c.result) << c.name;
+        EXPECT_EQ(rig.core->pldWriteMessage(40, f), c.result) << c.name;
         if (c.result != 0) {
             EXPECT_EQ(wavData(40), pattern(320, 2)) << c.name;   // the old message stays
         } else {
