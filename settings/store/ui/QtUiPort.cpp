@@ -42,6 +42,14 @@ QMessageBox::Icon toIcon(MsgIcon i)
     return QMessageBox::NoIcon;
 }
 
+// Where a file dialog opens: the folder, with the proposed name when there is one.
+QString startPath(const FileDialogRequest& req)
+{
+    if (req.fileName.isEmpty())
+        return req.directory;
+    return req.directory + QLatin1Char('/') + req.fileName;
+}
+
 } // namespace
 
 int QtUiPort::messageBox(const MsgBoxRequest& box)
@@ -85,18 +93,12 @@ void QtUiPort::setBusy(bool busy)
 
 QString QtUiPort::openFileName(const FileDialogRequest& req)
 {
-    QString start = req.directory;
-    if (!req.fileName.isEmpty())
-        start += QLatin1Char('/') + req.fileName;
-    return QFileDialog::getOpenFileName(QApplication::activeWindow(), req.caption, start, req.filter);
+    return QFileDialog::getOpenFileName(QApplication::activeWindow(), req.caption, startPath(req), req.filter);
 }
 
 QString QtUiPort::saveFileName(const FileDialogRequest& req)
 {
-    QString start = req.directory;
-    if (!req.fileName.isEmpty())
-        start += QLatin1Char('/') + req.fileName;
-    return QFileDialog::getSaveFileName(QApplication::activeWindow(), req.caption, start, req.filter);
+    return QFileDialog::getSaveFileName(QApplication::activeWindow(), req.caption, startPath(req), req.filter);
 }
 
 QString QtUiPort::folderName(const QString& caption, const QString& startFolder)
