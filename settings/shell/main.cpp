@@ -1,6 +1,7 @@
 // Entry of the settings program.
 #include "ProgramStart.h"
 #include "QtUiPort.h"
+#include "Translations.h"
 
 #include <QApplication>
 
@@ -9,6 +10,7 @@ int main(int argc, char* argv[])
     mk::catchTerminationSignals();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("MK586ENL"));
+    mk::installJapaneseTranslations(app);
     mk::QtUiPort port;
     mk::setUiPort(&port);
     return mk::runProgram(app);

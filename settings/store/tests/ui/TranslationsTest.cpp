@@ -1,0 +1,25 @@
+#include "Translations.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+// The standard buttons of every box read in Japanese once the translations
+// are in; a machine without the translation package would show "Yes"/"No".
+TEST(Translations, StandardButtonsReadInJapanese)
+{
+    static int argc = 1;
+    static char arg0[] = "store_ui_tests";
+    static char* argv[] = {arg0, nullptr};
+    if (!qApp)
+        new QApplication(argc, argv);
+
+    ASSERT_TRUE(mk::installJapaneseTranslations(*qApp));
+    QMessageBox box(QMessageBox::Question, QStringLiteral("t"), QStringLiteral("q"),
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    EXPECT_TRUE(box.button(QMessageBox::Yes)->text().contains(QStringLiteral("はい")));
+    EXPECT_TRUE(box.button(QMessageBox::No)->text().contains(QStringLiteral("いいえ")));
+    EXPECT_TRUE(box.button(QMessageBox::Cancel)->text().contains(QStringLiteral("キャンセル")));
+}
