@@ -12,8 +12,5 @@ QString gfnsBrowseForFolder(const QString& sTitle, const QString& sFolder, long,
     const QString chosen = mk::ui().folderName(sTitle, start);
     if (chosen.isEmpty())
         return {};
-    QString path = QDir::cleanPath(chosen);
-    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
-        path.chop(1);
-    return path;
+    return QDir::cleanPath(chosen);  // also drops a trailing "/" but the root's
 }

@@ -2,6 +2,7 @@
 #include "DebugLog.h"
 #include "ErrorReport.h"
 #include "FileHelpers.h"
+#include "FolderBrowse.h"
 #include "Globals.h"
 #include "ScriptedUiPort.h"
 
@@ -139,6 +140,19 @@ TEST_F(FileHelpersTest, KillFailureIsFatal)
     chmod(QFile::encodeName(tmp.path() + "/locked").constData(), 0755);
     ASSERT_EQ(ui.shown.size(), 1u);
     EXPECT_TRUE(ui.shown[0].text.startsWith(QStringLiteral("重大なエラー！\nNo.70\n")));
+}
+
+TEST_F(FileHelpersTest, FolderBrowserOpensWhereItCanAndCleansTheChoice)
+{
+    const QString here = tmp.path();
+    ui.fileAnswers = {here + "/a//b/", "/", ""};
+    EXPECT_EQ(gfnsBrowseForFolder("t", here), here + "/a/b");
+    EXPECT_EQ(gfnsBrowseForFolder("t", here + "/absent"), "/");
+    EXPECT_EQ(gfnsBrowseForFolder("t", {}), "");  // cancelled
+    ASSERT_EQ(ui.fileRequests.size(), 3u);
+    EXPECT_EQ(ui.fileRequests[0].directory, here);
+    EXPECT_EQ(ui.fileRequests[1].directory, "");   // a missing folder: the chooser's own default
+    EXPECT_EQ(ui.fileRequests[0].caption, "t");
 }
 
 TEST_F(FileHelpersTest, FreeSpaceOfAMissingPathUsesItsFolder)
