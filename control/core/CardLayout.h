@@ -9,7 +9,7 @@ namespace pld {
 constexpr uint32_t kHeaderSize = 5120;
 constexpr int kChannels = 96;
 constexpr int kProgramChannel = 96;
-constexpr char kCardId[] = "ENL-5861";
+inline constexpr char kCardId[] = "ENL-5861";
 
 // Header offsets
 constexpr uint32_t kOffChip1Blocks = 8;

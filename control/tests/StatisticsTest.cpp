@@ -68,7 +68,9 @@ TEST_F(Statistics, CsvEqualsTheGoldenFile)
 {
     ASSERT_EQ(rig.core->pldSaveTotalData(csv, "2024/04/01 10:15"), 0);
     auto out = readFile(csv);
-    auto golden = readFile(std::string(std::getenv("MK_TEST_SOURCE_DIR")) + "/data/stats.csv");
+    const char* sourceDir = std::getenv("MK_TEST_SOURCE_DIR");
+    ASSERT_NE(sourceDir, nullptr) << "run through ctest, which sets MK_TEST_SOURCE_DIR";
+    auto golden = readFile(std::string(sourceDir) + "/data/stats.csv");
     ASSERT_FALSE(golden.empty());
     EXPECT_EQ(out, golden);
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 62);
