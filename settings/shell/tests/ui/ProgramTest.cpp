@@ -128,12 +128,16 @@ TEST_F(ProgramTest, NormalEndRemovesScratchFilesAndKillLeavesThem)
     EXPECT_TRUE(QFile::exists(folder.file("Temp.dat")));
     EXPECT_TRUE(QFile::exists(folder.file("CardCopyTemp/CardData.pld")));
 
-    // The lock of the killed copy does not keep the next one out.
+    // The lock of the killed copy does not keep the next one out. That copy
+    // now waits in the restore offer for the database the kill left, so it
+    // is killed in turn rather than asked to end.
     p = start();
     EXPECT_EQ(p->state(), QProcess::Running);
-    ::kill(static_cast<pid_t>(p->processId()), SIGTERM);
-    EXPECT_TRUE(p->waitForFinished(5000));
-    EXPECT_EQ(p->exitCode(), 0);
+    QFile lock(folder.file("MK586ENL.lock"));
+    ASSERT_TRUE(lock.open(QIODevice::ReadOnly));
+    EXPECT_EQ(lock.readLine().trimmed(), QByteArray::number(p->processId()));
+    p->kill();
+    p->waitForFinished(5000);
 }
 
 } // namespace
