@@ -8,9 +8,6 @@
 
 namespace mk::card {
 
-const QString kTimeOut = QStringLiteral("時間切れ");
-const QString kMisSelect = QStringLiteral("誤選択");
-
 std::uint8_t toBcd(int value)
 {
     return std::uint8_t(((value / 10) % 10) << 4 | (value % 10));
@@ -106,9 +103,9 @@ QString trimRight(const QString& s)
 
 int selectIndex(const QString& select)
 {
-    if (select == kTimeOut)
+    if (select == kSelectTimeOut)
         return 9;
-    if (select == kMisSelect)
+    if (select == kSelectMisSelect)
         return 10;
     if (select.size() == 1 && select[0] >= u'1' && select[0] <= u'9')
         return select[0].unicode() - u'1';
@@ -118,9 +115,9 @@ int selectIndex(const QString& select)
 QString selectText(int index)
 {
     if (index == 9)
-        return kTimeOut;
+        return kSelectTimeOut;
     if (index == 10)
-        return kMisSelect;
+        return kSelectMisSelect;
     return QString::number(index + 1);
 }
 

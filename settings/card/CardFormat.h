@@ -151,8 +151,6 @@ QString trimRight(const QString& s);
 // anything else -1.
 int selectIndex(const QString& select);
 QString selectText(int index);
-extern const QString kTimeOut;
-extern const QString kMisSelect;
 
 // A step mode code the unit knows (0, 1-9, 17-21, 33, 34, 49-53).
 bool isStepMode(int code);

@@ -241,7 +241,7 @@ struct Reader {
 
         const std::uint8_t* top = d0 + d0::Level1Step;
         if (isPoolDestination(top[0]) && isChannel(top[1]) && isChannel(top[2]))
-            addStep(100, kTimeOut, top[0], top[1], top[2]);
+            addStep(100, kSelectTimeOut, top[0], top[1], top[2]);
 
         const int lo = gfTwoStep ? 101 : 111;
         const int hi = gfTwoStep ? 109 : 199;
