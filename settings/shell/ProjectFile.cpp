@@ -5,6 +5,7 @@
 #include "FileHelpers.h"
 #include "Globals.h"
 #include "Options.h"
+#include "PlainBox.h"
 #include "ProjectHeader.h"
 #include "SettingData.h"
 #include "ShiftJis.h"
@@ -28,19 +29,6 @@ std::function<bool(const QString&)> g_saveInterruption;
 QString workPath() { return gsAppPath + kWorkDbName; }
 
 Failure failureOf(const sql::Error& e) { return Failure{e.code(), e.message()}; }
-
-MsgBoxRequest plainBox(const QString& text, MsgIcon icon, MsgButtons buttons = MsgButtons::Ok,
-                       int defaultButton = vbOK)
-{
-    MsgBoxRequest b;
-    b.text = text;
-    b.caption = kAppTitle;
-    b.icon = icon;
-    b.buttons = buttons;
-    b.defaultButton = defaultButton;
-    b.escapeButton = buttons == MsgButtons::YesNo ? 0 : (buttons == MsgButtons::Ok ? vbOK : vbCancel);
-    return b;
-}
 
 void showCritical(const QString& text) { ui().messageBox(plainBox(text, MsgIcon::Critical)); }
 

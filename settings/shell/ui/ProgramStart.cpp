@@ -6,6 +6,7 @@
 #include "Fonts.h"
 #include "Globals.h"
 #include "HtmlHelp.h"
+#include "PlainBox.h"
 #include "StartUp.h"
 #include "UiPort.h"
 #include "WindowHelpers.h"
@@ -60,18 +61,6 @@ void listenForTermination(frmMain& frame)
         [[maybe_unused]] const ssize_t n = ::read(g_signalFd[1], &c, 1);
         frame.close();
     });
-}
-
-MsgBoxRequest plainBox(const QString& text, MsgIcon icon, MsgButtons buttons = MsgButtons::Ok,
-                       int defaultButton = vbOK)
-{
-    MsgBoxRequest b;
-    b.text = text;
-    b.caption = kAppTitle;
-    b.icon = icon;
-    b.buttons = buttons;
-    b.defaultButton = defaultButton;
-    return b;
 }
 
 } // namespace
