@@ -7,6 +7,7 @@
 #include "Globals.h"
 #include "HtmlHelp.h"
 #include "MsgBox.h"
+#include "PlainBox.h"
 #include "SettingData.h"
 #include "SettingState.h"
 #include "StartUp.h"
@@ -617,11 +618,8 @@ void frmMenu::cmdEnd_KeyPress(QChar c, bool backspace)
         return;
     }
     if (m_keys.type(c)) {
-        MsgBoxRequest box;
-        box.text = QStringLiteral("デバッグモードにしますか？\n※サービスマン以外は操作しないでください。");
-        box.caption = kAppTitle;
-        box.buttons = MsgButtons::YesNo;
-        box.defaultButton = vbNo;
+        const MsgBoxRequest box = plainBox(QStringLiteral("デバッグモードにしますか？\n※サービスマン以外は操作しないでください。"),
+                                           MsgIcon::None, MsgButtons::YesNo, vbNo);
         if (ui().messageBox(box) == vbYes) {
             gfDebug = true;
             psbShowMode();
@@ -638,12 +636,9 @@ void frmMenu::lblHidden_MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers mo
 {
     if (button != Qt::RightButton || mods != Qt::ControlModifier || gfService)
         return;
-    MsgBoxRequest box;
-    box.text = QStringLiteral("サービスモードにしますか？\n※サービスマン以外は操作しないでください。\n　データが壊れることがあります。");
-    box.caption = kAppTitle;
-    box.icon = MsgIcon::Exclamation;
-    box.buttons = MsgButtons::YesNo;
-    box.defaultButton = vbNo;
+    const MsgBoxRequest box = plainBox(
+        QStringLiteral("サービスモードにしますか？\n※サービスマン以外は操作しないでください。\n　データが壊れることがあります。"),
+        MsgIcon::Exclamation, MsgButtons::YesNo, vbNo);
     if (ui().messageBox(box) == vbYes) {
         gfService = true;
         psbShowMode();
