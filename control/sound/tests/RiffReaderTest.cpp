@@ -51,13 +51,20 @@ Bytes riff(const Bytes& body)
     return b;
 }
 
+// The "fmt " of 8 kHz mu-law mono, then a "fact" of the given sample count.
+Bytes muLawHead(std::uint32_t samples)
+{
+    Bytes b;
+    chunk(b, "fmt ", fmt(kFormatMuLaw, 1, 8000, 8));
+    Bytes count;
+    put32(count, samples);
+    chunk(b, "fact", count);
+    return b;
+}
+
 TEST(RiffReader, WalksChunksInOrder)
 {
-    Bytes body;
-    chunk(body, "fmt ", fmt(kFormatMuLaw, 1, 8000, 8));
-    Bytes count;
-    put32(count, 5);
-    chunk(body, "fact", count);
+    Bytes body = muLawHead(5);
     chunk(body, "LIST", Bytes(3, 'x'));  // odd size: one pad byte follows
     chunk(body, "data", Bytes(5, 0x7F));
     const Bytes file = riff(body);
@@ -98,11 +105,7 @@ TEST(RiffReader, RefusesWhatIsNotRiffWave)
 
 TEST(RiffReader, StopsAtTheEndOfTheBytes)
 {
-    Bytes body;
-    chunk(body, "fmt ", fmt(kFormatMuLaw, 1, 8000, 8));
-    Bytes count;
-    put32(count, 8000);
-    chunk(body, "fact", count);
+    Bytes body = muLawHead(8000);
     chunk(body, "data", Bytes(10, 1), 0xFFFFFFF0u);  // declares far more than there is
     const Bytes file = riff(body);
     const RiffInfo info = readRiff(file);
