@@ -3,28 +3,17 @@
 #include "Guard.h"
 #include "GuardProtocol.h"
 #include "GuardTray.h"
+#include "TerminationSignals.h"
 
 #include <QApplication>
 #include <QDBusConnection>
 #include <QFont>
-#include <QSocketNotifier>
 #include <QSystemTrayIcon>
 
-#include <csignal>
 #include <cstdio>
 #include <memory>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
-
-int signalPipe[2] = {-1, -1};
-
-void onSignal(int)
-{
-    const char c = 1;
-    [[maybe_unused]] auto n = ::write(signalPipe[1], &c, 1);
-}
 
 bool haveDisplay()
 {
@@ -56,18 +45,8 @@ int main(int argc, char** argv)
         QCoreApplication::exit(0);
     };
     // A logout's SIGTERM ends the guard the same clean way.
-    std::unique_ptr<QSocketNotifier> signalNotifier;
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) == 0) {
-        signalNotifier = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
-        QObject::connect(signalNotifier.get(), &QSocketNotifier::activated, app.get(), [&] { end(); });
-        struct sigaction sa {};
-        sa.sa_handler = onSignal;
-        sigemptyset(&sa.sa_mask);
-        sa.sa_flags = SA_RESTART;
-        sigaction(SIGTERM, &sa, nullptr);
-        sigaction(SIGINT, &sa, nullptr);
-        sigaction(SIGHUP, &sa, nullptr);
-    }
+    if (mk::catchTerminationSignals())
+        mk::onTerminationSignal(app.get(), end);
 
     switch (guard.start(QDBusConnection::systemBus())) {
     case mk::Guard::Start::AlreadyRunning:

@@ -1,12 +1,14 @@
 // Entry of the settings program.
 #include "ProgramStart.h"
 #include "QtUiPort.h"
+#include "TerminationSignals.h"
 #include "Translations.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[])
 {
+    // The frame answers the end signals once it runs; until then they wait.
     mk::catchTerminationSignals();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("MK586ENL"));

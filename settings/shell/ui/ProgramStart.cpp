@@ -8,6 +8,7 @@
 #include "HtmlHelp.h"
 #include "PlainBox.h"
 #include "StartUp.h"
+#include "TerminationSignals.h"
 #include "UiPort.h"
 #include "WindowHelpers.h"
 #include "frmMain.h"
@@ -17,59 +18,20 @@
 #include <QApplication>
 #include <QDir>
 #include <QLockFile>
-#include <QSocketNotifier>
-
-#include <csignal>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace mk {
 namespace {
 
-int g_signalFd[2] = {-1, -1};
-
-void onSignal(int)
-{
-    const char c = 1;
-    [[maybe_unused]] const ssize_t n = ::write(g_signalFd[0], &c, 1);
-}
-
 // A termination request from the session or the system (logout, shutdown,
 // kill) reaches the frame as an outside close request, which its rules may
-// refuse. Signals are caught from the start and wait in the socket until
-// the frame listens.
-void catchSignals()
-{
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalFd) != 0)
-        return;
-    struct sigaction sa = {};
-    sa.sa_handler = onSignal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &sa, nullptr);
-    sigaction(SIGINT, &sa, nullptr);
-    sigaction(SIGHUP, &sa, nullptr);
-}
-
+// refuse. Signals are caught from the start (main) and wait until the frame
+// listens.
 void listenForTermination(frmMain& frame)
 {
-    if (g_signalFd[1] < 0)
-        return;
-    auto* notifier = new QSocketNotifier(g_signalFd[1], QSocketNotifier::Read, &frame);
-    QObject::connect(notifier, &QSocketNotifier::activated, &frame, [&frame] {
-        char c;
-        [[maybe_unused]] const ssize_t n = ::read(g_signalFd[1], &c, 1);
-        frame.close();
-    });
+    onTerminationSignal(&frame, [&frame] { frame.close(); });
 }
 
 } // namespace
-
-void catchTerminationSignals()
-{
-    if (g_signalFd[0] < 0)
-        catchSignals();
-}
 
 int runProgram(QApplication& app) { return runProgram(app, QCoreApplication::arguments().mid(1)); }
 

@@ -12,8 +12,4 @@ namespace mk {
 int runProgram(QApplication& app);
 int runProgram(QApplication& app, const QStringList& args);
 
-// Catches the end signals of the session and the system from now on; the
-// frame answers them once it runs.
-void catchTerminationSignals();
-
 } // namespace mk
