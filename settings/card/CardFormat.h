@@ -116,6 +116,18 @@ struct CardHooks {
     std::function<QDateTime()> now;          // default: mk::Clock::now()
     std::function<void()> stepWorking;       // move the bar to the current step
     std::function<void(int)> addStep;        // the current step advances by n
+
+    // The bar moves only where its hook is set.
+    void step() const
+    {
+        if (stepWorking)
+            stepWorking();
+    }
+    void add(int n) const
+    {
+        if (addStep)
+            addStep(n);
+    }
 };
 
 // --- encodings ----------------------------------------------------------------

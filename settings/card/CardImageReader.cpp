@@ -55,17 +55,6 @@ struct Reader {
     const std::uint8_t* dc = file + pld::kFileOffDC;
     const std::uint8_t* dd = file + pld::kFileOffDD;
 
-    void step() const
-    {
-        if (hooks.stepWorking)
-            hooks.stepWorking();
-    }
-    void add(int n) const
-    {
-        if (hooks.addStep)
-            hooks.addStep(n);
-    }
-
     static std::uint8_t settingByte(const std::uint8_t* img, int setNo, int at, Range r)
     {
         if (at < r.lo || at > r.hi)
@@ -337,16 +326,16 @@ struct Reader {
                         }
                     }
                 }
-                add(1);
-                step();
+                hooks.add(1);
+                hooks.step();
             }
 
-            step();
+            hooks.step();
             holidays();
         }
         setSetting(206, gfTimer ? 1 : 0);
-        step();
-        add(6);
+        hooks.step();
+        hooks.add(6);
     }
 
     void holidays() const
@@ -410,11 +399,11 @@ struct Reader {
         const bool registPresent = present(cc[cc::RegistTime]);
         const bool testPresent = present(dc[cc::RegistTime]);
 
-        step();
+        hooks.step();
         if (fLine && linePresent)
             decodeSettings(cc, QStringLiteral("fldSetType = 1"), {cc::LineFirst, cc::LineLast});
-        add(1);
-        step();
+        hooks.add(1);
+        hooks.step();
         if (fRegist && registPresent)
             decodeSettings(cc,
                            QStringLiteral("fldSetType IN (2, 4) OR (fldSetType = 3 AND fldSetNo NOT IN (131, 133)) "
@@ -423,27 +412,27 @@ struct Reader {
         // The later blocks see the card's answer modes and tree options.
         gsbGetSettingData();
         if (fRegist && registPresent) {
-            step();
+            hooks.step();
             destinations();
-            step();
+            hooks.step();
             selectionGroups();
-            step();
+            hooks.step();
             tree();
-            step();
+            hooks.step();
             messageUse();
         }
         if (fRegist)
             gdbData.exec(
                 QStringLiteral("UPDATE tblMessage SET fldComment = '', fldFileName = '' WHERE fldType <> 10"));
-        add(5);
+        hooks.add(5);
         if (fSchedule && registPresent) {
             dayPatterns();
             calendar(currentYear);
         }
-        step();
+        hooks.step();
         if (fOperation && testPresent)
             installationTest();
-        add(1);
+        hooks.add(1);
         mk::recompute::afterCardRead();
     }
 };

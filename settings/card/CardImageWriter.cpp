@@ -19,20 +19,6 @@ using Image = std::vector<std::uint8_t>;
 
 [[noreturn]] void fail(const QString& text) { throw CardDataError(text); }
 
-struct Progress {
-    const CardHooks& hooks;
-    void step() const
-    {
-        if (hooks.stepWorking)
-            hooks.stepWorking();
-    }
-    void add(int n) const
-    {
-        if (hooks.addStep)
-            hooks.addStep(n);
-    }
-};
-
 // Byte ranges of the setting groups.
 struct Range {
     int lo, hi;
@@ -167,7 +153,6 @@ void writeArea(QByteArray& file, std::uint32_t areaOffset, const Image& img, int
 struct Writer {
     explicit Writer(const CardHooks& h) : hooks(h) {}
     const CardHooks& hooks;
-    Progress progress{hooks};
     QByteArray file = QByteArray(int(kCardDataFileSize), char(0xFF));
     Image cc = Image(pld::kSizeCC, 0);
     Image d0 = Image(pld::kSizeD0, 0);
@@ -176,16 +161,16 @@ struct Writer {
 
     void lineSettings()
     {
-        progress.step();
+        hooks.step();
         putTimeStamp(&cc[cc::LineTime], now);
         placeSettings(cc, QStringLiteral("fldSetType = 1"), kLineRange, false);
         writeArea(file, pld::kFileOffCC, cc, cc::ImageSize);
-        progress.add(1);
+        hooks.add(1);
     }
 
     void registeredSettings(bool fRegist, bool fOperation)
     {
-        progress.step();
+        hooks.step();
         if (fRegist)
             putTimeStamp(&cc[cc::RegistTime], now);
         placeSettings(cc,
@@ -193,12 +178,12 @@ struct Writer {
                                      "OR fldSetNo BETWEEN 202 AND 205"),
                       kRegistRange, fOperation);
         writeArea(file, pld::kFileOffCC, cc, cc::ImageSize);
-        progress.add(0);
+        hooks.add(0);
     }
 
     void destinations()
     {
-        progress.step();
+        hooks.step();
         sql::Statement st = gdbData.prepare(QStringLiteral(
             "SELECT fldTelNo, fldComment, fldTelephone, fldTelType, fldTalkGain, fldUse FROM tblTelephone "
             "WHERE fldTelNo BETWEEN 1 AND 50 OR (?1 AND fldTelNo BETWEEN 101 AND 105) ORDER BY fldTelNo"));
@@ -215,12 +200,12 @@ struct Writer {
         }
         writeArea(file, pld::kFileOffD0, d0, d0::ImageSize);
         writeArea(file, pld::kFileOffEE, ee, ee::ImageSize);
-        progress.add(1);
+        hooks.add(1);
     }
 
     void selectionGroups()
     {
-        progress.step();
+        hooks.step();
         sql::Statement groups = gdbData.prepare(QStringLiteral(
             "SELECT fldGroupNo, fldMessage FROM tblGroup WHERE fldGroupNo BETWEEN 1 AND 5 AND fldMessage <> 0 "
             "ORDER BY fldGroupNo"));
@@ -241,12 +226,12 @@ struct Writer {
             rec[3] = channelOf(steps.columnInt64(4));
         }
         writeArea(file, pld::kFileOffD0, d0, d0::ImageSize);
-        progress.add(1);
+        hooks.add(1);
     }
 
     void tree()
     {
-        progress.step();
+        hooks.step();
         sql::Statement groups = gdbData.prepare(QStringLiteral(
             "SELECT fldGroupNo, fldMessage FROM tblGroup "
             "WHERE fldGroupNo BETWEEN 101 AND 109 OR (?1 AND fldGroupNo BETWEEN 111 AND 199) ORDER BY fldGroupNo"));
@@ -287,12 +272,12 @@ struct Writer {
             d0[size_t(at) + 2] = channelOf(steps.columnInt64(4));
         }
         writeArea(file, pld::kFileOffD0, d0, d0::ImageSize);
-        progress.add(1);
+        hooks.add(1);
     }
 
     void messageUse()
     {
-        progress.step();
+        hooks.step();
         sql::Statement st = gdbData.prepare(QStringLiteral(
             "SELECT fldCh, fldUse, fldNecessary FROM tblMessage WHERE fldType NOT IN (0, 10, 11) ORDER BY fldCh"));
         while (st.step()) {
@@ -302,14 +287,14 @@ struct Writer {
             cc[size_t(cc::messageUse(int(ch)))] = st.columnBool(1) && st.columnBool(2) ? 1 : 0;
         }
         writeArea(file, pld::kFileOffCC, cc, cc::ImageSize);
-        progress.add(2);
+        hooks.add(2);
     }
 
     // The installation test goes to DC and DD only; it works on copies so that
     // the settings and tables of the same write stay as they are.
     void installationTest()
     {
-        progress.step();
+        hooks.step();
         Image dc = cc;
         putTimeStamp(&dc[cc::RegistTime], now);
         placeSettings(dc, QStringLiteral("fldSetType = 5"), kRegistRange, true);
@@ -356,12 +341,12 @@ struct Writer {
             rec[3] = blank ? 0 : channelOf(steps.columnInt64(3));
         }
         writeArea(file, pld::kFileOffDD, dd, d0::ImageSize);
-        progress.add(1);
+        hooks.add(1);
     }
 
     void schedule()
     {
-        progress.step();
+        hooks.step();
         sql::Statement comments = gdbData.prepare(
             QStringLiteral("SELECT fldNo, fldComment FROM tblDayPattern WHERE fldNo <> 0 ORDER BY fldNo"));
         while (comments.step()) {
@@ -402,7 +387,7 @@ struct Writer {
             }
         }
         writeArea(file, pld::kFileOffD0, d0, d0::ImageSize);
-        progress.step();
+        hooks.step();
 
         // Five calendar years from the current one, day by day.
         const int firstYear = now.date().year();
@@ -417,12 +402,12 @@ struct Writer {
                 for (size_t d = 1; d < codes.size(); ++d)
                     d1[pos++] = codes[d];
             }
-            progress.add(1);
-            progress.step();
+            hooks.add(1);
+            hooks.step();
         }
         d1[d1::FirstYear] = toBcd(firstYear % 100);
 
-        progress.step();
+        hooks.step();
         sql::Statement holidays = gdbData.prepare(QStringLiteral(
             "SELECT fldMonth, fldDay, fldName, fldSyukujitu, fldMonday FROM tblSyukujitu "
             "ORDER BY fldMonth, fldDay, rowid"));
@@ -441,7 +426,7 @@ struct Writer {
             putText(rec + 2, holidays.columnText(2));
         }
         writeArea(file, pld::kFileOffEE, ee, ee::ImageSize);
-        progress.add(6);
+        hooks.add(6);
     }
 
     void header()
