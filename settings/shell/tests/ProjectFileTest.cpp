@@ -17,14 +17,9 @@
 #include <gtest/gtest.h>
 
 using mk::test::DataFolder;
+using mk::test::readAll;
 
 namespace {
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 void writeAll(const QString& path, const QByteArray& bytes)
 {

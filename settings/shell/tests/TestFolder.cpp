@@ -40,4 +40,10 @@ QString DataFolder::option(const QString& item) const
     return db.scalarText(QStringLiteral("SELECT fldOptionValue FROM tblOption WHERE fldOptionItem = ?1"), item);
 }
 
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 } // namespace mk::test

@@ -1,6 +1,7 @@
 #pragma once
 // A data folder for one test: a copy of the generated Master.dat and an
 // empty CardInitial.dat in a temporary folder, set as gsAppPath.
+#include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -16,5 +17,8 @@ struct DataFolder {
     void master(const QString& sqlText) const;
     QString option(const QString& item) const;
 };
+
+// The whole file; empty when it cannot be read.
+QByteArray readAll(const QString& path);
 
 } // namespace mk::test

@@ -28,21 +28,9 @@
 #include <gtest/gtest.h>
 
 using mk::test::DataFolder;
+using mk::test::readAll;
 
 namespace {
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeAll(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    f.write(bytes);
-}
 
 template <typename F>
 bool spinUntil(F done)
@@ -152,7 +140,7 @@ TEST_F(MenuTest, ProjectFilesAcrossRestartsAndAKilledRun)
     } bad[] = {{"stamped.mkp", stamped, "(4)"}, {"garbage.mkp", QByteArray(5000, '\x7f'), "(4)"}, {"old.mkp", foreign, "(101)"}};
     for (const auto& b : bad) {
         SCOPED_TRACE(b.name);
-        writeAll(folder.file(b.name), b.bytes);
+        folder.touch(b.name, b.bytes);
         port.answers = {mk::vbNo};  // keep the changes? no: go on and open
         port.fileAnswers = {folder.file(b.name)};
         trigger("mnuFileOpen");
