@@ -89,6 +89,20 @@ protected:
         return pfnlLoadCardData(path(QStringLiteral("Temp.dat")), fLine, fRegist, fSchedule, fOperation, hooks);
     }
 
+    // Each row of a query as its column texts joined by "|".
+    static QStringList rows(const QString& sqlText)
+    {
+        QStringList out;
+        sql::Statement st = gdbData.prepare(sqlText);
+        while (st.step()) {
+            QStringList row;
+            for (int i = 0; i < st.columnCount(); ++i)
+                row << st.columnText(i);
+            out << row.join(u'|');
+        }
+        return out;
+    }
+
     // --- filling a settings set --------------------------------------------
     static void setSetting(int no, qint64 value)
     {

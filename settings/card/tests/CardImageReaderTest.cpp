@@ -37,18 +37,6 @@ struct Reader : mk::test::CardFixture {
         return gdbData.scalarText(
             QStringLiteral("SELECT %1 FROM tblTelephone WHERE fldTelNo = ?1").arg(QLatin1String(column)), no);
     }
-    static QStringList rows(const QString& sqlText)
-    {
-        QStringList out;
-        sql::Statement st = gdbData.prepare(sqlText);
-        while (st.step()) {
-            QStringList row;
-            for (int i = 0; i < st.columnCount(); ++i)
-                row << st.columnText(i);
-            out << row.join(u'|');
-        }
-        return out;
-    }
     static QStringList dump()
     {
         QStringList out;

@@ -11,18 +11,6 @@ namespace {
 using namespace mk::card;
 
 struct CardInitial : mk::test::CardFixture {
-    static QStringList table(const char* sqlText)
-    {
-        QStringList out;
-        sql::Statement st = gdbData.prepare(QString::fromUtf8(sqlText));
-        while (st.step()) {
-            QStringList row;
-            for (int i = 0; i < st.columnCount(); ++i)
-                row << st.columnText(i);
-            out << row.join(u'|');
-        }
-        return out;
-    }
     // What the card carries of a settings set (message texts excepted).
     static QStringList carried()
     {
@@ -34,7 +22,7 @@ struct CardInitial : mk::test::CardFixture {
                               // the card marks a channel used only when the settings need it
                               "SELECT fldCh, fldUse AND fldNecessary FROM tblMessage ORDER BY fldCh",
                               "SELECT * FROM tblDayStep ORDER BY fldPatternNo, fldHour, fldMinute"})
-            out << table(q);
+            out << rows(QString::fromUtf8(q));
         return out;
     }
 };
