@@ -11,7 +11,7 @@
 #include "SettingState.h"
 #include "TestFolder.h"
 #include "frmMain.h"
-#include "ui/QtApp.h"
+#include "TestApp.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -3,7 +3,7 @@
 #include "Globals.h"
 #include "ScriptedUiPort.h"
 #include "frmMain.h"
-#include "ui/QtApp.h"
+#include "TestApp.h"
 
 #include <QMdiSubWindow>
 #include <QPushButton>

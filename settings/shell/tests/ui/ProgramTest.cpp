@@ -10,7 +10,7 @@
 #include "ScriptedUiPort.h"
 #include "StartUp.h"
 #include "TestFolder.h"
-#include "ui/QtApp.h"
+#include "TestApp.h"
 
 #include <QDir>
 #include <QElapsedTimer>

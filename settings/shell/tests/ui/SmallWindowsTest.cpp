@@ -6,7 +6,7 @@
 #include "frmAbout.h"
 #include "frmWelcome.h"
 #include "frmWorking.h"
-#include "ui/QtApp.h"
+#include "TestApp.h"
 
 #include <QDir>
 #include <QLabel>

@@ -5,17 +5,15 @@
 #include <QImage>
 #include <QPainter>
 
+#include "TestApp.h"
+
 #include <gtest/gtest.h>
 
 namespace {
 
 TEST(DayChartPicture, BandsArePaintedInTheirModeColours)
 {
-    static int argc = 1;
-    static char arg0[] = "store_ui_tests";
-    static char* argv[] = {arg0, nullptr};
-    if (!qApp)
-        new QApplication(argc, argv);
+    mk::test::ensureApp();
 
     mk::DayChartPicture pic;
     pic.resize(600, 80);  // lying

@@ -4,17 +4,15 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "TestApp.h"
+
 #include <gtest/gtest.h>
 
 // The standard buttons of every box read in Japanese once the translations
 // are in; a machine without the translation package would show "Yes"/"No".
 TEST(Translations, StandardButtonsReadInJapanese)
 {
-    static int argc = 1;
-    static char arg0[] = "store_ui_tests";
-    static char* argv[] = {arg0, nullptr};
-    if (!qApp)
-        new QApplication(argc, argv);
+    mk::test::ensureApp();
 
     ASSERT_TRUE(mk::installJapaneseTranslations(*qApp));
     QMessageBox box(QMessageBox::Question, QStringLiteral("t"), QStringLiteral("q"),

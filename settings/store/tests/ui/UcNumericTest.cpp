@@ -6,20 +6,14 @@
 #include <QInputMethodEvent>
 #include <QLineEdit>
 
+#include "TestApp.h"
+
 #include <gtest/gtest.h>
 
 namespace {
 
-int argc = 1;
-char arg0[] = "store_ui_tests";
-char* argv[] = {arg0, nullptr};
-
 struct UcNumericTest : ::testing::Test {
-    static void SetUpTestSuite()
-    {
-        if (!qApp)
-            new QApplication(argc, argv);
-    }
+    static void SetUpTestSuite() { mk::test::ensureApp(); }
     mk::ScriptedUiPort port;
     UcNumeric uc;
     QLineEdit* txt() { return uc.textBox(); }

@@ -9,20 +9,13 @@
 #include <QPointer>
 #include <QRadioButton>
 
+#include "TestApp.h"
+
 #include <gtest/gtest.h>
 
 namespace {
 
-QApplication& app()
-{
-    static int argc = 1;
-    static char name[] = "store_ui_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* a = qobject_cast<QApplication*>(QCoreApplication::instance());
-    if (!a)
-        a = new QApplication(argc, argv);
-    return *a;
-}
+QApplication& app() { return mk::test::ensureApp(); }
 
 struct WindowHelpersTest : ::testing::Test {
     void SetUp() override { app(); }
