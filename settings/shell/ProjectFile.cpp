@@ -13,7 +13,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QDateTime>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryFile>
 
 #include <cerrno>
@@ -56,6 +58,32 @@ QString payloadText(PayloadCheck r)
     case PayloadCheck::Ok: break;
     }
     return {};
+}
+
+// The hidden image a save builds beside its target.
+const QString kSaveTempPrefix = QStringLiteral(".MK586ENL-");
+
+// Images that a killed save left in folder: only our own name pattern, only
+// plain files, and not one that another copy may be writing right now.
+void removeSaveLeftovers(const QString& folder)
+{
+    static const QRegularExpression kLeftover(QStringLiteral("^\\.MK586ENL-[A-Za-z0-9]{6}\\.mkp$"));
+    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-60);
+    const QFileInfoList found = QDir(folder).entryInfoList({kSaveTempPrefix + QStringLiteral("*.") + kProjectExtension},
+                                                           QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo& fi : found) {
+        if (kLeftover.match(fi.fileName()).hasMatch() && !fi.isSymLink() && fi.isFile()
+            && fi.lastModified().toUTC() < before)
+            QFile::remove(fi.absoluteFilePath());
+    }
+}
+
+// Asked before a file the chooser did not ask about is replaced.
+bool confirmReplace(const QString& path)
+{
+    return ui().messageBox(plainBox(QStringLiteral("'") + path + QStringLiteral("'\nは既に存在します。\n上書きしますか？"),
+                                    MsgIcon::Exclamation, MsgButtons::YesNo, vbNo))
+           == vbYes;
 }
 
 } // namespace
@@ -207,7 +235,7 @@ std::optional<OpenFailure> ProjectFiles::unpack(const QString& sPath)
     in.close();
 
     const QString temp = gsAppPath + kTempDbName;
-    QFile::remove(temp);
+    removeDatabaseFile(temp);
     {
         QFile out(temp);
         if (!out.open(QIODevice::WriteOnly) || out.write(image) != image.size() || !out.flush()) {
@@ -220,7 +248,7 @@ std::optional<OpenFailure> ProjectFiles::unpack(const QString& sPath)
     // Checked, brought up to date and moved over the working database only
     // when all of that succeeds; until then the open set stays untouched.
     const PayloadCheck r = installProjectDatabase(temp);
-    QFile::remove(temp);
+    removeDatabaseFile(temp);
     switch (r) {
     case PayloadCheck::Ok: return std::nullopt;
     case PayloadCheck::Failed:
@@ -263,12 +291,17 @@ bool ProjectFiles::pfnfFileSave(const QString& sFileName)
             req.directory = dialogFolder();
             req.fileName = m_identity.caption;
             req.filter = kProjectFilter;
+            req.defaultSuffix = kProjectExtension;
             const QString chosen = ui().saveFileName(req);
             if (chosen.isEmpty())
                 return false;
             name = QFileInfo(chosen).absoluteFilePath();
-            if (gfnsGetExtension(name) != kProjectExtension)
+            if (gfnsGetExtension(name) != kProjectExtension) {
                 name += QStringLiteral(".") + kProjectExtension;
+                // The chooser asked about the name it returned, not this one.
+                if (QFileInfo::exists(name) && !confirmReplace(name))
+                    return false;
+            }
         }
         if (gfniLenB(name) >= 256)
             throw Failure{52, QStringLiteral("ファイル名が不正です。")};
@@ -307,7 +340,8 @@ void ProjectFiles::psbFileWrite(const QString& sTarget)
 
     // The image is built beside the target and renamed over it only when it
     // is complete and on the disk: the previous file is never damaged.
-    QTemporaryFile temp(folder + QStringLiteral("/.MK586ENL-XXXXXX.") + kProjectExtension);
+    removeSaveLeftovers(folder);
+    QTemporaryFile temp(folder + QLatin1Char('/') + kSaveTempPrefix + QStringLiteral("XXXXXX.") + kProjectExtension);
     if (!temp.open())
         throw Failure{75, QStringLiteral("一時ファイルを作成できません。(%1)").arg(temp.errorString())};
     if (!gsbWriteFileHeader(temp) || !temp.seek(temp.size())

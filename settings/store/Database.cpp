@@ -163,6 +163,13 @@ bool samePath(const QString& a, const QString& b)
 
 } // namespace
 
+bool removeDatabaseFile(const QString& sPath)
+{
+    for (const char* suffix : {"-journal", "-wal", "-shm"})
+        QFile::remove(sPath + QLatin1String(suffix));
+    return !QFileInfo::exists(sPath) || QFile::remove(sPath);
+}
+
 PayloadCheck checkUntrustedDatabase(const QString& sPath)
 {
     {
@@ -285,8 +292,10 @@ bool gfnfCheckDataBase(const QString& sPath)
         // is a working file that lost everything.
         if (fi.size() == 0)
             throw sql::Error(SQLITE_NOTADB, QStringLiteral("file is not a database"));
+        // Read-write: a run that was killed mid-write leaves a hot journal,
+        // which only a writer can roll back to the last committed state.
         sql::Database db;
-        db.open(sPath, sql::Database::Mode::ReadOnly);
+        db.open(sPath, sql::Database::Mode::ReadWrite);
         auto qc = db.prepare(QStringLiteral("PRAGMA quick_check"));
         if (qc.step() && qc.columnText(0) == QStringLiteral("ok"))
             return true;
@@ -317,7 +326,7 @@ bool gfnfCheckDataBase(const QString& sPath)
 void gsbCompactDataBase(const QString& sPath)
 {
     const QString tmp = gsAppPath + kTempDbName;
-    gsbKillFile(tmp);
+    removeDatabaseFile(tmp);
     // Replacing a file that our shared connection holds would strand its
     // later writes in the old, unlinked file.
     if (gdbData.isOpen() && samePath(gdbData.path(), sPath)) {

@@ -34,6 +34,11 @@ enum class PayloadCheck {
     Failed,        // it passed, but bringing it up to date failed
 };
 
+// Removes the database file at sPath with the journal files a crash may have
+// left beside it; a journal that outlived its file would otherwise be played
+// into the next file of that name. False when the file stays.
+bool removeDatabaseFile(const QString& sPath);
+
 // Checks the untrusted database at sPath without changing it: an SQLite
 // file that passes quick_check, holds the ten tables with their columns and
 // nothing that runs code (triggers, views, virtual tables).
@@ -55,7 +60,8 @@ void gsbOpenDataBase(sql::Database& db, const QString& sPath);
 // file there). Any failure is a fatal report; the result is then False.
 bool gfnfCreateDataBase(const QString& sPath);
 // True when the database at sPath opens and passes a quick integrity check.
-// Never raises; reports only in debug mode.
+// A hot journal beside it is rolled back first, so the file then holds its
+// last committed state. Never raises; reports only in debug mode.
 bool gfnfCheckDataBase(const QString& sPath);
 // Compacts the database at sPath through TempDB.dat. The file at sPath is
 // replaced in one rename, so it is never absent; on failure it stays as it was.

@@ -35,7 +35,10 @@ QString ScriptedUiPort::saveFileName(const FileDialogRequest& req)
 
 QString ScriptedUiPort::folderName(const QString& caption, const QString& startFolder)
 {
-    fileRequests.push_back({caption, startFolder, {}, {}});
+    FileDialogRequest req;
+    req.caption = caption;
+    req.directory = startFolder;
+    fileRequests.push_back(req);
     return nextFile();
 }
 

@@ -30,6 +30,9 @@ struct FileDialogRequest {
     QString directory;   // start folder
     QString fileName;    // proposed name
     QString filter;      // Qt filter text, e.g. "設定ファイル (*.mkp)"
+    // Added by a save chooser to a name typed without an extension, before
+    // it asks whether to replace an existing file.
+    QString defaultSuffix;
 };
 
 class UiPort {

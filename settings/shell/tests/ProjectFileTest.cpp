@@ -34,6 +34,25 @@ QByteArray header(const QByteArray& code, const QByteArray& version = "099")
     return h.leftJustified(48, '\0');
 }
 
+// Leaves the database at path as a process killed in the middle of a write
+// does: the new pages partly in the file, the old ones in a hot journal.
+void crashMidWrite(const QString& path)
+{
+    const QString journal = path + QStringLiteral("-journal");
+    {
+        sql::Database db;
+        db.open(path);
+        db.exec(QStringLiteral("PRAGMA cache_size = 1"));
+        db.exec(QStringLiteral("BEGIN; UPDATE tblMessage SET fldComment = hex(randomblob(400))"));
+        ASSERT_TRUE(QFile::exists(journal));
+        ASSERT_TRUE(QFile::copy(path, path + QStringLiteral(".keep")));
+        ASSERT_TRUE(QFile::copy(journal, journal + QStringLiteral(".keep")));
+    }
+    QFile::remove(path);
+    QFile::rename(path + QStringLiteral(".keep"), path);
+    QFile::rename(journal + QStringLiteral(".keep"), journal);
+}
+
 struct ProjectFileTest : ::testing::Test {
     DataFolder folder;
     mk::ScriptedUiPort port;
@@ -110,6 +129,31 @@ TEST_F(ProjectFileTest, SaveAsWritesHeaderAndDatabaseAndAppendsTheExtension)
     EXPECT_EQ(busy, (std::vector<bool>{true, false}));
     // Nothing but the project file is left in its folder.
     EXPECT_TRUE(QDir(folder.path).entryList({QStringLiteral(".MK586ENL-*")}, QDir::Hidden | QDir::Files).isEmpty());
+}
+
+TEST_F(ProjectFileTest, SaveAsOfABareNameAsksBeforeReplacingTheFileWithTheExtension)
+{
+    const QString path = folder.file("same.mkp");
+    writeAll(path, "someone's file");
+    mk::storeMenuSetting(205, true);
+
+    port.fileAnswers = {folder.file("same")};
+    port.answers = {mk::vbNo};
+    EXPECT_FALSE(pf.fileSaveAs());
+    ASSERT_EQ(port.shown.size(), 1u);
+    EXPECT_EQ(port.shown[0].buttons, mk::MsgButtons::YesNo);
+    EXPECT_EQ(port.shown[0].defaultButton, mk::vbNo);
+    EXPECT_TRUE(port.shown[0].text.startsWith(QStringLiteral("'") + path + QStringLiteral("'\n")));
+    EXPECT_EQ(port.fileRequests[0].defaultSuffix, mk::kProjectExtension);
+    EXPECT_EQ(readAll(path), QByteArray("someone's file"));
+    EXPECT_EQ(pf.currentTag(), mk::kNewFileName);
+    EXPECT_TRUE(gfDataChange);
+
+    port.fileAnswers = {folder.file("same")};
+    port.answers = {mk::vbYes};
+    EXPECT_TRUE(pf.fileSaveAs());
+    EXPECT_EQ(pf.currentTag(), path);
+    EXPECT_EQ(readAll(path).left(8), QByteArray("MKENL-PC"));
 }
 
 TEST_F(ProjectFileTest, SaveOverAnOpenedFileAsksNothingAndTruncates)
@@ -202,6 +246,22 @@ TEST_F(ProjectFileTest, RefusedFilesLeaveTheSetAsItWas)
     }
 }
 
+TEST_F(ProjectFileTest, AStaleJournalBesideTheUnpackFileDoesNotStopAnOpen)
+{
+    const QString path = saveAs(folder.file("good.mkp"));
+    // A crash during an earlier open left its unpacked file with a journal.
+    const QString temp = folder.file("TempDB.dat");
+    ASSERT_TRUE(QFile::copy(work(), temp));
+    crashMidWrite(temp);
+    QFile::remove(temp);
+    ASSERT_TRUE(QFile::exists(temp + QStringLiteral("-journal")));
+
+    ASSERT_TRUE(pf.newSet());
+    EXPECT_TRUE(pf.pfnfFileOpen(path)) << texts().join('|').toStdString();
+    EXPECT_EQ(pf.currentTag(), path);
+    EXPECT_FALSE(QFile::exists(temp + QStringLiteral("-journal")));
+}
+
 TEST_F(ProjectFileTest, DebugModeAddsTheDetailOfARefusal)
 {
     gfDebug = true;
@@ -232,6 +292,27 @@ TEST_F(ProjectFileTest, AnInterruptedSaveLeavesThePreviousFileIntact)
     EXPECT_EQ(pf.currentTag(), path);
     ASSERT_EQ(port.shown.size(), 1u);
     EXPECT_EQ(port.shown[0].icon, mk::MsgIcon::Exclamation);
+}
+
+TEST_F(ProjectFileTest, ASaveClearsWhatAKilledSaveLeftInItsFolder)
+{
+    const QDateTime old = QDateTime::currentDateTime().addSecs(-3600);
+    auto place = [&](const char* name, bool aged) {
+        const QString path = folder.file(QString::fromLatin1(name));
+        writeAll(path, "partial image");
+        QFile f(path);
+        if (aged && f.open(QIODevice::ReadWrite))
+            f.setFileTime(old, QFileDevice::FileModificationTime);
+        return path;
+    };
+    const QString leftover = place(".MK586ENL-a1B2c3.mkp", true);
+    // Not ours, or maybe still being written by another copy: they stay.
+    const QStringList kept = {place(".MK586ENL-a1B2c3.mkp.bak", true), place("MK586ENL-a1B2c3.mkp", true),
+                              place(".MK586ENL-abc.mkp", true), place(".MK586ENL-Zz9Yy8.mkp", false)};
+    saveAs(folder.file("next.mkp"));
+    EXPECT_FALSE(QFile::exists(leftover));
+    for (const QString& path : kept)
+        EXPECT_TRUE(QFile::exists(path)) << path.toStdString();
 }
 
 TEST_F(ProjectFileTest, SaveRefusesAReadOnlyTargetAndAMissingFolder)
@@ -375,6 +456,30 @@ TEST_F(ProjectFileTest, StartOffersToRestoreALeftWorkingDatabase)
     fourth.chooseStartSet();
     EXPECT_TRUE(texts().join('|').contains(QStringLiteral("壊れたファイルは復元できませんでした。")));
     EXPECT_EQ(fourth.currentTag(), mk::kNewFileName);
+}
+
+TEST_F(ProjectFileTest, RestoreRollsBackAHotJournalToTheLastCommittedChange)
+{
+    // The killed run committed one change, then died in the middle of the
+    // next write: its pages are half in the file, the originals in the journal.
+    const QString journal = work() + QStringLiteral("-journal");
+    {
+        sql::Database db;
+        db.open(work());
+        db.exec(QStringLiteral("UPDATE tblMessage SET fldComment = 'committed' WHERE fldCh = 1"));
+    }
+    crashMidWrite(work());
+
+    port.answers = {mk::vbYes};
+    mk::ProjectFiles next;
+    next.chooseStartSet();
+    EXPECT_EQ(next.currentTag(), mk::kRestoredFileName);
+    EXPECT_FALSE(QFile::exists(journal));
+    sql::Database db;
+    db.open(work());
+    EXPECT_EQ(db.scalarText(QStringLiteral("SELECT fldComment FROM tblMessage WHERE fldCh = 1")),
+              QStringLiteral("committed"));
+    EXPECT_EQ(db.scalarInt(QStringLiteral("SELECT COUNT(*) FROM tblMessage WHERE length(fldComment) = 800")), 0);
 }
 
 TEST(MenuRules, AnswerModeRefusalsFollowTheLineKinds)

@@ -98,7 +98,13 @@ QString QtUiPort::openFileName(const FileDialogRequest& req)
 
 QString QtUiPort::saveFileName(const FileDialogRequest& req)
 {
-    return QFileDialog::getSaveFileName(QApplication::activeWindow(), req.caption, startPath(req), req.filter);
+    QFileDialog dlg(QApplication::activeWindow(), req.caption, startPath(req), req.filter);
+    dlg.setAcceptMode(QFileDialog::AcceptSave);
+    dlg.setFileMode(QFileDialog::AnyFile);
+    dlg.setDefaultSuffix(req.defaultSuffix);
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+        return {};
+    return dlg.selectedFiles().constFirst();
 }
 
 QString QtUiPort::folderName(const QString& caption, const QString& startFolder)
