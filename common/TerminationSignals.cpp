@@ -12,9 +12,14 @@ namespace {
 
 // [0]: written by the handler, [1]: read by the loop.
 int g_signalFd[2] = {-1, -1};
+volatile sig_atomic_t g_deadline = 0;
 
 void onSignal(int)
 {
+    if (g_deadline > 0) {
+        ::alarm(static_cast<unsigned>(g_deadline));
+        g_deadline = 0;
+    }
     const char c = 1;
     [[maybe_unused]] const ssize_t n = ::write(g_signalFd[0], &c, 1);
 }
@@ -36,6 +41,8 @@ bool catchTerminationSignals()
     sigaction(SIGHUP, &sa, nullptr);
     return true;
 }
+
+void setTerminationDeadline(unsigned seconds) { g_deadline = static_cast<sig_atomic_t>(seconds); }
 
 void onTerminationSignal(QObject* context, std::function<void()> onSignal)
 {

@@ -12,6 +12,10 @@ namespace mk {
 // keep their default action.
 bool catchTerminationSignals();
 
+// From the first caught signal on, the process is ended by force (SIGALRM)
+// after this many seconds, should the loop never get to it. 0: no deadline.
+void setTerminationDeadline(unsigned seconds);
+
 // From now on every caught signal calls onSignal once, in context's thread,
 // for as long as context lives. Does nothing while the signals are not caught.
 void onTerminationSignal(QObject* context, std::function<void()> onSignal);

@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <set>
 #include <vector>
 
 namespace mk::card {
@@ -285,6 +286,9 @@ struct Reader {
             "INSERT INTO tblDayStep (fldPatternNo, fldHour, fldMinute, fldComment, fldStepMode) "
             "VALUES (?1, ?2, ?3, '', ?4)"));
         for (int n = 1; n <= d0::PatternCount; ++n) {
+            // A pattern switches once at a time of day: a damaged file's
+            // second step at the same time is skipped, the first one kept.
+            std::set<int> times;
             for (int i = 0; i < d0::PatternReadEntries; ++i) {
                 const std::uint8_t* e = d0 + d0::pattern(n) + i * 3;
                 if (e[0] == 0xFF)
@@ -293,6 +297,8 @@ struct Reader {
                     continue;  // the stop from 00:00 the writer adds
                 const int hour = fromBcd(e[1]), minute = fromBcd(e[2]);
                 if (!isStepMode(e[0]) || hour < 0 || hour > 23 || minute < 0 || minute > 59)
+                    continue;
+                if (!times.insert(hour * 60 + minute).second)
                     continue;
                 insert.reset();
                 insert.bindAll(n, hour, minute, int(e[0]));

@@ -51,6 +51,8 @@ public:
 
     const FileIdentity& identity() const { return m_identity; }
     QString currentTag() const { return m_identity.tag; }
+    // In the middle of a File command or of the start's choice of the set.
+    bool busy() const { return m_busyDepth > 0; }
 
     // msbSetFileName: takes up the working database under sFileName.
     void msbSetFileName(const QString& sFileName);

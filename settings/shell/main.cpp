@@ -8,8 +8,10 @@
 
 int main(int argc, char* argv[])
 {
-    // The frame answers the end signals once it runs; until then they wait.
+    // The program answers the end signals once it runs; until then they
+    // wait. One that is never answered still ends the process.
     mk::catchTerminationSignals();
+    mk::setTerminationDeadline(5);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("MK586ENL"));
     mk::installJapaneseTranslations(app);

@@ -283,7 +283,7 @@ TEST_F(Reader, HolidaysEndAtAnEmptyRecordAndSkipBadCodes)
                            QStringLiteral("9|35|秋分の日||8|255")}));
 }
 
-TEST_F(Reader, DayPatternsSkipInvalidEntries)
+TEST_F(Reader, DayPatternsSkipInvalidAndRepeatedTimes)
 {
     setSetting(206, 1);
     addDayStep(2, 6, 30, 17);
@@ -294,6 +294,7 @@ TEST_F(Reader, DayPatternsSkipInvalidEntries)
     QByteArray image = write(false, true, true, false);
     image = poke(image, D0 + 48 + 6, bytes({10, 0x07, 0x00}));   // mode 10 does not exist
     image = poke(image, D0 + 48 + 9, bytes({19, 0x08, 0x6A}));   // minute not BCD
+    image = poke(image, D0 + 48 + 15, bytes({18, 0x06, 0x30, 0xFF}));  // a second step at 6:30
     freshDatabase();
     ASSERT_EQ(read(image, false, true, true, false), kCardDone);
     EXPECT_EQ(rows(QStringLiteral("SELECT fldPatternNo, fldHour, fldMinute, fldStepMode FROM tblDayStep "

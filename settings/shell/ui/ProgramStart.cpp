@@ -7,6 +7,7 @@
 #include "Globals.h"
 #include "HtmlHelp.h"
 #include "PlainBox.h"
+#include "ProjectFile.h"
 #include "StartUp.h"
 #include "TerminationSignals.h"
 #include "UiPort.h"
@@ -19,16 +20,31 @@
 #include <QDir>
 #include <QLockFile>
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace mk {
 namespace {
 
 // A termination request from the session or the system (logout, shutdown,
-// kill) reaches the frame as an outside close request, which its rules may
-// refuse. Signals are caught from the start (main) and wait until the frame
-// listens.
-void listenForTermination(frmMain& frame)
+// kill) ends the program at once, whatever window or question is open, and
+// asks nothing: nobody may be there to answer. Unsaved changes stay in the
+// working database, which the next start offers to restore; an unchanged set
+// ends as the main menu's End would. A copy without the lock touches nothing.
+[[noreturn]] void endOnTermination(QLockFile& lock)
 {
-    onTerminationSignal(&frame, [&frame] { frame.close(); });
+    if (lock.isLocked()) {
+        gsbWriteLog(QStringLiteral("終了要求により終了"));
+        if (mainMenu() && !gfDataChange && !projectFiles().busy()) {
+            projectFiles().psbSetLastFile();
+            exitCleanUp(true);
+        } else {
+            exitCleanUp(false);
+        }
+        lock.unlock();
+    }
+    std::fflush(nullptr);
+    std::_Exit(0);
 }
 
 } // namespace
@@ -54,14 +70,14 @@ int runProgram(QApplication& app, const QStringList& args)
     const QString folder = dataFolderPath();
     QDir().mkpath(folder);
     QLockFile lock(folder + QStringLiteral("MK586ENL.lock"));
+    QObject signalContext;
+    onTerminationSignal(&signalContext, [&lock] { endOnTermination(lock); });
     if (!lock.tryLock(0)) {
         ui().setBusy(false);
         ui().messageBox(plainBox(QStringLiteral("このアプリケーションはすでに起動しています。"), MsgIcon::None));
         return 1;
     }
 
-    // From here an outside end request closes the frame by its rules.
-    listenForTermination(frame);
     initAppPath();
 
     // The debug switch's text is an option of Master.dat; it is never logged.

@@ -140,6 +140,61 @@ TEST_F(ProgramTest, NormalEndRemovesScratchFilesAndKillLeavesThem)
     p->waitForFinished(5000);
 }
 
+TEST_F(ProgramTest, ATerminationSignalEndsTheProgramWhateverWindowIsOpen)
+{
+    const QString lockPath = folder.file("MK586ENL.lock");
+    auto endBySignal = [](QProcess& p) {
+        ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+        const bool ended = p.waitForFinished(8000);
+        if (!ended) {
+            p.kill();
+            p.waitForFinished(5000);
+        }
+        return ended;
+    };
+
+    // The welcome window of a first start, over an unchanged new set: the
+    // program ends as the menu's End would.
+    folder.master("UPDATE tblOption SET fldOptionValue = '0' WHERE fldOptionItem = '初期モード'");
+    auto p = start();
+    QElapsedTimer t;
+    t.start();
+    while (folder.option("初期モード") != QStringLiteral("1") && t.elapsed() < 10000)
+        QThread::msleep(20);
+    QThread::msleep(500);
+    ASSERT_EQ(p->state(), QProcess::Running);
+    EXPECT_TRUE(endBySignal(*p));
+    EXPECT_FALSE(QFile::exists(lockPath));
+    EXPECT_FALSE(QFile::exists(folder.file(mk::kWorkingDbName)));
+
+    // The restore offer for a working database a killed run left: it stays
+    // for the next start.
+    placeWorkingFiles();
+    p = start();
+    QThread::msleep(800);
+    ASSERT_EQ(p->state(), QProcess::Running);
+    EXPECT_TRUE(endBySignal(*p));
+    EXPECT_FALSE(QFile::exists(lockPath));
+    EXPECT_TRUE(QFile::exists(folder.file(mk::kWorkingDbName)));
+
+    // A second copy's "already running" box ends alone and leaves the first
+    // copy's lock alone.
+    folder.touch(mk::kWorkingDbName);
+    auto first = start();
+    QThread::msleep(300);
+    QProcess second;
+    second.setProcessEnvironment(first->processEnvironment());
+    second.start(QStringLiteral(MK586ENL_BIN), {});
+    ASSERT_TRUE(second.waitForStarted(5000));
+    QThread::msleep(800);
+    EXPECT_TRUE(endBySignal(second));
+    EXPECT_EQ(first->state(), QProcess::Running);
+    QFile lock(lockPath);
+    ASSERT_TRUE(lock.open(QIODevice::ReadOnly));
+    EXPECT_EQ(lock.readLine().trimmed(), QByteArray::number(first->processId()));
+    EXPECT_TRUE(endBySignal(*first));
+}
+
 } // namespace
 
 namespace {
