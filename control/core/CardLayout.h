@@ -62,6 +62,13 @@ inline constexpr KnownCard kKnownCards[] = {{kCardId, kKindUnit}, {"BY-H64T1", 1
 // Journal markers
 constexpr uint8_t kJournalIdle = 0xFF;
 constexpr uint8_t kJournalWriting = 0x00;
+// A header rewrite of our own under way: nothing to undo, the repair only
+// rewrites the header (any marker from 0x61 on means that to the unit).
+constexpr uint8_t kJournalHeader = 0xAA;
+// While a marker is pending, the journal block keeps a copy of the header
+// being written in the pages after the marker page, ten pages per copy.
+constexpr uint32_t kHeaderPages = 10;
+constexpr uint32_t kFirstCopyPage = 1;
 
 // Voice data: 8 bytes per millisecond, stored lengths in 16-byte units.
 constexpr uint32_t kBytesPerMs = 8;

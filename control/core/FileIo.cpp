@@ -35,27 +35,69 @@ bool readWholeFile(const std::string& path, std::vector<uint8_t>& out)
 
 int32_t writeFileReplacing(const std::string& path, const std::vector<uint8_t>& bytes)
 {
-    if (path.empty())
+    ReplacingFile f(path);
+    if (!f.ok())
         return kFileCreate;
-    std::string tmp = path + ".part";
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0)
-        return kFileCreate;
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n <= 0)
-            break;
-        done += size_t(n);
+    if (!f.write(bytes.data(), bytes.size()))
+        return kFileWrite;
+    return f.commit();
+}
+
+ReplacingFile::ReplacingFile(std::string path) : path_(std::move(path))
+{
+    if (path_.empty())
+        return;
+    tmp_ = path_ + ".part";
+    fd_ = ::open(tmp_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+}
+
+ReplacingFile::~ReplacingFile()
+{
+    if (fd_ >= 0) {
+        ::close(fd_);
+        ::unlink(tmp_.c_str());
     }
-    bool ok = done == bytes.size() && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (!ok) {
-        ::unlink(tmp.c_str());
+}
+
+bool ReplacingFile::write(const uint8_t* data, size_t n)
+{
+    size_t done = 0;
+    while (fd_ >= 0 && !failed_ && done < n) {
+        ssize_t w = ::write(fd_, data + done, n - done);
+        if (w <= 0)
+            failed_ = true;
+        else
+            done += size_t(w);
+    }
+    return fd_ >= 0 && !failed_;
+}
+
+bool ReplacingFile::writeAt(uint64_t offset, const uint8_t* data, size_t n)
+{
+    size_t done = 0;
+    while (fd_ >= 0 && !failed_ && done < n) {
+        ssize_t w = ::pwrite(fd_, data + done, n - done, off_t(offset + done));
+        if (w <= 0)
+            failed_ = true;
+        else
+            done += size_t(w);
+    }
+    return fd_ >= 0 && !failed_;
+}
+
+int32_t ReplacingFile::commit()
+{
+    if (fd_ < 0)
+        return kFileCreate;
+    bool good = !failed_ && ::fsync(fd_) == 0;
+    good = ::close(fd_) == 0 && good;
+    fd_ = -1;
+    if (!good) {
+        ::unlink(tmp_.c_str());
         return kFileWrite;
     }
-    if (::rename(tmp.c_str(), path.c_str()) != 0) {
-        ::unlink(tmp.c_str());
+    if (::rename(tmp_.c_str(), path_.c_str()) != 0) {
+        ::unlink(tmp_.c_str());
         return kFileCreate;
     }
     return kDone;

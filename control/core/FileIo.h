@@ -15,4 +15,25 @@ bool readWholeFile(const std::string& path, std::vector<uint8_t>& out);
 // or 303 (cannot write).
 int32_t writeFileReplacing(const std::string& path, const std::vector<uint8_t>& bytes);
 
+// A file written piece by piece into a temp file beside `path` and renamed
+// over it by commit(); dropped unless committed.
+class ReplacingFile {
+public:
+    explicit ReplacingFile(std::string path);
+    ~ReplacingFile();
+    ReplacingFile(const ReplacingFile&) = delete;
+    ReplacingFile& operator=(const ReplacingFile&) = delete;
+
+    bool ok() const { return fd_ >= 0; }
+    bool write(const uint8_t* data, size_t n);
+    bool writeAt(uint64_t offset, const uint8_t* data, size_t n);
+    // 0, 303 (cannot write) or 305 (cannot rename).
+    int32_t commit();
+
+private:
+    std::string path_, tmp_;
+    int fd_ = -1;
+    bool failed_ = false;
+};
+
 } // namespace pld

@@ -3,8 +3,14 @@
 // (over the shared RIFF reader and writer), the hex program image and the
 // file-name extension rule.
 #include <cstdint>
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
+
+namespace mk::sound {
+class ByteSource;
+}
 
 namespace pld {
 
@@ -14,7 +20,11 @@ MessageExt messageExtension(const std::string& fileName);
 // Accepts RIFF WAVE, mu-law, 8000 Hz, 8-bit, mono (a chunk of another id may
 // sit between "fmt " and "fact"/"data"; "data" must follow "fact"). Every
 // size is checked against the file. False: not such a file.
+bool acceptMessageWav(const mk::sound::ByteSource& file, uint64_t& dataOffset, uint32_t& dataLength);
 bool acceptMessageWav(const std::vector<uint8_t>& file, size_t& dataOffset, uint32_t& dataLength);
+
+// The 58-byte header of the WAV the control writes for n message bytes.
+std::vector<uint8_t> messageWavHeader(uint32_t n);
 
 // The WAV file the control writes for n message bytes.
 std::vector<uint8_t> makeMessageWav(const uint8_t* data, uint32_t n);
@@ -25,5 +35,11 @@ uint8_t pldHexToByte(char high, char low);
 // order, gaps filled with 0xFF, S8 ends. False on a malformed record (a line
 // over 255 characters, a count running past its line, a non-hex digit).
 bool parseHexImage(const std::vector<uint8_t>& text, std::vector<uint8_t>& image);
+
+enum class HexResult { Ok, Malformed, TooLarge, SinkFailed };
+// The same image handed to `sink` piece by piece as the lines are read,
+// refused as soon as it would pass `limit` bytes. `size` counts the bytes.
+using HexSink = std::function<bool(const uint8_t* data, size_t n)>;
+HexResult readHexImage(std::FILE* text, uint64_t limit, const HexSink& sink, uint64_t& size);
 
 } // namespace pld

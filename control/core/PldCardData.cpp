@@ -91,6 +91,9 @@ int32_t PldCore::pldWriteCardData(const std::string& fileName, const CardBlockFl
     int32_t r = openUnitCard(h.data());
     if (r)
         return r;
+    // An interrupted operation is repaired first; until then nothing is written.
+    if ((r = refusePendingJournal(h.data())))
+        return r;
 
     // The whole file is checked before anything on the card changes.
     std::vector<uint8_t> file;

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace pld {
 
@@ -23,6 +24,9 @@ struct ModuleState {
     int32_t position = 0;   // blocks done by the running operation
     int32_t length = 0;     // blocks it expects to touch
     bool connected = false;
+    // The last header read came from the copy in the journal block (block 0
+    // blank or damaged by an interrupted header write).
+    bool headerFromJournal = false;
 };
 
 struct Hooks {
@@ -80,7 +84,7 @@ public:
     int32_t pldWriteHeader(uint8_t* header);
     static uint16_t pldBlockSum(uint8_t* data, uint8_t owner, uint32_t* areaLength, bool store);
     int32_t pldReadSystemBlock(uint8_t owner, uint8_t* buffer, uint32_t length, const uint8_t* header);
-    int32_t pldWriteSystemBlock(uint8_t owner, uint8_t* data, uint32_t length, const uint8_t* header);
+    int32_t pldWriteSystemBlock(uint8_t owner, uint8_t* data, uint32_t length, uint8_t* header);
     static uint16_t pldFindJournalBlock(const uint8_t* header, uint32_t blockCount);
     int32_t pldSetJournal(uint8_t marker, uint16_t journalBlock);
     int32_t pldReadBlockOwner(uint8_t& owner, uint32_t block);
@@ -133,8 +137,35 @@ private:
     int32_t identifyAfresh();
     int32_t hexToChannel96(uint8_t* header, uint16_t journal, const std::string& fileName);
     int32_t completeMessageWrite(uint8_t* header, uint16_t journal, int channel, int32_t outcome,
-                                 uint32_t d, uint32_t written, uint32_t storedLength);
+                                 uint32_t d, uint32_t written, uint32_t storedLength,
+                                 const std::vector<uint32_t>& released);
     int32_t awaitReply(uint8_t expectedEcho, int32_t timeoutResult, uint8_t* reply);
+
+    // --- header protection ----------------------------------------------------
+    // Marker of the journal block, read once per operation and then kept.
+    int32_t journalMarker(uint16_t journalBlock, uint8_t& marker);
+    // 610 while the journal names an unfinished operation.
+    int32_t refusePendingJournal(const uint8_t* header);
+    int32_t putHeaderCopy(const uint8_t* header, uint16_t journalBlock);
+    int32_t writeBlockZero(const uint8_t* header);
+    int32_t findHeaderCopy(uint8_t* header);
+    // A system area rewritten into a free block; the old block is returned
+    // for erasing once the header lists the new one.
+    int32_t stageArea(uint8_t* header, uint8_t owner, uint8_t* data, uint32_t length, uint32_t& oldBlock);
+    // Erases blocks the header now lists as free; a failed erase marks the
+    // block bad and rewrites the header.
+    int32_t eraseReleased(uint8_t* header, const std::vector<uint32_t>& blocks);
+    int32_t repairJournal(uint8_t* header);
+    int32_t formatKeepingData(const uint8_t* oldHeader, uint8_t* newHeader);
+    // Header written (when asked), released blocks erased, journal cleared.
+    int32_t completeJournal(uint8_t* header, uint16_t journal, int writeHeader, const std::vector<uint32_t>& released);
+
+    struct JournalCache {
+        uint32_t block = UINT32_MAX;
+        uint8_t marker = 0xFF;
+        int copies = -1;   // header copies after the marker page, -1 unknown
+    };
+    JournalCache journal_;
 
     Transport& transport_;
     ModuleState& state_;

@@ -7,6 +7,44 @@
 
 namespace pld {
 
+namespace {
+constexpr uint8_t kReserved[] = {kOwnerCC, kOwnerD0, kOwnerD1, kOwnerEE, kOwnerProgram, kOwnerProgram,
+                                 kOwnerProgram, kOwnerProgram, kOwnerProgram, kOwnerProgram,
+                                 kOwnerProgram, kOwnerProgram};
+
+bool isOwnMarkerPage(const uint8_t* page)
+{
+    return page[0] == kJournalHeader && std::all_of(page + 1, page + kPageSize, [](uint8_t x) { return x == 0xFF; });
+}
+
+// The journal (unless placed already), the four areas and channel 96's eight
+// blocks on the first blocks free in the new map and, when given, in the old
+// one too. False when the map runs out; what was placed stays.
+bool placeReserved(uint8_t* h, const uint8_t* oldMap)
+{
+    const uint32_t n = hdrBlocks(h);
+    uint8_t* map = hdrMap(h);
+    uint32_t b = 0;
+    auto take = [&](uint8_t owner) {
+        while (b < n && (map[b] != kOwnerFree || (oldMap && oldMap[b] != kOwnerFree)))
+            ++b;
+        if (b >= n)
+            return false;
+        map[b] = owner;
+        if (owner == kOwnerProgram)
+            setHdrChannelBlocks(h, kProgramChannel, hdrChannelBlocks(h, kProgramChannel) + 1u);
+        setHdrFree(h, hdrFree(h) - 1u);
+        return true;
+    };
+    if (!oldMap && !take(kOwnerJournal))
+        return false;
+    for (uint8_t owner : kReserved)
+        if (!take(owner))
+            return false;
+    return true;
+}
+} // namespace
+
 int32_t PldCore::pldFormat()
 {
     setPosition(0);
@@ -16,8 +54,10 @@ int32_t PldCore::pldFormat()
     int32_t r = pldReadHeader(h.data());
     // A unit header with impossible block counts is formatted like a
     // foreign card: its map cannot be trusted.
+    // A unit header that is damaged, or whose map cannot be trusted, is
+    // formatted like a foreign card: every block is erased.
     int detected = state_.cardKind;
-    if (r == kBrokenCard && detected == kKindUnit)
+    if ((r == kBrokenCard || r == kSumError) && detected == kKindUnit)
         detected = kKindUnknown;
     else if (r) {
         pldDisconnect();
@@ -27,6 +67,14 @@ int32_t PldCore::pldFormat()
     if (g.sizeClass < 5 || g.sizeClass > 7 || g.totalBlocks() > kMaxBlocks) {
         pldDisconnect();
         return kOtherCard;
+    }
+    // An interrupted operation is completed first, so that the old content
+    // is whole again should the format itself be cut.
+    if (detected == kKindUnit && pldFindJournalBlock(h.data(), hdrBlocks(h.data())) != 0xFFFF) {
+        if ((r = repairJournal(h.data()))) {
+            pldDisconnect();
+            return r;
+        }
     }
     r = pldFormatCard(detected, kKindUnit);
     pldDisconnect();
@@ -51,34 +99,80 @@ int32_t PldCore::pldFormatCard(int detectedKind, int newKind)
 {
     std::vector<uint8_t> h(kHeaderSize);
     pldMakeHeader(h.data(), detectedKind, newKind);
+    if (detectedKind == kKindUnit) {
+        std::vector<uint8_t> old(kHeaderSize);
+        if (pldReadHeader(old.data()) == kDone && state_.cardKind == kKindUnit && !state_.headerFromJournal) {
+            int32_t r = formatKeepingData(old.data(), h.data());
+            if (r != kNoFreeBlock)
+                return r;
+            pldMakeHeader(h.data(), detectedKind, newKind);
+        }
+    }
     uint32_t bad = 0;
     if (int32_t r = pldEraseAllBlocks(h.data(), detectedKind, newKind, bad))
         return r;
     setHdrFree(h.data(), hdrFree(h.data()) - bad);
     setHdrBad(h.data(), bad);
-    const uint8_t reserved[] = {kOwnerJournal, kOwnerCC, kOwnerD0, kOwnerD1, kOwnerEE,
-                                kOwnerProgram, kOwnerProgram, kOwnerProgram, kOwnerProgram,
-                                kOwnerProgram, kOwnerProgram, kOwnerProgram, kOwnerProgram};
-    const uint32_t n = hdrBlocks(h.data());
-    uint8_t* map = hdrMap(h.data());
-    uint32_t b = 0;
-    int32_t result = kDone;
-    for (uint8_t owner : reserved) {
-        while (b < n && map[b] != kOwnerFree)
-            ++b;
-        if (b >= n) {
-            result = kRepairFailed;
-            break;
-        }
-        map[b] = owner;
-        if (owner == kOwnerProgram)
-            setHdrChannelBlocks(h.data(), kProgramChannel, hdrChannelBlocks(h.data(), kProgramChannel) + 1u);
-        setHdrFree(h.data(), hdrFree(h.data()) - 1u);
-    }
+    int32_t result = placeReserved(h.data(), nullptr) ? kDone : kRepairFailed;
     state_.cardKind = kKindUnit;
     if (int32_t r = pldWriteHeader(h.data()))
         return r;
     return result;
+}
+
+// Formats a sound unit card so that a cut leaves the old card or the new
+// one: the new header (journal where it was, the reserved blocks on blocks
+// that were already free) goes to the card under journal 0 before any block
+// is erased, and the repair of 0 erases whatever the new map lists as free.
+// 107 when the old map has too few free blocks for that.
+int32_t PldCore::formatKeepingData(const uint8_t* old, uint8_t* nh)
+{
+    const uint32_t n = hdrBlocks(nh);
+    const uint32_t oldN = std::min<uint32_t>(hdrBlocks(old), n);
+    const uint16_t j = pldFindJournalBlock(old, oldN);
+    if (j == 0xFFFF)
+        return kNoFreeBlock;
+    std::vector<uint8_t> oldMap(n, kOwnerBad);
+    std::memcpy(oldMap.data(), hdrMap(old), oldN);
+    uint8_t* map = hdrMap(nh);
+    uint32_t bad = 0;
+    std::vector<uint32_t> used;
+    for (uint32_t b = 1; b < n; ++b) {
+        if (oldMap[b] == kOwnerBad) {
+            map[b] = kOwnerBad;
+            ++bad;
+        } else if (oldMap[b] != kOwnerFree && b != j) {
+            used.push_back(b);
+        }
+    }
+    setHdrFree(nh, hdrFree(nh) - bad);
+    setHdrBad(nh, bad);
+    map[j] = kOwnerJournal;
+    setHdrFree(nh, hdrFree(nh) - 1u);
+    if (!placeReserved(nh, oldMap.data()))
+        return kNoFreeBlock;
+    setLength(int32_t(used.size()));
+    if (int32_t r = pldSetJournal(kJournalWriting, j))
+        return r;
+    state_.cardKind = kKindUnit;
+    if (int32_t r = pldWriteHeader(nh))
+        return r;
+    bool turnedBad = false;
+    for (uint32_t b : used) {
+        PumpMessages();
+        int32_t r = pldEraseBlock(b);
+        if (r == kEraseError) {
+            markHdrFreeBlockBad(nh, b);
+            turnedBad = true;
+        } else if (r) {
+            return r;
+        }
+        addPosition();
+    }
+    if (turnedBad)
+        if (int32_t r = pldWriteHeader(nh))
+            return r;
+    return pldSetJournal(kJournalIdle, j);
 }
 
 int32_t PldCore::pldEraseAllBlocks(uint8_t* nh, int detectedKind, int, uint32_t& bad)
@@ -94,7 +188,12 @@ int32_t PldCore::pldEraseAllBlocks(uint8_t* nh, int detectedKind, int, uint32_t&
             PumpMessages();
             if (int32_t r = pldReadPages(b * state_.geometry.pagesPerBlock, 1, page))
                 return r;
-            if (std::any_of(page, page + kPageSize, [](uint8_t x) { return x != 0xFF; })) {
+            if (isOwnMarkerPage(page)) {
+                // A header rewrite of ours was cut before block 0 was
+                // touched: this is the journal, not a bad block.
+                if (int32_t r = pldEraseBlock(b))
+                    return r;
+            } else if (std::any_of(page, page + kPageSize, [](uint8_t x) { return x != 0xFF; })) {
                 newMap[b] = kOwnerBad;
                 ++bad;
             }
@@ -235,37 +334,53 @@ int32_t PldCore::pldRepairMessages()
     std::vector<uint8_t> h(kHeaderSize);
     if (int32_t r = openUnitCard(h.data()))
         return r;
-    const uint32_t n = hdrBlocks(h.data());
-    const uint16_t j = pldFindJournalBlock(h.data(), n);
+    return repairJournal(h.data());
+}
+
+int32_t PldCore::repairJournal(uint8_t* h)
+{
+    const uint32_t n = hdrBlocks(h);
+    const uint16_t j = pldFindJournalBlock(h, n);
     if (j == 0xFFFF)
         return kBrokenCard;
+    // Block 0 back from the journal's copy first; the copy stays until the
+    // marker is cleared.
+    if (state_.headerFromJournal) {
+        if (int32_t r = writeBlockZero(h))
+            return r;
+        state_.headerFromJournal = false;
+    }
     uint8_t marker = 0;
-    if (int32_t r = pldReadBlockOwner(marker, j))
+    if (int32_t r = journalMarker(j, marker))
         return r;
     if (marker == kJournalIdle)
         return kDone;
+    std::vector<uint8_t> onCard(h, h + kHeaderSize);
     if (marker == kJournalWriting) {
-        setLength(hdrFree(h.data()));
-        uint8_t* map = hdrMap(h.data());
+        setLength(hdrFree(h));
+        uint8_t* map = hdrMap(h);
         for (uint32_t b = 1; b < n; ++b) {
             if (map[b] != kOwnerFree)
                 continue;
             PumpMessages();
             int32_t r = pldEraseBlock(b);
             if (r == kEraseError) {
-                markHdrFreeBlockBad(h.data(), b);
+                markHdrFreeBlockBad(h, b);
             } else if (r != kDone) {
                 return r;
             }
             addPosition();
         }
     } else if (marker <= kChannels) {
-        setLength(hdrChannelBlocks(h.data(), marker));
-        if (int32_t r = pldFreeMessage(h.data(), marker, n))
+        setLength(hdrChannelBlocks(h, marker));
+        if (int32_t r = pldFreeMessage(h, marker, n))
             return r;
+        onCard.assign(h, h + kHeaderSize);
     }
-    if (int32_t r = pldWriteHeader(h.data()))
-        return r;
+    // The header on the card already says all when nothing changed.
+    if (!std::equal(onCard.begin(), onCard.end(), h))
+        if (int32_t r = pldWriteHeader(h))
+            return r;
     return pldSetJournal(kJournalIdle, j);
 }
 

@@ -3,6 +3,7 @@
 #include "FileIo.h"
 #include "MessageFile.h"
 #include "PldCore.h"
+#include "RiffReader.h"
 
 #include <algorithm>
 #include <cstring>
@@ -21,11 +22,6 @@ std::vector<uint32_t> channelBlocks(const uint8_t* h, int channel)
     return blocks;
 }
 
-bool hasProgramMarks(const std::vector<uint8_t>& image)
-{
-    return image.size() == kProgramImageSize && std::memcmp(&image[3], kProgramMakerMark, 7) == 0
-           && std::memcmp(&image[130816], kProgramModelMark, 7) == 0;
-}
 } // namespace
 
 int32_t PldCore::pldReadMessage(int channel, const std::string& fileName)
@@ -49,61 +45,72 @@ int32_t PldCore::pldReadMessage(int channel, const std::string& fileName)
         return kNoMessage;
     setLength(int32_t(blocks.size()));
     const uint32_t B = state_.geometry.bytesPerBlock();
-    uint64_t remaining = uint64_t(hdrChannelLength(h.data(), channel)) * kLengthUnit;
+    const uint64_t stored = uint64_t(hdrChannelLength(h.data(), channel)) * kLengthUnit;
 
     MessageExt ext = messageExtension(fileName);
     bool wav = channel < kProgramChannel && ext == MessageExt::Wav;
     bool raw = ext == MessageExt::Dat || (channel == kProgramChannel && ext == MessageExt::Bin);
     if (!wav && !raw)
         return kFileExtension;
+    // What each block gives: a .WAV stops at the stored length, a raw file
+    // writes its last block whole.
+    const uint64_t wavBytes = std::min<uint64_t>(stored, uint64_t(blocks.size()) * B);
+    if (wav && wavBytes == 0)
+        return kNoMessage;   // a WAV with no sound in it would play nothing
 
-    std::vector<uint8_t> out;
+    // Each block goes to the file as it is read.
+    ReplacingFile out(fileName);
+    if (!out.ok())
+        return kFileCreate;
+    if (wav) {
+        auto head = messageWavHeader(uint32_t(wavBytes));
+        if (!out.write(head.data(), head.size()))
+            return kFileWrite;
+    }
     std::vector<uint8_t> block(B);
+    uint64_t remaining = stored;
     for (size_t i = 0; i < blocks.size(); ++i) {
         PumpMessages();
         if (int32_t r = pldReadBlock(blocks[i], block.data()))
             return r;
-        bool last = i + 1 == blocks.size();
-        if (raw) {
-            if (channel == kProgramChannel && i == 0
-                && std::all_of(block.begin(), block.begin() + 4, [](uint8_t b) { return b == 0xFF; }))
-                return kNoMessage;
-            if (remaining > B && !last) {
-                out.insert(out.end(), block.begin(), block.end());
-                remaining -= B;
-                addPosition();
-                continue;
-            }
-            out.insert(out.end(), block.begin(), block.begin() + (last ? B : uint32_t(remaining)));
-            addPosition();
-            break;
-        }
-        if (remaining <= B) {
-            out.insert(out.end(), block.begin(), block.begin() + uint32_t(remaining));
-            addPosition();
-            break;
-        }
-        out.insert(out.end(), block.begin(), block.end());
-        remaining -= B;
-        addPosition();
-        if (last)
-            break;
-    }
-    if (wav) {
-        // A WAV with no sound in it would be a file that plays nothing.
-        if (out.empty())
+        const bool last = i + 1 == blocks.size();
+        if (raw && channel == kProgramChannel && i == 0
+            && std::all_of(block.begin(), block.begin() + 4, [](uint8_t b) { return b == 0xFF; }))
             return kNoMessage;
-        out = makeMessageWav(out.data(), uint32_t(out.size()));
+        uint32_t take = B;
+        bool stop = last;
+        if (remaining <= B || (raw && remaining > B && last)) {
+            stop = true;
+            take = raw ? (last ? B : uint32_t(remaining)) : uint32_t(std::min<uint64_t>(remaining, B));
+        }
+        if (!out.write(block.data(), take))
+            return kFileWrite;
+        remaining = remaining > B ? remaining - B : 0;
+        addPosition();
+        if (stop)
+            break;
     }
-    return writeFileReplacing(fileName, out);
+    if (wav && (wavBytes & 1)) {
+        const uint8_t pad = 0;
+        if (!out.write(&pad, 1))
+            return kFileWrite;
+    }
+    return out.commit();
 }
 
+// The header's new state after a write: the new blocks listed, the old ones
+// (of a replace) free in the map, then erased once the header is on the card.
 int32_t PldCore::completeMessageWrite(uint8_t* h, uint16_t journal, int channel, int32_t outcome,
-                                      uint32_t d, uint32_t written, uint32_t storedLength)
+                                      uint32_t d, uint32_t written, uint32_t storedLength,
+                                      const std::vector<uint32_t>& released)
 {
     const uint32_t B = state_.geometry.bytesPerBlock();
+    uint8_t* map = hdrMap(h);
+    for (uint32_t b : released)
+        map[b] = kOwnerFree;
+    setHdrFree(h, hdrFree(h) + uint32_t(released.size()));
     if (outcome == kNoFreeWhileWriting) {
-        setHdrFree(h, 0);
+        setHdrFree(h, uint32_t(released.size()));
         setHdrChannelBlocks(h, channel, written);
         setHdrChannelLength(h, channel, uint32_t(uint64_t(written) * B / kLengthUnit));
     } else if (outcome == kDone) {
@@ -113,11 +120,26 @@ int32_t PldCore::completeMessageWrite(uint8_t* h, uint16_t journal, int channel,
     }
     // A header that did not reach the card leaves the journal set, so the
     // repair finds the orphaned blocks.
-    if (int32_t r = pldWriteHeader(h))
-        return r;
-    int32_t r = pldSetJournal(kJournalIdle, journal);
+    int32_t r = completeJournal(h, journal, 1, released);
     return outcome != kDone ? outcome : r;
 }
+
+namespace {
+// The message bytes of an opened file, handed out block by block.
+struct MessageSource {
+    const mk::sound::ByteSource& file;
+    uint64_t offset;
+    uint64_t length;
+    bool fill(uint8_t* block, uint32_t B, uint32_t index) const
+    {
+        std::fill(block, block + B, 0xFF);
+        uint64_t from = uint64_t(index) * B;
+        if (from >= length)
+            return true;
+        return file.read(offset + from, block, size_t(std::min<uint64_t>(B, length - from)));
+    }
+};
+} // namespace
 
 int32_t PldCore::pldWriteMessage(int channel, const std::string& fileName)
 {
@@ -132,6 +154,10 @@ int32_t PldCore::pldWriteMessage(int channel, const std::string& fileName)
     // Without a journal nothing could be completed after an interruption.
     if (journal == 0xFFFF)
         return kBrokenCard;
+    // An interrupted operation is repaired first: new blocks over blocks it
+    // left behind would read back wrong.
+    if (int32_t r = refusePendingJournal(h.data()))
+        return r;
 
     if (fileName.empty()) {
         setLength(hdrChannelBlocks(h.data(), channel));
@@ -139,14 +165,15 @@ int32_t PldCore::pldWriteMessage(int channel, const std::string& fileName)
             return r;
         if (int32_t r = pldFreeMessage(h.data(), channel, N))
             return r;
-        return completeMessageWrite(h.data(), journal, channel, kDone, 0, 0, 0);
+        return completeMessageWrite(h.data(), journal, channel, kDone, 0, 0, 0, {});
     }
 
     PumpMessages();
     MessageExt ext = messageExtension(fileName);
     if (channel == kProgramChannel && ext == MessageExt::Hex)
         return hexToChannel96(h.data(), journal, fileName);
-    if (channel == kProgramChannel && (ext == MessageExt::Dat || ext == MessageExt::Bin)) {
+    const bool program = channel == kProgramChannel && (ext == MessageExt::Dat || ext == MessageExt::Bin);
+    if (program) {
         std::vector<uint8_t> cc(kSizeCC);
         if (int32_t r = pldReadSystemBlock(kOwnerCC, cc.data(), kSizeCC, h.data()))
             return r;
@@ -157,30 +184,40 @@ int32_t PldCore::pldWriteMessage(int channel, const std::string& fileName)
                                              : (ext == MessageExt::Dat || ext == MessageExt::Bin);
     if (!allowed)
         return kFileExtension;
-    std::vector<uint8_t> file;
-    if (!readWholeFile(fileName, file))
+    // Only the header of the file is looked at before the sizes are known.
+    mk::sound::FileSource file(fileName);
+    if (!file.ok())
         return kFileOpen;
-    size_t offset = 0;
-    uint32_t n = 0;
+    MessageSource src{file, 0, file.size()};
     if (ext == MessageExt::Wav) {
-        if (!acceptMessageWav(file, offset, n))
+        uint32_t n = 0;
+        if (!acceptMessageWav(file, src.offset, n))
             return kFileFormat;
-    } else {
-        n = uint32_t(std::min<size_t>(file.size(), UINT32_MAX));
-        if (channel == kProgramChannel && !hasProgramMarks(file))
+        src.length = n;
+    } else if (channel == kProgramChannel) {
+        uint8_t maker[7], model[7];
+        if (file.size() != kProgramImageSize || !file.read(3, maker, 7) || !file.read(130816, model, 7)
+            || std::memcmp(maker, kProgramMakerMark, 7) != 0 || std::memcmp(model, kProgramModelMark, 7) != 0)
             return kFileFormat;
     }
 
     const uint32_t B = state_.geometry.bytesPerBlock();
-    const uint32_t d = uint32_t((uint64_t(n) + B - 1) / B);
     const uint32_t own = hdrChannelBlocks(h.data(), channel);
-    setLength(int32_t(own + d));
-    const uint32_t stored = n / kLengthUnit;
-    if (own + hdrFree(h.data()) < d)
+    const uint64_t d64 = (src.length + B - 1) / B;
+    setLength(int32_t(std::min<uint64_t>(own + d64, INT32_MAX)));
+    if (own + hdrFree(h.data()) < d64)
         return kNoFreeBlock;
+    const uint32_t d = uint32_t(d64);
+    const uint32_t stored = uint32_t(src.length / kLengthUnit);
 
     PumpMessages();
-    if (own > 0) {
+    // A replace writes the new message beside the old one when the card has
+    // room for both (and for the new CC of a program image); otherwise the
+    // old message has to go first.
+    std::vector<uint32_t> released;
+    if (own > 0 && hdrFree(h.data()) >= d + (program ? 1u : 0u)) {
+        released = channelBlocks(h.data(), channel);
+    } else if (own > 0) {
         if (int32_t r = pldSetJournal(uint8_t(channel), journal))
             return r;
         if (int32_t r = pldFreeMessage(h.data(), channel, N))
@@ -189,7 +226,7 @@ int32_t PldCore::pldWriteMessage(int channel, const std::string& fileName)
             return r;
     }
     if (hdrFree(h.data()) < d)
-        return completeMessageWrite(h.data(), journal, channel, kNoFreeAfterErase, d, 0, 0);
+        return completeMessageWrite(h.data(), journal, channel, kNoFreeAfterErase, d, 0, 0, {});
     if (int32_t r = pldSetJournal(kJournalWriting, journal))
         return r;
 
@@ -208,12 +245,8 @@ int32_t PldCore::pldWriteMessage(int channel, const std::string& fileName)
         }
         uint32_t b = next++;
         map[b] = uint8_t(channel);
-        if (!retained) {
-            uint64_t from = uint64_t(written) * B;
-            std::fill(block.begin(), block.end(), 0xFF);
-            if (from < n)
-                std::memcpy(block.data(), file.data() + offset + from, size_t(std::min<uint64_t>(B, n - from)));
-        }
+        if (!retained && !src.fill(block.data(), B, written))
+            return kFileOpen;   // header unwritten: the journal keeps 0 for the repair
         PumpMessages();
         int32_t r = pldWriteBlock(b, block.data());
         if (r == kWriteError) {
@@ -227,61 +260,117 @@ int32_t PldCore::pldWriteMessage(int channel, const std::string& fileName)
         ++written;
         addPosition();
     }
-    if (outcome == kDone && channel == kProgramChannel) {
-        // The program flag only once the whole image is on the card.
+    if (outcome == kDone && program) {
+        // The program flag only once the whole image is on the card; the new
+        // CC switches with the same header.
         std::vector<uint8_t> cc(kSizeCC);
         if (int32_t r = pldReadSystemBlock(kOwnerCC, cc.data(), kSizeCC, h.data()))
             return r;
         cc[111] = 1;
-        if (int32_t r = pldWriteSystemBlock(kOwnerCC, cc.data(), kSizeCC, h.data()))
+        uint32_t oldCC = UINT32_MAX;
+        if (int32_t r = stageArea(h.data(), kOwnerCC, cc.data(), kSizeCC, oldCC))
             return r;
+        if (oldCC != UINT32_MAX) {
+            // The new CC takes a free block; the old one is freed with the
+            // old message's blocks once the header lists the new one.
+            setHdrFree(h.data(), hdrFree(h.data()) - 1u);
+            released.push_back(oldCC);
+        }
     }
-    return completeMessageWrite(h.data(), journal, channel, outcome, d, written, stored);
+    return completeMessageWrite(h.data(), journal, channel, outcome, d, written, stored, released);
 }
 
 int32_t PldCore::hexToChannel96(uint8_t* h, uint16_t journal, const std::string& fileName)
 {
-    // The whole image is read and checked before the old one is touched.
-    std::vector<uint8_t> text, image;
-    if (!readWholeFile(fileName, text))
-        return kFileOpen;
-    if (!parseHexImage(text, image))
-        return kFileFormat;
     const uint32_t B = state_.geometry.bytesPerBlock();
     const uint32_t N = hdrBlocks(h);
-    const uint32_t d = uint32_t((uint64_t(image.size()) + B - 1) / B);
     const uint32_t own = hdrChannelBlocks(h, kProgramChannel);
-    if (own + hdrFree(h) < d)
+    // The image is taken to need 8 blocks before the file is read.
+    if (own + hdrFree(h) < 8)
         return kNoFreeBlock;
+    setLength(int32_t(own + 8));
+    std::FILE* text = std::fopen(fileName.c_str(), "rb");
+    if (!text)
+        return kFileOpen;
+    struct Closer {
+        std::FILE* f;
+        ~Closer() { std::fclose(f); }
+    } closer{text};
+    // First pass: the image's size, never more than the card could take.
+    uint64_t size = 0;
+    HexSink count = [](const uint8_t*, size_t) { return true; };
+    HexResult parsed = readHexImage(text, uint64_t(own + hdrFree(h)) * B, count, size);
+    if (parsed == HexResult::TooLarge)
+        return kNoFreeBlock;
+    if (parsed != HexResult::Ok)
+        return kFileFormat;
+    const uint32_t d = uint32_t((size + B - 1) / B);
     setLength(int32_t(own + d));
     PumpMessages();
-    if (int32_t r = pldSetJournal(kProgramChannel, journal))
-        return r;
-    if (int32_t r = pldFreeMessage(h, kProgramChannel, N))
-        return r;
+
+    std::vector<uint32_t> released;
+    if (own > 0 && hdrFree(h) >= d) {
+        released = channelBlocks(h, kProgramChannel);
+    } else {
+        if (int32_t r = pldSetJournal(kProgramChannel, journal))
+            return r;
+        if (int32_t r = pldFreeMessage(h, kProgramChannel, N))
+            return r;
+    }
     if (hdrFree(h) < d)
-        return completeMessageWrite(h, journal, kProgramChannel, kNoFreeAfterErase, d, 0, 0);
+        return completeMessageWrite(h, journal, kProgramChannel, kNoFreeAfterErase, d, 0, 0, {});
     if (int32_t r = pldSetJournal(kJournalWriting, journal))
         return r;
+
+    // Second pass: each whole block goes to the next free block.
     std::vector<uint8_t> block(B, 0xFF);
-    uint32_t written = 0, start = 1;
-    for (uint32_t i = 0; i < d; ++i) {
+    uint32_t fill = 0, written = 0, start = 1;
+    int32_t failure = kDone;
+    auto flush = [&] {
         PumpMessages();
-        std::fill(block.begin(), block.end(), 0xFF);
-        uint64_t from = uint64_t(i) * B;
-        std::memcpy(block.data(), image.data() + from, size_t(std::min<uint64_t>(B, image.size() - from)));
         int32_t wr = kDone;
         uint16_t at = pldFlushToFreeBlock(B, start, N, hdrMap(h), wr, kOwnerProgram, block.data());
-        if (at == 0xFFFF)
-            return completeMessageWrite(h, journal, kProgramChannel, kNoFreeWhileWriting, d, written, 0);
-        if (wr != kDone)
-            return wr;
+        if (at == 0xFFFF) {
+            failure = kNoFreeWhileWriting;
+            return false;
+        }
+        if (wr != kDone) {
+            failure = wr;
+            return false;
+        }
         start = at;
         ++written;
         addPosition();
+        fill = 0;
+        std::fill(block.begin(), block.end(), 0xFF);
+        return true;
+    };
+    HexSink toBlocks = [&](const uint8_t* p, size_t n) {
+        while (n) {
+            size_t take = std::min<size_t>(n, B - fill);
+            std::memcpy(block.data() + fill, p, take);
+            fill += uint32_t(take);
+            p += take;
+            n -= take;
+            if (fill == B && !flush())
+                return false;
+        }
+        return true;
+    };
+    std::rewind(text);
+    parsed = readHexImage(text, size, toBlocks, size);
+    if (parsed == HexResult::Ok && fill > 0) {
+        fill = B;
+        flush();
     }
+    if (failure == kNoFreeWhileWriting)
+        return completeMessageWrite(h, journal, kProgramChannel, kNoFreeWhileWriting, d, written, 0, released);
+    if (failure != kDone)
+        return failure;   // the journal keeps 0 for the repair
+    if (parsed != HexResult::Ok)
+        return kFileFormat;   // the file changed under us; the repair erases what was written
     return completeMessageWrite(h, journal, kProgramChannel, kDone, written, written,
-                                uint32_t(uint64_t(written) * B / kLengthUnit));
+                                uint32_t(uint64_t(written) * B / kLengthUnit), released);
 }
 
 int32_t PldCore::pldReadMsgData(int channel, uint32_t k, uint8_t* buffer, uint32_t& byteCount)

@@ -74,6 +74,7 @@ void PldCore::pldDisconnect()
 {
     transport_.close();
     state_.connected = false;
+    journal_ = JournalCache{};
 }
 
 int32_t PldCore::awaitReply(uint8_t expected, int32_t timeoutResult, uint8_t* reply)

@@ -66,9 +66,30 @@ bool areaPlace(uint8_t owner, uint8_t& mapOwner, uint32_t& offsetInBlock, uint32
     return true;
 }
 
+namespace {
+// A sound unit header: exact id, its sum, entry 0 the header, and a map
+// that fits both the 4096 entries and the device.
+int32_t checkUnitHeader(const uint8_t* h, uint32_t deviceBlocks)
+{
+    if (PldCore::pldHeaderSum(h, kKindUnit) != readU16le(h + kOffHeaderSum))
+        return kSumError;
+    uint32_t n = hdrBlocks(h);
+    if (n == 0 || n > kMaxBlocks || n > deviceBlocks || hdrMap(h)[0] != kOwnerHeader)
+        return kBrokenCard;
+    return kDone;
+}
+
+bool allFF(const uint8_t* p, size_t n)
+{
+    return std::all_of(p, p + n, [](uint8_t b) { return b == 0xFF; });
+}
+} // namespace
+
 int32_t PldCore::pldReadHeader(uint8_t* header)
 {
     state_.cardKind = kKindBlank;
+    state_.headerFromJournal = false;
+    journal_ = JournalCache{};
     if (int32_t r = pldIdentify())
         return r;
     // A short read must not leave stale bytes from the caller behind.
@@ -77,16 +98,62 @@ int32_t PldCore::pldReadHeader(uint8_t* header)
     if (int32_t r = pldReadPages(0, pages, header))
         return r;
     state_.cardKind = cardKindOf(header);
-    if (state_.cardKind != kKindUnit)
+    if (state_.cardKind != kKindUnit && state_.cardKind != kKindBlank)
         return kDone;
-    if (pldHeaderSum(header, kKindUnit) != readU16le(header + kOffHeaderSum))
-        return kSumError;
-    // The map has room for 4096 entries and describes no more blocks than
-    // the device has: anything else is a broken card.
-    uint32_t n = hdrBlocks(header);
-    if (n == 0 || n > kMaxBlocks || n > state_.geometry.totalBlocks())
-        return kBrokenCard;
-    return kDone;
+    int32_t r = state_.cardKind == kKindUnit ? checkUnitHeader(header, state_.geometry.totalBlocks()) : kDone;
+    if (r == kDone && state_.cardKind == kKindUnit)
+        return kDone;
+    // Block 0 blank or cut in the middle of its rewrite: the header being
+    // written waits in the journal block.
+    std::vector<uint8_t> copy(kHeaderSize);
+    int32_t found = findHeaderCopy(copy.data());
+    if (found == kDone) {
+        std::memcpy(header, copy.data(), kHeaderSize);
+        state_.cardKind = kKindUnit;
+        state_.headerFromJournal = true;
+        return kDone;
+    }
+    return found == kNoData ? r : found;
+}
+
+int32_t PldCore::findHeaderCopy(uint8_t* out)
+{
+    const uint32_t ppb = state_.geometry.pagesPerBlock;
+    const uint32_t slots = ppb > kFirstCopyPage ? (ppb - kFirstCopyPage) / kHeaderPages : 0;
+    const uint32_t n = std::min<uint32_t>(state_.geometry.totalBlocks(), kMaxBlocks);
+    uint8_t page[kPageSize];
+    // The journal is the first good block after block 0: only bad blocks,
+    // whose first page is marked, lie before it.
+    for (uint32_t b = 1; b < n && slots; ++b) {
+        if (int32_t r = pldReadPages(b * ppb, 1, page))
+            return r;
+        if (allFF(page, kPageSize))
+            break;
+        if (page[0] == kJournalIdle || !allFF(page + 1, kPageSize - 1))
+            continue;
+        bool found = false;
+        std::vector<uint8_t> copy(kHeaderSize);
+        for (uint32_t s = 0; s < slots; ++s) {
+            uint32_t first = b * ppb + kFirstCopyPage + s * kHeaderPages;
+            if (int32_t r = pldReadPages(first, 1, copy.data()))
+                return r;
+            if (std::memcmp(copy.data(), kCardId, 8) != 0)
+                break;
+            if (int32_t r = pldReadPages(first + 1, kHeaderPages - 1, copy.data() + kPageSize))
+                return r;
+            // The last whole copy is the header that was being written.
+            if (checkUnitHeader(copy.data(), state_.geometry.totalBlocks()) != kDone
+                || pldFindJournalBlock(copy.data(), hdrBlocks(copy.data())) != b)
+                break;
+            std::memcpy(out, copy.data(), kHeaderSize);
+            found = true;
+        }
+        if (found) {
+            journal_ = JournalCache{b, page[0], -1};
+            return kDone;
+        }
+    }
+    return kNoData;
 }
 
 int32_t PldCore::openUnitCard(uint8_t* header)
@@ -111,15 +178,89 @@ uint16_t PldCore::pldHeaderSum(const uint8_t* header, int kind)
     return uint16_t(sum);
 }
 
-int32_t PldCore::pldWriteHeader(uint8_t* header)
+int32_t PldCore::journalMarker(uint16_t j, uint8_t& marker)
 {
-    writeU16le(header + kOffHeaderSum, pldHeaderSum(header, kKindUnit));
+    if (journal_.block != j) {
+        if (int32_t r = pldReadBlockOwner(marker, j))
+            return r;
+        journal_ = JournalCache{j, marker, -1};
+    }
+    marker = journal_.marker;
+    return kDone;
+}
+
+int32_t PldCore::refusePendingJournal(const uint8_t* header)
+{
+    if (state_.headerFromJournal)
+        return kMessagesBroken;
+    uint16_t j = pldFindJournalBlock(header, hdrBlocks(header));
+    if (j == 0xFFFF || j == 0)
+        return kBrokenCard;
+    uint8_t marker = kJournalIdle;
+    if (int32_t r = journalMarker(j, marker))
+        return r;
+    return marker == kJournalIdle ? kDone : kMessagesBroken;
+}
+
+int32_t PldCore::putHeaderCopy(const uint8_t* header, uint16_t j)
+{
+    const uint32_t ppb = state_.geometry.pagesPerBlock;
+    const int slots = ppb > kFirstCopyPage ? int((ppb - kFirstCopyPage) / kHeaderPages) : 0;
+    if (journal_.copies < 0) {
+        journal_.copies = 0;
+        uint8_t page[kPageSize];
+        for (int s = 0; s < slots; ++s) {
+            if (int32_t r = pldReadPages(j * ppb + kFirstCopyPage + uint32_t(s) * kHeaderPages, 1, page))
+                return r;
+            if (allFF(page, kPageSize))
+                break;
+            journal_.copies = s + 1;
+        }
+    }
+    // Every copy place of this marker used: the last copy stays the fallback.
+    if (journal_.copies >= slots)
+        return kDone;
+    const uint32_t first = j * ppb + kFirstCopyPage + uint32_t(journal_.copies) * kHeaderPages;
+    for (uint32_t p = 0; p < kHeaderPages; ++p)
+        if (int32_t r = pldWritePage(first + p, header + kPageSize * p))
+            return r;
+    ++journal_.copies;
+    return kDone;
+}
+
+int32_t PldCore::writeBlockZero(const uint8_t* header)
+{
     if (int32_t r = pldEraseBlock(0))
         return r;
-    for (uint32_t p = 0; p < 10; ++p)
+    for (uint32_t p = 0; p < kHeaderPages; ++p)
         if (int32_t r = pldWritePage(p, header + kPageSize * p))
             return r;
     return kDone;
+}
+
+// Block 0 is never without a whole header: the new one is copied into the
+// journal block under a pending marker before block 0 is erased. A header
+// write inside a journalled operation adds its copy under that operation's
+// marker; on its own it sets and clears a marker of its own.
+int32_t PldCore::pldWriteHeader(uint8_t* header)
+{
+    writeU16le(header + kOffHeaderSum, pldHeaderSum(header, kKindUnit));
+    const uint16_t j = pldFindJournalBlock(header, hdrBlocks(header));
+    if (j == 0xFFFF || j == 0)
+        return writeBlockZero(header);
+    uint8_t marker = kJournalIdle;
+    if (int32_t r = journalMarker(j, marker))
+        return r;
+    const bool own = marker == kJournalIdle;
+    if (own)
+        if (int32_t r = pldSetJournal(kJournalHeader, j))
+            return r;
+    if (int32_t r = putHeaderCopy(header, j))
+        return r;
+    if (int32_t r = writeBlockZero(header))
+        return r;
+    state_.headerFromJournal = false;
+    return own ? pldSetJournal(kJournalIdle, j) : kDone;
 }
 
 uint16_t PldCore::pldBlockSum(uint8_t* data, uint8_t owner, uint32_t* areaLength, bool store)
@@ -160,7 +301,7 @@ uint32_t findOwner(const uint8_t* header, uint8_t owner)
     const uint8_t* map = hdrMap(header);
     for (uint32_t b = 0; b < n; ++b)
         if (map[b] == owner)
-            return b;
+            return b == 0 ? UINT32_MAX : b;   // block 0 is the header's alone
     return UINT32_MAX;
 }
 } // namespace
@@ -185,50 +326,125 @@ int32_t PldCore::pldReadSystemBlock(uint8_t owner, uint8_t* buffer, uint32_t len
     return areaSumFine(buffer, owner) ? kDone : kSumError;
 }
 
-int32_t PldCore::pldWriteSystemBlock(uint8_t owner, uint8_t* data, uint32_t length, const uint8_t* header)
+int32_t PldCore::stageArea(uint8_t* header, uint8_t owner, uint8_t* data, uint32_t length, uint32_t& oldBlock)
+{
+    oldBlock = UINT32_MAX;
+    const Area* area = areaOf(owner);
+    if (!area || owner == kOwnerHeader || owner == kOwnerJournal)
+        return kBadBlockName;
+    const uint8_t mapOwner = area->mapOwner;
+    const uint32_t offset = area->offsetInBlock, size = area->size;
+    const uint32_t block = findOwner(header, mapOwner);
+    if (block == UINT32_MAX)
+        return kBrokenCard;
+    const uint32_t bpb = state_.geometry.bytesPerBlock();
+    std::vector<uint8_t> image(bpb, 0xFF);
+    if (mapOwner == kOwnerD0) {
+        // D0, DC and DD share one block: the other two keep their bytes.
+        if (bpb < kDdOffsetInBlock + kSizeDD)
+            return kBrokenCard;
+        if (int32_t r = pldReadBlock(block, image.data()))
+            return r;
+        std::fill(image.begin() + offset, image.begin() + offset + size, 0xFF);
+        if (length != 0) {
+            std::memcpy(image.data() + offset, data, size);
+            pldBlockSum(image.data() + offset, owner, nullptr, true);
+            std::memcpy(data, image.data() + offset, size);
+        }
+    } else if (length != 0) {
+        pldBlockSum(data, owner, nullptr, true);
+        std::memcpy(image.data(), data, std::min(length, bpb));
+    }
+    const bool blank = allFF(image.data(), image.size());
+    // The new content goes to a free block; the map switches with the header.
+    uint8_t* map = hdrMap(header);
+    const uint32_t n = std::min<uint32_t>(hdrBlocks(header), kMaxBlocks);
+    for (uint32_t b = 1; b < n; ++b) {
+        if (map[b] != kOwnerFree)
+            continue;
+        int32_t r = blank ? int32_t(kDone) : pldWriteBlock(b, image.data());
+        if (r == kWriteError) {
+            markHdrFreeBlockBad(header, b);
+            continue;
+        }
+        if (r)
+            return r;
+        map[b] = mapOwner;
+        map[block] = kOwnerFree;
+        oldBlock = block;
+        return kDone;
+    }
+    // A full card: rewritten in place, with no old copy to fall back on.
+    if (int32_t r = pldEraseBlock(block))
+        return r;
+    return blank ? int32_t(kDone) : pldWriteBlock(block, image.data());
+}
+
+int32_t PldCore::eraseReleased(uint8_t* header, const std::vector<uint32_t>& blocks)
+{
+    bool turnedBad = false;
+    for (uint32_t b : blocks) {
+        PumpMessages();
+        int32_t r = pldEraseBlock(b);
+        if (r == kEraseError) {
+            markHdrFreeBlockBad(header, b);
+            turnedBad = true;
+        } else if (r) {
+            return r;
+        }
+    }
+    return turnedBad ? pldWriteHeader(header) : int32_t(kDone);
+}
+
+int32_t PldCore::pldWriteSystemBlock(uint8_t owner, uint8_t* data, uint32_t length, uint8_t* header)
 {
     const Area* area = areaOf(owner);
     if (!area)
         return kBadBlockName;
-    const uint8_t mapOwner = area->mapOwner;
-    const uint32_t offset = area->offsetInBlock, size = area->size;
-    uint32_t block = findOwner(header, mapOwner);
-    if (block == UINT32_MAX)
-        return kBrokenCard;
-    const uint32_t bpb = state_.geometry.bytesPerBlock();
-    if (mapOwner != kOwnerD0) {
+    if (owner == kOwnerHeader) {
+        if (length < kHeaderSize)
+            return kBadBlockName;
+        std::memcpy(header, data, kHeaderSize);
+        return pldWriteHeader(header);
+    }
+    if (owner == kOwnerJournal) {
+        // The marker page itself: rewritten in place.
+        uint32_t block = findOwner(header, kOwnerJournal);
+        if (block == UINT32_MAX)
+            return kBrokenCard;
+        journal_ = JournalCache{};
         if (int32_t r = pldEraseBlock(block))
             return r;
         if (length == 0)
             return kDone;
-        if (owner != kOwnerJournal)
-            pldBlockSum(data, owner, nullptr, true);
-        uint32_t pages = std::min((length + kPageSize - 1) / kPageSize, uint32_t(state_.geometry.pagesPerBlock));
-        std::vector<uint8_t> page(kPageSize);
-        for (uint32_t p = 0; p < pages; ++p) {
-            uint32_t n = std::min(kPageSize, length - p * kPageSize);
-            std::fill(page.begin(), page.end(), 0xFF);
-            std::memcpy(page.data(), data + p * kPageSize, n);
-            if (int32_t r = pldWritePage(block * state_.geometry.pagesPerBlock + p, page.data()))
-                return r;
-        }
-        return kDone;
+        uint8_t page[kPageSize];
+        std::memset(page, 0xFF, sizeof page);
+        std::memcpy(page, data, std::min(length, kPageSize));
+        return pldWritePage(block * state_.geometry.pagesPerBlock, page);
     }
-    // D0, DC and DD share one block: rewrite it whole, keeping the other two.
-    if (bpb < kDdOffsetInBlock + kSizeDD)
+    if (findOwner(header, area->mapOwner) == UINT32_MAX)
         return kBrokenCard;
-    std::vector<uint8_t> image(bpb);
-    if (int32_t r = pldReadBlock(block, image.data()))
+    const uint16_t j = pldFindJournalBlock(header, hdrBlocks(header));
+    if (int32_t r = refusePendingJournal(header))
         return r;
-    if (int32_t r = pldEraseBlock(block))
+    // Journal 0 until the old block is erased: the repair then erases
+    // whichever of the two copies the header does not list.
+    if (int32_t r = pldSetJournal(kJournalWriting, j))
         return r;
-    std::fill(image.begin() + offset, image.begin() + offset + size, 0xFF);
-    if (length != 0) {
-        std::memcpy(image.data() + offset, data, size);
-        pldBlockSum(image.data() + offset, owner, nullptr, true);
-        std::memcpy(data, image.data() + offset, size);
-    }
-    return pldWriteBlock(block, image.data());
+    uint32_t old = UINT32_MAX;
+    if (int32_t r = stageArea(header, owner, data, length, old))
+        return r;
+    return completeJournal(header, j, 1, old == UINT32_MAX ? std::vector<uint32_t>{} : std::vector<uint32_t>{old});
+}
+
+int32_t PldCore::completeJournal(uint8_t* header, uint16_t j, int writeHeader, const std::vector<uint32_t>& released)
+{
+    if (writeHeader)
+        if (int32_t r = pldWriteHeader(header))
+            return r;
+    if (int32_t r = eraseReleased(header, released))
+        return r;
+    return pldSetJournal(kJournalIdle, j);
 }
 
 uint16_t PldCore::pldFindJournalBlock(const uint8_t* header, uint32_t blockCount)
@@ -244,8 +460,10 @@ int32_t PldCore::pldSetJournal(uint8_t marker, uint16_t journalBlock)
 {
     if (journalBlock == 0xFFFF || journalBlock == 0)
         return kBrokenCard;
+    journal_ = JournalCache{};
     if (int32_t r = pldEraseBlock(journalBlock))
         return r;
+    journal_ = JournalCache{journalBlock, marker, 0};
     if (marker == kJournalIdle)
         return kDone;
     uint8_t page[kPageSize];

@@ -33,6 +33,15 @@ struct CardData : ::testing::Test {
         EXPECT_EQ(rig.core->pldReadCardData(file), 0);
         return readFile(file);
     }
+    // A rewritten area moves to another block: the file without the block
+    // map and the header sum, once the map is seen to add up.
+    static std::vector<uint8_t> unmapped(std::vector<uint8_t> f)
+    {
+        EXPECT_TRUE(headerAddsUp(std::vector<uint8_t>(f.begin(), f.begin() + kHeaderSize)));
+        std::fill(f.begin() + kOffMap, f.begin() + kOffMap + hdrBlocks(f.data()), 0);
+        f[kOffHeaderSum] = f[kOffHeaderSum + 1] = 0;
+        return f;
+    }
     static void freshSums(std::vector<uint8_t>& f)
     {
         for (const auto& a : kAreas)
@@ -52,12 +61,12 @@ TEST_F(CardData, ReadWriteRoundTripIsByteExact)
     CardBlockFlags clear;
     clear.fill(2);
     ASSERT_EQ(rig.core->pldWriteCardData(saved, clear, false), 0);
-    EXPECT_NE(readCard(), before);
+    EXPECT_NE(unmapped(readCard()), unmapped(before));
 
     CardBlockFlags copy;
     copy.fill(1);
     ASSERT_EQ(rig.core->pldWriteCardData(saved, copy, true), 0);
-    EXPECT_EQ(readCard(), before);
+    EXPECT_EQ(unmapped(readCard()), unmapped(before));
     EXPECT_EQ(rig.core->pldCheckCard(), 0);
 }
 
@@ -109,12 +118,9 @@ TEST_F(CardData, EachFlagChangesExactlyItsRanges)
             freshSums(expected);
             for (uint32_t i = 5104; i <= 5110; ++i)   // fields the reader fills in
                 expected[i] = after[i];
-            if (flag <= 1) {   // the header went back with a sum over the card's own bytes
-                auto onCard = expected;
-                std::fill(onCard.begin() + 5104, onCard.begin() + 5111, 0);
-                writeU16le(&expected[5118], PldCore::pldHeaderSum(onCard.data(), kKindUnit));
-            }
-            EXPECT_EQ(after, expected);
+            EXPECT_EQ(unmapped(after), unmapped(expected));
+            if (value == 2 || (flag != cbfCpuVersion && flag != cbfJournal))   // those copy a version 0x.. and a marker
+                EXPECT_EQ(rig.core->pldCheckCard(), 0);
         }
     }
 }

@@ -92,9 +92,25 @@ TEST(Format, Refusals)
     EXPECT_EQ(small.core->pldFormat(), 102);
     Rig rig;
     ASSERT_EQ(rig.core->pldFormat(), 0);
+}
+
+// A damaged header no repair can mend is formatted: every block is erased
+// (the map cannot say which are in use) and no block that held data is
+// taken for bad.
+TEST(Format, DamagedHeaderIsFormattedNotRefused)
+{
+    Rig rig(0x73, 0xFF, {7});
+    ASSERT_EQ(rig.core->pldFormat(), 0);
+    rig.rawProgram(300, 0, {0x12, 0x34});
     rig.rawProgram(0, kOffMap + 900, {0x00});
-    EXPECT_EQ(rig.core->pldFormat(), 110);
-    EXPECT_EQ(rig.core->pldCheckCard(), 602);
+    ASSERT_EQ(rig.core->pldCheckCard(), 602);
+    EXPECT_EQ(rig.core->pldFormat(), 0);
+    EXPECT_EQ(rig.core->pldCheckCard(), 0);
+    auto h = cardHeader(rig);
+    EXPECT_EQ(hdrBad(h.data()), 1);
+    EXPECT_EQ(hdrMap(h.data())[7], kOwnerBad);
+    EXPECT_EQ(hdrMap(h.data())[300], kOwnerFree);
+    EXPECT_EQ(rig.rawBlock(300)[0], 0xFF);
 }
 
 namespace {
@@ -131,13 +147,13 @@ TEST(Verify, DamageGivesItsCode)
         {"id ENl", [](Rig& r) { auto h = cardHeader(r); h[2] = 'l'; putHeader(r, h); }, 102},
         {"id enl", [](Rig& r) { auto h = cardHeader(r); h[0] = 'e'; putHeader(r, h); }, 104},
         {"journal 0", [](Rig& r) { r.rawProgram(1, 0, {0}); }, 610},
-        {"CC", [](Rig& r) { r.rawProgram(2, 5, {0}); }, 604},
-        {"D0", [](Rig& r) { r.rawProgram(3, 5, {0}); }, 605},
-        {"D1", [](Rig& r) { r.rawProgram(4, 5, {0}); }, 606},
-        {"EE", [](Rig& r) { r.rawProgram(5, 5, {0}); }, 607},
-        {"DC", [](Rig& r) { r.rawProgram(3, 5120 + 5, {0}); }, 608},
-        {"DD", [](Rig& r) { r.rawProgram(3, 6144 + 5, {0}); }, 609},
-        {"no D1 block", [](Rig& r) { auto h = cardHeader(r); hdrMap(h.data())[4] = 0xFF; putHeader(r, h); }, 0},
+        {"CC", [](Rig& r) { r.rawProgram(areaBlock(r, kOwnerCC), 5, {0}); }, 604},
+        {"D0", [](Rig& r) { r.rawProgram(areaBlock(r, kOwnerD0), 5, {0}); }, 605},
+        {"D1", [](Rig& r) { r.rawProgram(areaBlock(r, kOwnerD1), 5, {0}); }, 606},
+        {"EE", [](Rig& r) { r.rawProgram(areaBlock(r, kOwnerEE), 5, {0}); }, 607},
+        {"DC", [](Rig& r) { r.rawProgram(areaBlock(r, kOwnerD0), 5120 + 5, {0}); }, 608},
+        {"DD", [](Rig& r) { r.rawProgram(areaBlock(r, kOwnerD0), 6144 + 5, {0}); }, 609},
+        {"no D1 block", [](Rig& r) { auto h = cardHeader(r); hdrMap(h.data())[mappedBlock(h, kOwnerD1)] = 0xFF; putHeader(r, h); }, 0},
         {"unformatted", [](Rig& r) { r.rawErase(0); }, 111},
     };
     for (const auto& c : cases) {
@@ -153,7 +169,7 @@ TEST(Repair, AreasAndMessages)
 {
     Rig rig;
     ASSERT_NO_FATAL_FAILURE(formatWithFilledAreas(rig));
-    rig.rawProgram(4, 5, {0});
+    rig.rawProgram(areaBlock(rig, kOwnerD1), 5, {0});
     EXPECT_EQ(rig.core->pldCheckCard(), 606);
     rig.emu->resetCounters();
     EXPECT_EQ(rig.core->pldRepair(611), 108);

@@ -98,10 +98,8 @@ TEST_F(Store, WrittenAreasCarryTheirSum)
     struct Case {
         uint8_t owner;
         uint32_t size, sumAt, blockByte;
-        uint32_t block;
-    } cases[] = {{kOwnerCC, kSizeCC, 1022, 0, 2},    {kOwnerD0, kSizeD0, 5118, 0, 3},
-                 {kOwnerDC, kSizeDC, 1022, 5120, 3}, {kOwnerDD, kSizeDD, 5118, 6144, 3},
-                 {kOwnerD1, kSizeD1, 2046, 0, 4},    {kOwnerEE, kSizeEE, 16382, 0, 5}};
+    } cases[] = {{kOwnerCC, kSizeCC, 1022, 0},    {kOwnerD0, kSizeD0, 5118, 0}, {kOwnerDC, kSizeDC, 1022, 5120},
+                 {kOwnerDD, kSizeDD, 5118, 6144}, {kOwnerD1, kSizeD1, 2046, 0}, {kOwnerEE, kSizeEE, 16382, 0}};
     for (const auto& c : cases) {
         std::vector<uint8_t> data(c.size);
         for (uint32_t i = 0; i < c.size; ++i)
@@ -110,7 +108,7 @@ TEST_F(Store, WrittenAreasCarryTheirSum)
         uint32_t sum = 0;
         for (uint32_t i = 0; i < c.sumAt; ++i)
             sum += data[i];
-        auto raw = rig.rawBlock(c.block);
+        auto raw = rig.rawBlock(mappedBlock(h, c.owner));
         EXPECT_EQ(readU16le(&raw[c.blockByte + c.sumAt]), uint16_t(sum)) << int(c.owner);
         std::vector<uint8_t> back(c.size);
         EXPECT_EQ(rig.core->pldReadSystemBlock(c.owner, back.data(), c.size, h.data()), 0);
@@ -129,7 +127,7 @@ TEST_F(Store, LengthZeroLeavesTheAreaErasedAndItsNeighboursAlone)
     ASSERT_EQ(rig.core->pldWriteSystemBlock(kOwnerDC, dc.data(), kSizeDC, h.data()), 0);
     ASSERT_EQ(rig.core->pldWriteSystemBlock(kOwnerDD, dd.data(), kSizeDD, h.data()), 0);
     ASSERT_EQ(rig.core->pldWriteSystemBlock(kOwnerDC, nullptr, 0, h.data()), 0);
-    auto raw = rig.rawBlock(3);
+    auto raw = rig.rawBlock(mappedBlock(h, kOwnerD0));
     EXPECT_TRUE(std::all_of(raw.begin() + 5120, raw.begin() + 6144, [](uint8_t b) { return b == 0xFF; }));
     EXPECT_EQ(raw[0], 0x12);
     EXPECT_EQ(raw[6144], 0x56);
@@ -137,7 +135,7 @@ TEST_F(Store, LengthZeroLeavesTheAreaErasedAndItsNeighboursAlone)
     std::vector<uint8_t> cc(kSizeCC, 0x01);
     ASSERT_EQ(rig.core->pldWriteSystemBlock(kOwnerCC, cc.data(), kSizeCC, h.data()), 0);
     ASSERT_EQ(rig.core->pldWriteSystemBlock(kOwnerCC, nullptr, 0, h.data()), 0);
-    EXPECT_TRUE(rig.emu.get() && rig.rawBlock(2) == std::vector<uint8_t>(16384, 0xFF));
+    EXPECT_TRUE(rig.rawBlock(mappedBlock(h, kOwnerCC)) == std::vector<uint8_t>(16384, 0xFF));
 }
 
 TEST_F(Store, MissingOrUnknownArea)

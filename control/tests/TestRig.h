@@ -162,6 +162,20 @@ inline std::vector<uint8_t> cardHeader(Rig& rig)
     return h;
 }
 
+// The block the header maps an area to (areas move when they are rewritten).
+inline uint32_t mappedBlock(const std::vector<uint8_t>& h, uint8_t owner)
+{
+    uint8_t mapOwner = owner;
+    uint32_t offset = 0, size = 0;
+    pld::areaPlace(owner, mapOwner, offset, size);
+    for (uint32_t b = 1; b < pld::hdrBlocks(h.data()); ++b)
+        if (pld::hdrMap(h.data())[b] == mapOwner)
+            return b;
+    return UINT32_MAX;
+}
+
+inline uint32_t areaBlock(Rig& rig, uint8_t owner) { return mappedBlock(cardHeader(rig), owner); }
+
 inline uint8_t journalMarker(Rig& rig)
 {
     auto h = cardHeader(rig);
