@@ -1,0 +1,52 @@
+#pragma once
+// What the card screen asks of its hosted card control. The program puts the
+// real control behind it; tests put a scripted one.
+#include <QString>
+
+#include <array>
+#include <cstdint>
+
+namespace mk::card {
+
+// The twelve area flags of a card data write: 0 keep, 1 from the file,
+// 2 clear.
+enum CardBlockFlag : int {
+    cbfCpuVersion,
+    cbfDataVersion,
+    cbfJournal,
+    cbfRegist,
+    cbfLine,
+    cbfOption,
+    cbfTotal,
+    cbfSchedule,
+    cbfCardName,
+    cbfOperationSetting,
+    cbfOperationData,
+    cbfVerUp,
+};
+using CardBlockFlags = std::array<std::int16_t, 12>;
+
+class CardControl {
+public:
+    virtual ~CardControl() = default;
+
+    virtual bool Enabled() const = 0;
+    virtual void setEnabled(bool on) = 0;
+    virtual bool CheckCard() const = 0;
+    virtual void setCheckCard(bool on) = 0;
+    virtual std::int32_t ActionMode() const = 0;
+
+    virtual std::int32_t GetCardError() = 0;
+    virtual std::int32_t ReadCardData(const QString& file) = 0;
+    virtual std::int32_t WriteCardData(const QString& file, const CardBlockFlags& flags, bool versionCheck) = 0;
+    virtual std::int32_t EraseMessage(int channel) = 0;
+    virtual std::int32_t WriteMessage(int channel, const QString& file) = 0;
+    virtual std::int32_t ReadMessage(int channel, const QString& file) = 0;
+    virtual std::int32_t Format() = 0;
+    virtual std::int32_t Repair(std::int32_t code) = 0;
+    virtual std::int32_t SaveTotalData(const QString& file, const QString& outDate) = 0;
+    virtual std::int32_t StopMessage() = 0;
+    virtual QString ErrorMessage(std::int32_t code) const = 0;
+};
+
+} // namespace mk::card

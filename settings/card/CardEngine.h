@@ -1,0 +1,188 @@
+#pragma once
+// The card screen without its widgets: the frame every card action runs in
+// (lock, progress, area flags, result, cancel, error path), the actions, the
+// progress arithmetic, the card error box, the format and repair prompts and
+// the card status refresh. The screen lends its display through
+// CardScreenHost; the card is reached through CardControl.
+#include "CardControl.h"
+#include "CardFormat.h"
+#include "DataCheck.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <vector>
+
+namespace mk::card {
+
+// Result codes of an action run besides the control's.
+enum : std::int32_t {
+    kActionNothing = -1,   // nothing was done
+    kActionCancelled = 800,
+    kPlanRoomShort = 107,
+    kPlanNothing = 400,
+    kActionFailed = 1000,  // a run-time failure inside the action
+};
+
+// The progress bar's value for a position report: the share of the current
+// transfer added to the steps done, rounded half to even. lastLength 0: the
+// step alone (or 1 without steps).
+int progressValue(int position, int stepCount, int currentStep, int lastLength);
+
+// What a card status refresh shows.
+struct RefreshView {
+    bool unchanged = false;     // an unforced refresh found the shown status: nothing changes
+    std::int32_t code = 0;      // the final status (lblCardStatus)
+    QString statusTip;          // the control's text for it
+    bool errorVisible = false;  // lblCardError
+    bool errorRed = false;
+    QString errorCaption;
+    QString errorTip;
+    int state = 3;              // psbSetCardState
+};
+
+// The status table of the refresh: caption, tooltip and colour of a code.
+RefreshView statusView(std::int32_t code);
+
+// The display side of the card screen.
+class CardScreenHost {
+public:
+    virtual ~CardScreenHost() = default;
+
+    // The screen lock; with `refresh` the screen then forces a card refresh.
+    virtual void setFormEnabled(bool enabled, bool refresh) = 0;
+    // The pressed 実行 button.
+    virtual void setExecuteEnabled(bool) {}
+    // The MDI frame (enabled again during an action only in debug mode).
+    virtual void setFrameEnabled(bool) {}
+
+    // The progress window: opened with Max, moved, closed.
+    virtual void workingOpen(int max, const QString& text) = 0;
+    virtual void workingText(const QString&) {}
+    // value is what the bar takes; over: the value would pass Max (label red).
+    virtual void workingValue(int value, bool over, int lastLength, int currentStep, int rawValue, int max) = 0;
+    virtual void workingClose() = 0;
+
+    // The installation-test date shown becomes empty (after it is erased).
+    virtual void clearOperationDate() {}
+    // The file list of the message folder.
+    virtual void refreshFileList() {}
+    // The screen closes itself (after a successful line-settings read).
+    virtual void closeScreen() {}
+    // The main menu's current project name.
+    virtual void setProjectName(const QString&) {}
+    // "割付されたメッセージのみ書き込む" (debug option) is selected.
+    virtual bool assignedMessagesOnly() const { return false; }
+    // The first tab strip is shown.
+    virtual bool firstStripVisible() const { return true; }
+    // The list window of the data check: 0 go on, 1 stop.
+    virtual int showDataErrors(const std::vector<Finding>& findings, CheckMode mode) = 0;
+    // Between blocks and channels.
+    virtual void processEvents() {}
+};
+
+class CardEngine {
+public:
+    CardEngine(CardControl& control, CardScreenHost& host);
+
+    // cmdExecute_Click: runs action `code` in the frame. Returns the result.
+    std::int32_t execute(int code);
+
+    // Progress window.
+    void showWorking(int iSteps, const QString& sText);
+    void stepWorking(int lPosition, const QString& sText);
+    void endWorking(const QString& sMessage);
+    bool workingOpen() const { return working_; }
+
+    // The card error box.
+    void showCardError(std::int32_t lCode, const QString& sText, bool fUnloadWorking);
+    // Format and repair prompts: True when the user said Yes.
+    bool formatCard(const QString& sPrompt);
+    bool repairCard(const QString& sPrompt, std::int32_t lCode);
+
+    // psbRefreshCard without its display: asks the card, offers format or
+    // repair, reads ReadCard.dat and fills tblCard. An unforced refresh that
+    // finds the shown status leaves everything as it is.
+    RefreshView refreshCard(bool fForce);
+    std::int32_t shownStatus() const { return shownStatus_; }
+    void setShownStatus(std::int32_t s) { shownStatus_ = s; }
+
+    // PositionChange of the control.
+    void positionChange(std::int32_t lPosition, std::int32_t lTotalLength);
+
+    // Message plan of tblCard rows 101-194 (write rules only with iAction
+    // other than 7 and 12).
+    std::int32_t checkMessages(int iAction, bool fErase, const QString& sFolder, bool fAsk);
+    std::int32_t writeMessages();
+
+    // State of the running action.
+    int stepCount = 1;
+    int currentStep = 0;
+    int lastLength = 0;
+    CardBlockFlags flags{};
+    std::int32_t result = kActionNothing;
+    QString stepName;
+
+    // The scratch files in the data folder.
+    static QString appFile(const QString& name);
+    // The message file of a channel in a folder ("MSG_05.wav").
+    static QString messageFile(const QString& sFolder, int ch);
+
+    // Actions built elsewhere run in the same frame.
+    void addAction(int code, std::function<void(CardEngine&)> action) { extraActions_[code] = std::move(action); }
+
+    // Helpers for the actions: the step name shown, the current step, a
+    // question of the catalogue, a cancel, a failed control call (card error
+    // box, the action ends), the data check (0 go on).
+    void setStep(const QString& name);
+    void toStep(int n);
+    bool ask(int msgNo);
+    void cancel(std::int32_t r = kActionCancelled);
+    bool failed(std::int32_t r, const QString& step);
+    int checkData(CheckMode mode);
+    CardControl& control() { return control_; }
+    CardScreenHost& host() { return host_; }
+
+    // Thrown when a file dialog is cancelled: the action ends silently.
+    struct Cancelled {};
+    void endMessage(const QString& name) { endWorking(name + QStringLiteral("が終了しました。")); }
+
+private:
+
+    void run(int code);
+    void actionWriteRegist(bool withMessages);
+    void actionReadRegist();
+    void actionSaveTotal();
+    void actionClearTotal();
+    void actionWriteOperation();
+    void actionEraseOperation();
+    void actionReadLine();
+
+    void lock(bool enabled, bool refresh);
+    void closeWorking();
+    std::int32_t errorEnd();
+    std::int32_t runtimeFailure(const QString& description);
+    bool runPrompted(const QString& sPrompt, const QString& busy, const QString& failed, const QString& done,
+                     const std::function<std::int32_t()>& work);
+    CardHooks codecHooks();
+    void clearPlan();
+
+    CardControl& control_;
+    CardScreenHost& host_;
+    bool working_ = false;
+    int max_ = 100;
+    std::map<int, std::function<void(CardEngine&)>> extraActions_;
+    std::int32_t shownStatus_ = -1;
+};
+
+// The date texts of the card information the actions test (rows 1, 5, 14,
+// 28 of tblCard as the last refresh left them).
+QString cardInfoData(int row);
+bool cardInfoHasDate(int row);
+
+// Drops tblCard of gdbData and copies it fresh from Master.dat.
+void copyCardTable();
+
+} // namespace mk::card

@@ -1,0 +1,498 @@
+// The card screen's actions without widgets: a scripted control and screen.
+#include "CardEngine.h"
+#include "CardFixture.h"
+#include "CardInfo.h"
+#include "FakeCardControl.h"
+#include "MessageFile.h"
+#include "MsgBox.h"
+
+#include "ByteOrder.h"
+#include "CardLayout.h"
+
+#include <QDir>
+
+using namespace mk::card;
+using mk::test::FakeCardControl;
+using mk::test::FakeScreenHost;
+
+namespace {
+
+class CardEngineTest : public mk::test::CardFixture {
+protected:
+    FakeCardControl control;
+    FakeScreenHost host;
+    CardEngine engine{control, host};
+
+    void SetUp() override
+    {
+        CardFixture::SetUp();
+        mk::Clock::setFixed(clock);
+        copyCardTable();
+        gsbSetMessageUse();
+    }
+    void TearDown() override
+    {
+        mk::Clock::setSystem();
+        CardFixture::TearDown();
+    }
+
+    // A card without data, as the information shows it.
+    static void clearInfo()
+    {
+        gdbData.exec(QStringLiteral("UPDATE tblCard SET fldData = '----/--/-- --:--' WHERE fldType <> 4"));
+        setInfo(14, QStringLiteral("データなし"));
+    }
+    static void setInfo(int row, const QString& text)
+    {
+        gdbData.exec(QStringLiteral("UPDATE tblCard SET fldData = ?1 WHERE fldNo = ?2"), text, row);
+    }
+    // ReadCard.dat as the last refresh left it: a card of 1024 blocks of 16 KiB
+    // with `held` channels recorded (one block each).
+    void cardHeader(std::initializer_list<int> held, int chip1 = 1024, std::uint32_t perBlock = 16384)
+    {
+        QByteArray f(int(pld::kCardDataFileSize), '\0');
+        auto* h = reinterpret_cast<std::uint8_t*>(f.data());
+        memcpy(h, pld::kCardId, 8);
+        pld::writeU16le(h + pld::kOffChip1Blocks, std::uint16_t(chip1));
+        pld::writeU32le(h + pld::kOffBlockBytes, perBlock);
+        h[pld::kOffPcVer] = 1;
+        for (int ch : held) {
+            pld::setHdrChannelBlocks(h, ch, 1);
+            pld::setHdrChannelLength(h, ch, 500);
+        }
+        mk::test::writeBytes(path(QStringLiteral("ReadCard.dat")), f);
+    }
+    QString wav(const QString& name, std::uint32_t samples)
+    {
+        std::vector<std::uint8_t> voice(samples, 0x55);
+        const auto bytes = pld::makeMessageWav(voice.data(), samples);
+        mk::test::writeBytes(path(name), QByteArray(reinterpret_cast<const char*>(bytes.data()), int(bytes.size())));
+        return path(name);
+    }
+    QStringList boxTexts() const
+    {
+        QStringList t;
+        for (const auto& b : ui.shown)
+            t << b.text;
+        return t;
+    }
+};
+
+const QString kDate = QStringLiteral("2024/05/01 10:00");
+
+struct ActionCase {
+    const char* name;
+    int code;
+    std::vector<int> datedRows;   // card information rows that hold a date
+    std::deque<int> answers;      // question answers
+    QStringList calls;
+    std::int32_t result;
+};
+
+} // namespace
+
+TEST_F(CardEngineTest, ActionsCallTheControlWithTheirFlags)
+{
+    const std::vector<ActionCase> cases = {
+        {"write registered data", 1, {}, {},
+         {"WriteCardData WriteCard.dat 0,1,0,1,1,0,0,1,0,2,2,0 check", "EraseMessage 93", "EraseMessage 94"}, 0},
+        {"write over an installation test", 1, {28}, {mk::vbYes},
+         {"WriteCardData WriteCard.dat 0,1,0,1,1,0,0,1,0,2,2,0 check", "EraseMessage 93", "EraseMessage 94"}, 0},
+        {"with messages", 2, {}, {mk::vbYes},
+         {"WriteCardData WriteCard.dat 0,1,0,1,1,0,0,1,0,2,2,0 check", "EraseMessage 93", "EraseMessage 94",
+          "WriteMessage 12 <erase>", "WriteMessage 94 <erase>", "WriteMessage 11 MSG_11.wav"},
+         0},
+        {"save statistics", 13, {14}, {}, {"SaveTotalData stats.csv 2025/03/14 09:26"}, 0},
+        {"clear statistics", 14, {14}, {mk::vbYes}, {"WriteCardData WriteCard.dat 0,0,0,0,0,0,2,0,0,0,0,0 check"}, 0},
+        {"installation test on a blank card", 15, {}, {},
+         {"WriteCardData WriteCard.dat 0,1,0,0,1,0,0,0,0,1,1,0 check", "WriteMessage 94 <erase>"}, 0},
+        {"installation test over registered data", 15, {5}, {mk::vbYes},
+         {"WriteCardData WriteCard.dat 0,1,0,2,1,0,2,2,0,1,1,0 check", "WriteMessage 94 <erase>"}, 0},
+        {"erase installation test", 17, {28}, {mk::vbYes},
+         {"WriteCardData WriteCard.dat 0,0,0,0,0,0,0,0,0,2,2,0 check", "WriteMessage 93 <erase>",
+          "WriteMessage 94 <erase>"},
+         0},
+        {"read line settings", 18, {1}, {mk::vbYes}, {"ReadCardData Temp.dat"}, 0},
+    };
+    fillFixtureSet();
+    const QString msg11 = wav(QStringLiteral("MSG_11.wav"), 16000);
+    setMessage(11, QStringLiteral("ご用件"), msg11);
+    gsbSetMessageUse();
+    control.cardImage = write(true, true, true, true);
+    for (const ActionCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearInfo();
+        for (int row : c.datedRows)
+            setInfo(row, kDate);
+        cardHeader({12, 94});
+        control.calls.clear();
+        host.events.clear();
+        ui.shown.clear();
+        ui.answers = c.answers;
+        ui.fileAnswers = {path(QStringLiteral("stats"))};
+        const std::int32_t r = engine.execute(c.code);
+        EXPECT_EQ(r, c.result) << boxTexts().join(u'\n').toStdString();
+        EXPECT_EQ(control.calls, c.calls);
+        EXPECT_TRUE(ui.answers.empty()) << "every question was asked";
+        EXPECT_FALSE(gfCancel);
+        EXPECT_EQ(host.events.contains(QStringLiteral("close")), c.code == 18);
+        if (c.code != 18) {
+            EXPECT_EQ(host.events.last(), QStringLiteral("unlock+refresh"));
+        }
+        EXPECT_FALSE(engine.workingOpen());
+        EXPECT_EQ(control.checkCard, c.code != 18) << "card polling back on, unless the screen closes";
+    }
+}
+
+TEST_F(CardEngineTest, AssignedOnlyKeepsTheOtherMessages)
+{
+    fillFixtureSet();
+    setMessage(11, QStringLiteral("ご用件"), wav(QStringLiteral("MSG_11.wav"), 16000));
+    gsbSetMessageUse();
+    cardHeader({12});
+    host.assignedOnly = true;
+    EXPECT_EQ(engine.execute(2), 0);
+    EXPECT_EQ(control.calls.filter(QStringLiteral("WriteMessage")), QStringList{"WriteMessage 11 MSG_11.wav"})
+        << "channel 12 keeps its recording, and no question was needed";
+    EXPECT_TRUE(ui.numbers().empty() || ui.numbers().back() == 0);
+}
+
+TEST_F(CardEngineTest, RefusalsAndQuestionsEndWithoutTheCard)
+{
+    struct Case {
+        int code;
+        std::vector<int> datedRows;
+        std::deque<int> answers;
+        std::vector<int> boxes;   // catalogue numbers shown
+        int beeps;
+        std::int32_t result;
+    };
+    const std::vector<Case> cases = {
+        {1, {28}, {mk::vbNo}, {203}, 0, 800},
+        {3, {}, {}, {123}, 0, 800},
+        {3, {5}, {mk::vbNo}, {27}, 0, 800},
+        {13, {}, {}, {125}, 0, 800},
+        {14, {}, {}, {}, 1, -1},
+        {14, {14}, {mk::vbNo}, {36}, 0, 800},
+        {15, {5}, {mk::vbNo}, {204}, 0, 800},
+        {17, {}, {}, {}, 1, -1},
+        {17, {28}, {mk::vbNo}, {37}, 0, 800},
+        {18, {}, {}, {124}, 0, 800},
+        {18, {1}, {mk::vbNo}, {22}, 0, 800},
+    };
+    cardHeader({});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        clearInfo();
+        for (int row : c.datedRows)
+            setInfo(row, kDate);
+        control.calls.clear();
+        host.events.clear();
+        ui.shown.clear();
+        ui.beeps = 0;
+        ui.answers = c.answers;
+        EXPECT_EQ(engine.execute(c.code), c.result);
+        EXPECT_EQ(ui.numbers(), c.boxes);
+        EXPECT_EQ(ui.beeps, c.beeps);
+        EXPECT_TRUE(control.calls.isEmpty()) << control.calls.join(", ").toStdString();
+        EXPECT_EQ(host.events.last(), QStringLiteral("unlock")) << "no card refresh after a refusal";
+        EXPECT_TRUE(gfCancel);
+    }
+}
+
+TEST_F(CardEngineTest, CodesWithoutAnActionSayTheFunctionDoesNotWork)
+{
+    for (int code : {0, 16, 19, 23, -1}) {
+        ui.shown.clear();
+        EXPECT_EQ(engine.execute(code), -1);
+        ASSERT_EQ(ui.shown.size(), 1u);
+        EXPECT_EQ(ui.shown[0].text, QStringLiteral("この機能は動作しません。"));
+    }
+    EXPECT_TRUE(control.calls.isEmpty());
+}
+
+TEST_F(CardEngineTest, ControlFailuresShowTheCardErrorBox)
+{
+    setInfo(14, kDate);
+    struct Case {
+        std::int32_t code;
+        bool debug;
+        int catalogue;
+        QString text;
+    };
+    const std::vector<Case> cases = {
+        {104, false, 0, QStringLiteral("集計データの消去中にエラーが発生しました。[104]")},
+        {107, false, 122, QStringLiteral("録音残時間が足りません。")},
+        {116, false, 127, {}},
+        {104, true, 0, QStringLiteral("集計データの消去中にエラーが発生しました。\nError No.104 text 104")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        gfDebug = c.debug;
+        ui.shown.clear();
+        host.events.clear();
+        ui.answers = {mk::vbYes};
+        control.results[QStringLiteral("WriteCardData")] = {c.code};
+        EXPECT_EQ(engine.execute(14), c.code);
+        ASSERT_EQ(ui.shown.size(), 2u);
+        EXPECT_EQ(ui.shown[1].number, c.catalogue);
+        if (!c.text.isEmpty()) {
+            EXPECT_EQ(ui.shown[1].text, c.text);
+        }
+        EXPECT_TRUE(host.events.contains(QStringLiteral("working closed")));
+        EXPECT_EQ(host.events.last(), QStringLiteral("unlock+refresh"));
+        EXPECT_TRUE(control.enabled) << "the control is enabled again after the box";
+    }
+}
+
+TEST_F(CardEngineTest, ReadingTheRegisteredDataReplacesTheSetOnlyOnSuccess)
+{
+    fillFixtureSet();
+    const QByteArray image = write(true, true, true, true);
+    // The open set differs from the card, and has unsaved changes.
+    freshDatabase();
+    copyCardTable();
+    setSetting(7, 99);
+    gfDataChange = true;
+    setInfo(5, kDate);
+    const QStringList before = rows(QStringLiteral("SELECT fldSetNo, fldValue FROM tblSetting ORDER BY fldSetNo"));
+
+    struct Case {
+        const char* name;
+        std::int32_t readResult;
+        QByteArray image;
+        std::int32_t result;
+    };
+    const std::vector<Case> failures = {
+        {"read error", 150, image, 150},
+        {"damaged image", 0, image.left(1000), 302},
+        {"another card's image", 0, QByteArray(image).replace(0, 8, "XXX-0000"), 306},
+    };
+    for (const Case& c : failures) {
+        SCOPED_TRACE(c.name);
+        ui.shown.clear();
+        ui.answers = {mk::vbYes};
+        control.results[QStringLiteral("ReadCardData")] = {c.readResult};
+        control.cardImage = c.image;
+        EXPECT_EQ(engine.execute(3), c.result);
+        EXPECT_EQ(rows(QStringLiteral("SELECT fldSetNo, fldValue FROM tblSetting ORDER BY fldSetNo")), before);
+        EXPECT_TRUE(gfDataChange);
+        EXPECT_EQ(gdbData.path(), path(mk::kWorkDbName));
+        EXPECT_TRUE(host.projectName.isEmpty());
+        EXPECT_FALSE(QFile::exists(path(QStringLiteral("ReadSet.dat"))));
+        EXPECT_EQ(ui.shown.back().icon, mk::MsgIcon::Critical) << "the card error box";
+    }
+
+    ui.answers = {mk::vbYes};
+    control.cardImage = image;
+    gfDataChange = false;
+    EXPECT_EQ(engine.execute(3), 0);
+    EXPECT_EQ(gdbData.path(), path(mk::kWorkDbName));
+    EXPECT_EQ(gdbData.scalarInt(QStringLiteral("SELECT fldValue FROM tblSetting WHERE fldSetNo = 7")), 120);
+    EXPECT_EQ(gdbData.scalarInt(QStringLiteral("SELECT count(*) FROM tblCard")), 133) << "the screen's table is back";
+    EXPECT_EQ(host.projectName, QStringLiteral("カードデータ"));
+    EXPECT_TRUE(gfDataChange);
+    EXPECT_EQ(ui.shown.back().text, QStringLiteral("登録データの読み込みが終了しました。"));
+}
+
+TEST_F(CardEngineTest, RunTimeFailuresAreReportedAndTheProgramGoesOn)
+{
+    gdbData.exec(QStringLiteral("DROP TABLE tblDayStep"));
+    EXPECT_EQ(engine.execute(1), kActionFailed);
+    ASSERT_FALSE(ui.shown.empty());
+    EXPECT_TRUE(ui.shown.back().text.startsWith(QStringLiteral("書き込みデータのチェック中にエラーが発生しました。")))
+        << ui.shown.back().text.toStdString();
+    EXPECT_TRUE(control.calls.isEmpty());
+    EXPECT_EQ(host.events.last(), QStringLiteral("unlock+refresh"));
+    EXPECT_FALSE(engine.workingOpen());
+}
+
+TEST_F(CardEngineTest, TheStatisticsFileGetsItsSuffixAndACancelIsSilent)
+{
+    setInfo(14, kDate);
+    struct Case {
+        QString answer;
+        QString call;
+    };
+    const std::vector<Case> cases = {
+        {QStringLiteral("stats"), QStringLiteral("SaveTotalData stats.csv 2025/03/14 09:26")},
+        {QStringLiteral("stats.txt"), QStringLiteral("SaveTotalData stats.txt 2025/03/14 09:26")},
+        {QString(), QString()},
+    };
+    for (const Case& c : cases) {
+        control.calls.clear();
+        ui.shown.clear();
+        host.events.clear();
+        ui.fileAnswers = {c.answer.isEmpty() ? QString() : path(c.answer)};
+        engine.execute(13);
+        EXPECT_EQ(control.calls, c.call.isEmpty() ? QStringList() : QStringList{c.call});
+        EXPECT_EQ(ui.fileRequests.back().fileName, QStringLiteral("2025-03-14_09-26"));
+        if (c.answer.isEmpty()) {
+            EXPECT_TRUE(ui.shown.empty()) << "a cancelled dialog ends silently";
+            EXPECT_EQ(host.events.last(), QStringLiteral("unlock+refresh"));
+        }
+    }
+    // No statistics on the card: a beep only.
+    control.results[QStringLiteral("SaveTotalData")] = {115};
+    ui.fileAnswers = {path(QStringLiteral("x.csv"))};
+    ui.shown.clear();
+    ui.beeps = 0;
+    host.events.clear();
+    engine.execute(13);
+    EXPECT_EQ(ui.beeps, 1);
+    EXPECT_TRUE(ui.shown.empty());
+    EXPECT_EQ(host.events.last(), QStringLiteral("unlock"));
+}
+
+TEST_F(CardEngineTest, TheDataCheckStopsTheWrite)
+{
+    // No answer mode at all: one warning; 戻る in the list stops the action.
+    host.dataCheckAnswer = 1;
+    EXPECT_EQ(engine.execute(1), -1);
+    ASSERT_FALSE(host.lastFindings.empty());
+    EXPECT_TRUE(hasWarning(host.lastFindings));
+    EXPECT_TRUE(control.calls.isEmpty());
+    EXPECT_TRUE(gfCancel);
+    EXPECT_EQ(host.events.last(), QStringLiteral("unlock"));
+}
+
+TEST_F(CardEngineTest, PlanningRefusesWhatCannotFit)
+{
+    fillFixtureSet();
+    setMessage(11, QStringLiteral("ご用件"), wav(QStringLiteral("MSG_11.wav"), 16385));
+    gsbSetMessageUse();
+    // 14 blocks are the system's; the file needs 2 blocks of 16 KiB.
+    struct Case {
+        int chip1;
+        std::uint32_t perBlock;
+        std::int32_t result;
+    };
+    for (const Case& c : {Case{16, 16384, 0}, Case{15, 16384, 107}, Case{1024, 0, kActionFailed}}) {
+        SCOPED_TRACE(c.chip1);
+        cardHeader({}, c.chip1, c.perBlock);
+        control.calls.clear();
+        ui.shown.clear();
+        EXPECT_EQ(engine.execute(2), c.result);
+        if (c.result != 0) {
+            EXPECT_TRUE(control.calls.isEmpty()) << "nothing is written when the plan fails";
+        }
+        if (c.result == 107) {
+            EXPECT_EQ(ui.numbers(), std::vector<int>{122});
+        }
+    }
+}
+
+TEST(CardProgress, ValueOfAPositionReport)
+{
+    struct Case {
+        int position, steps, current, last, value;
+    };
+    for (const Case& c : {Case{50, 5, 2, 100, 250}, Case{1, 5, 2, 0, 200}, Case{10, 0, 0, 40, 25},
+                          Case{5, 0, 0, 0, 1}, Case{1, 1, 0, 200, 0}, Case{3, 1, 0, 200, 2}, Case{1, 1, 0, 8, 12}}) {
+        EXPECT_EQ(progressValue(c.position, c.steps, c.current, c.last), c.value)
+            << c.position << "/" << c.last << " step " << c.current;
+    }
+}
+
+TEST_F(CardEngineTest, TheProgressBarStopsAtItsEnd)
+{
+    engine.stepCount = 1;
+    engine.showWorking(1, QStringLiteral("x"));
+    engine.lastLength = 10;
+    engine.currentStep = 0;
+    engine.stepWorking(5, {});
+    EXPECT_EQ(host.lastValue, 50);
+    EXPECT_FALSE(host.over);
+    engine.currentStep = 1;
+    engine.stepWorking(5, {});
+    EXPECT_EQ(host.lastValue, 100);
+    EXPECT_TRUE(host.over) << "the value label turns red";
+}
+
+TEST_F(CardEngineTest, RefreshShowsTheStatusAndOffersFormat)
+{
+    fillFixtureSet();
+    control.cardImage = write(true, true, true, true);
+    struct Case {
+        const char* name;
+        std::deque<std::int32_t> statuses;
+        std::deque<int> answers;
+        bool firstStrip;
+        QStringList calls;
+        std::int32_t code;
+        QString caption;
+        bool red;
+        int state;
+        size_t boxes;
+    };
+    const std::vector<Case> cases = {
+        {"usable card", {0}, {}, true, {"ReadCardData ReadCard.dat"}, 0, {}, false, 0, 0},
+        {"no card", {101}, {}, true, {}, 101, QStringLiteral("カードなし"), false, 3, 0},
+        {"another unit's card", {102}, {}, true, {}, 102, QStringLiteral("無効なカード"), true, 3, 1},
+        {"unformatted, declined", {111}, {mk::vbNo}, true, {}, 111, QStringLiteral("初期化されていません"), true, 1, 1},
+        {"unformatted, declined, second strip", {111}, {mk::vbNo}, false, {}, 111,
+         QStringLiteral("初期化されていません"), true, 3, 1},
+        {"unformatted, formatted", {111, 0}, {mk::vbYes}, true, {"Format", "ReadCardData ReadCard.dat"}, 0, {}, false,
+         0, 2},
+        {"format that changes nothing is not offered again", {111, 111}, {mk::vbYes}, true, {"Format"}, 111,
+         QStringLiteral("初期化されていません"), true, 1, 2},
+        {"damaged registered data, repaired", {605, 0}, {mk::vbYes}, true, {"Repair 605", "ReadCardData ReadCard.dat"},
+         0, {}, false, 0, 2},
+        {"unknown", {603}, {}, true, {}, 603, QStringLiteral("不明なエラー"), true, 3, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        control.statuses = c.statuses;
+        control.calls.clear();
+        ui.shown.clear();
+        ui.answers = c.answers;
+        host.stripZero = c.firstStrip;
+        const RefreshView v = engine.refreshCard(true);
+        EXPECT_FALSE(v.unchanged);
+        EXPECT_EQ(control.calls, c.calls);
+        EXPECT_EQ(v.code, c.code);
+        EXPECT_EQ(v.errorCaption, c.caption);
+        EXPECT_EQ(v.errorVisible, !c.caption.isEmpty());
+        EXPECT_EQ(v.errorRed, c.red);
+        EXPECT_EQ(v.state, c.state);
+        EXPECT_EQ(ui.shown.size(), c.boxes);
+        EXPECT_EQ(engine.shownStatus(), c.code);
+        EXPECT_TRUE(control.enabled);
+        // The information shows the card's data only for a usable card.
+        EXPECT_EQ(cardInfoHasDate(5), c.code == 0);
+    }
+}
+
+TEST_F(CardEngineTest, AnUnforcedRefreshOfTheSameStatusKeepsTheInformation)
+{
+    fillFixtureSet();
+    control.cardImage = write(true, true, true, true);
+    engine.refreshCard(true);
+    ASSERT_TRUE(cardInfoHasDate(5));
+    control.calls.clear();
+    const RefreshView same = engine.refreshCard(false);
+    EXPECT_TRUE(same.unchanged);
+    EXPECT_TRUE(control.calls.isEmpty());
+    EXPECT_TRUE(QFile::exists(path(QStringLiteral("ReadCard.dat"))));
+    EXPECT_TRUE(cardInfoHasDate(5));
+
+    // The card is pulled: the change is shown, the information emptied.
+    control.statuses = {101};
+    const RefreshView gone = engine.refreshCard(false);
+    EXPECT_FALSE(gone.unchanged);
+    EXPECT_EQ(gone.errorCaption, QStringLiteral("カードなし"));
+    EXPECT_FALSE(cardInfoHasDate(5));
+    EXPECT_EQ(cardInfoData(1), QStringLiteral("----/--/-- --:--"));
+}
+
+TEST_F(CardEngineTest, AFailedCardReadIsShownAsAStatus)
+{
+    control.results[QStringLiteral("ReadCardData")] = {150};
+    const RefreshView v = engine.refreshCard(true);
+    EXPECT_EQ(v.code, 150);
+    EXPECT_EQ(v.errorCaption, QStringLiteral("カード情報読取エラー"));
+    EXPECT_EQ(v.errorTip, QStringLiteral("カード情報を読み込み中にエラーが発生しました。(150)"));
+    EXPECT_EQ(v.state, 3);
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].text, QStringLiteral("カード情報読み込み中にエラーが発生しました。[150]"));
+}
