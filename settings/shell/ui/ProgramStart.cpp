@@ -13,6 +13,7 @@
 #include "WindowHelpers.h"
 #include "frmMain.h"
 #include "frmMenu.h"
+#include "frmShowFlow.h"
 #include "frmWelcome.h"
 
 #include <QApplication>
@@ -91,6 +92,7 @@ int runProgram(QApplication& app, const QStringList& args)
     }
 
     registerMainMenu();
+    registerShowFlow();
     openScreen(QStringLiteral("frmMenu"), &frame);
 
     if (!ended && psbShowWelcome(sw.welcome)) {
