@@ -36,7 +36,13 @@ QString captionOf(QWidget* w)
 
 } // namespace
 
-void registerScreen(const QString& formName, ScreenOpener opener) { screens().insert(formName, std::move(opener)); }
+void registerScreen(const QString& formName, ScreenOpener opener)
+{
+    if (opener)
+        screens().insert(formName, std::move(opener));
+    else
+        screens().remove(formName);
+}
 
 bool hasScreen(const QString& formName) { return screens().contains(formName); }
 

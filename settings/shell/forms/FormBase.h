@@ -71,6 +71,7 @@ private:
 
 // Screens that exist register how they open; buttons of the others stay
 // disabled. Arguments are the screen's mode arguments after the opener.
+// An empty opener removes the screen again (tests).
 using ScreenOpener = std::function<void(QWidget* objForm, const QVariantList& args)>;
 void registerScreen(const QString& formName, ScreenOpener opener);
 bool hasScreen(const QString& formName);

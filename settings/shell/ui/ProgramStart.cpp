@@ -14,6 +14,7 @@
 #include "WindowHelpers.h"
 #include "frmMain.h"
 #include "frmMenu.h"
+#include "frmShowFlow.h"
 #include "frmWelcome.h"
 
 #include <QApplication>
@@ -107,6 +108,7 @@ int runProgram(QApplication& app, const QStringList& args)
     }
 
     registerMainMenu();
+    registerShowFlow();
     openScreen(QStringLiteral("frmMenu"), &frame);
 
     if (!ended && psbShowWelcome(sw.welcome)) {
