@@ -2,7 +2,9 @@
 
 #include "ChartEdit.h"
 #include "DayStepStore.h"
+#include "HtmlHelp.h"
 #include "NewSetFixture.h"
+#include "PatternList.h"
 #include "TimeChart.h"
 #include "UcNumeric.h"
 
@@ -354,8 +356,47 @@ TEST_F(PatternEditor, ScreenshotsOfBothSpecificDayPages)
     form->optPattern_Click(20);
     QCoreApplication::processEvents();
     form->grab().save(dir + QStringLiteral("/frmPattern-LV.png"));
-    form->optPattern_Click(2);
     form->hide();
+    delete form;
+    for (int n : {2, 8}) {
+        form = new mk::frmPattern;
+        form->msbShowForm(&opener, n);
+        form->show();
+        QCoreApplication::processEvents();
+        form->grab().save(dir + QStringLiteral("/frmPattern-%1.png").arg(n));
+        form->hide();
+        delete form;
+    }
+    form = nullptr;
+}
+
+TEST_F(PatternEditor, PrintModeAndHelpTopicFollowThePage)
+{
+    std::vector<std::pair<int, int>> printed;
+    mk::setPrinterProbe([] { return true; });
+    mk::setPrintDialogOpener([&](int16_t mode, int no) { printed.push_back({mode, no}); });
+    for (int n : {2, 8, 25}) {
+        open(n);
+        child<QPushButton>(QStringLiteral("cmdPrint"))->click();
+        delete form;
+        form = nullptr;
+    }
+    mk::setPrintDialogOpener(nullptr);
+    mk::setPrinterProbe(nullptr);
+    EXPECT_EQ(printed, (std::vector<std::pair<int, int>>{{23, 2}, {24, 8}, {25, 25}}));
+}
+
+TEST_F(PatternEditor, InvalidModesAndEmptyPatternsAreMarked)
+{
+    // Group 4 has neither steps nor guidance: its mode is not valid.
+    gdbData.exec(QStringLiteral("INSERT INTO tblDayStep VALUES (7, 9, 0, '', 20), (7, 10, 0, '', 17), "
+                                "(7, 11, 0, '', 0)"));
+    open(7);
+    EXPECT_EQ(steps()->item(1, 3)->background().color(), mk::vbColor(0xC0C0FF));
+    EXPECT_EQ(steps()->item(2, 3)->background().color(), mk::vbColor(0xFFFFFF));
+    EXPECT_EQ(steps()->item(0, 3)->background().color(), mk::vbColor(0xFFFFFF));  // stop is never marked
+    EXPECT_TRUE(child<QPushButton>(QStringLiteral("optPattern_7"))->styleSheet().contains(mk::vbColor(0xC0C0FF).name()));
+    EXPECT_FALSE(child<QPushButton>(QStringLiteral("optPattern_6"))->styleSheet().contains(QStringLiteral("background")));
 }
 
 } // namespace
