@@ -8,10 +8,12 @@
 #include "Globals.h"
 #include "HtmlHelp.h"
 #include "MsgBox.h"
+#include "PatternButtons.h"
 #include "PatternList.h"
 #include "SettingState.h"
 #include "ShiftJis.h"
 #include "TextInput.h"
+#include "ScheduleWidgets.h"
 #include "TimeChart.h"
 #include "UcNumeric.h"
 #include "UiPort.h"
@@ -49,54 +51,6 @@ int minutesOf(const QString& s)
     if (s.size() < 4)
         return 0;
     return s.left(2).trimmed().toInt() * 60 + s.right(2).toInt();
-}
-
-QTableWidget* makeGrid(QWidget* parent, const QString& name, int rows, const QStringList& headers)
-{
-    auto* g = new QTableWidget(rows, static_cast<int>(headers.size()), parent);
-    g->setObjectName(name);
-    g->setHorizontalHeaderLabels(headers);
-    g->verticalHeader()->hide();
-    g->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    g->setSelectionBehavior(QAbstractItemView::SelectRows);
-    g->setSelectionMode(QAbstractItemView::SingleSelection);
-    g->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    g->setWordWrap(true);
-    for (int r = 0; r < rows; ++r)
-        for (int c = 0; c < headers.size(); ++c)
-            g->setItem(r, c, new QTableWidgetItem);
-    return g;
-}
-
-void setCell(QTableWidget* g, int row, int col, const QString& text, std::int32_t bgr = colour::White)
-{
-    QTableWidgetItem* it = g->item(row, col);
-    it->setText(text);
-    it->setBackground(vbColor(bgr));
-}
-
-QPushButton* makeButton(QWidget* parent, const QString& name, const QString& text, const QRect& r)
-{
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(name);
-    b->setGeometry(r);
-    return b;
-}
-
-QLabel* makeLabel(QWidget* parent, const QString& name, const QString& text, const QRect& r)
-{
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(name);
-    l->setGeometry(r);
-    return l;
-}
-
-void paintPatternButton(QPushButton* b, std::int32_t bgr, bool face)
-{
-    b->setStyleSheet(face ? QStringLiteral("QPushButton:checked { font-weight: bold; border: 2px inset #404040; }")
-                          : QStringLiteral("QPushButton { background-color: %1; border: 1px outset #808080; }"
-                                           "QPushButton:checked { font-weight: bold; border: 2px inset #404040; }")
-                                .arg(vbColor(bgr).name()));
 }
 
 } // namespace
@@ -209,15 +163,8 @@ void frmPattern::buildControls()
     sstDayStep->setSelectionMode(QAbstractItemView::NoSelection);
 
     // Legend of the answer-mode colours.
-    const QStringList legend{QStringLiteral("- 停止"), QStringLiteral("A 選択転送"), QStringLiteral("b ツリー転送"),
-                             QStringLiteral("c 転送専用"), QStringLiteral("d 応答専用")};
-    for (int i = 0; i < 5; ++i) {
-        lblAnsMode[i] = makeLabel(this, QStringLiteral("lblAnsMode_%1").arg(i), legend[i],
-                                  {186 + (i % 3) * 110, 514 + (i / 3) * 26, 104, 22});
-        lblAnsMode[i]->setFrameShape(QFrame::Box);
-        lblAnsMode[i]->setIndent(4);
-        lblAnsMode[i]->setAutoFillBackground(true);
-    }
+    for (int i = 0; i < 5; ++i)
+        lblAnsMode[i] = makeLegendLabel(this, i, {186 + (i % 3) * 110, 514 + (i / 3) * 26, 104, 22});
 
     // Entry area.
     makeLabel(this, QStringLiteral("lblSet"), QStringLiteral("登録"), {534, 96, 80, 20});
@@ -359,13 +306,6 @@ void frmPattern::formLoad()
     resize(cmdBack->geometry().right() + 1 + 8, cmdBack->geometry().bottom() + 1 + 8);
     gsbOpenDataBase(gdbData, gsAppPath + kWorkDbName);
 
-    static const std::int32_t legend[] = {colour::White, colour::LightGreen, colour::LightYellow, colour::LightPink,
-                                          colour::LightCyan};
-    for (int i = 0; i < 5; ++i) {
-        QPalette pal = lblAnsMode[i]->palette();
-        pal.setColor(QPalette::Window, vbColor(legend[i]));
-        lblAnsMode[i]->setPalette(pal);
-    }
     cboAnsMode->addItems(ansmode::comboItems());
     mfChanged = false;
 
@@ -506,32 +446,11 @@ void frmPattern::lblPatternNo_Change()
 
 void frmPattern::psbReadDayPatternData()
 {
-    sql::Statement st = gdbData.prepare(QStringLiteral(
-        "SELECT p.fldNo, p.fldName, p.fldError, p.fldComment, p.fldUse, "
-        "(SELECT COUNT(*) FROM tblDayStep s WHERE s.fldPatternNo = p.fldNo) "
-        "FROM tblDayPattern p WHERE p.fldNo BETWEEN 1 AND 30 ORDER BY p.fldNo ASC"));
-    while (st.step()) {
-        const int n = st.columnInt(0);
-        QPushButton* b = optPattern[static_cast<size_t>(n)];
-        const QString name = st.columnText(1);
-        const bool error = st.columnBool(2);
-        const bool used = st.columnBool(4);
-        const bool steps = st.columnInt(5) > 0;
-        b->setToolTip(n <= 8 ? name : trimBlanks(st.columnText(3)));
-        b->setProperty("Tag", name);
-        std::int32_t kind = n <= 7 ? colour::LightBlue : n == 8 ? colour::LightOrange : colour::LightGreen;
-        bool face = false;
-        if (error) {
-            kind = daystep::kInvalidColour;
-        } else if (used && !steps) {
-            if (n >= 9)
-                kind = daystep::kInvalidColour;
-            else
-                face = true;
-        } else if (!steps) {
-            face = true;
-        }
-        paintPatternButton(b, kind, face);
+    for (const PatternState& p : readPatternStates(1, 30)) {
+        QPushButton* b = optPattern[static_cast<size_t>(p.no)];
+        b->setToolTip(p.no <= 8 ? p.name : p.comment);
+        b->setProperty("Tag", p.name);
+        paintPatternButton(b, patternButtonColour(p));
     }
 }
 
@@ -999,21 +918,5 @@ bool frmPattern::eventFilter(QObject* obj, QEvent* ev)
         hideTimeLabel();
     return FormBase::eventFilter(obj, ev);
 }
-
-void registerScheduleScreens()
-{
-    registerScreen(QStringLiteral("frmPattern"), [](QWidget* objForm, const QVariantList& args) {
-        auto* f = new frmPattern;
-        f->msbShowForm(objForm, args.value(0).toInt(), args.value(1).toString());
-    });
-}
-
-namespace {
-// The program links this library whole, so the screens register themselves.
-const bool g_registered = [] {
-    registerScheduleScreens();
-    return true;
-}();
-} // namespace
 
 } // namespace mk

@@ -140,7 +140,4 @@ private:
     bool mfDblClick = false;
 };
 
-// Registers the schedule screens with the screen registry.
-void registerScheduleScreens();
-
 } // namespace mk
