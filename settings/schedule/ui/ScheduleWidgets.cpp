@@ -1,0 +1,77 @@
+#include "ScheduleWidgets.h"
+
+#include "PatternList.h"
+#include "Vocabulary.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+
+namespace mk {
+
+QTableWidget* makeGrid(QWidget* parent, const QString& name, int rows, const QStringList& headers)
+{
+    auto* g = new QTableWidget(rows, static_cast<int>(headers.size()), parent);
+    g->setObjectName(name);
+    g->setHorizontalHeaderLabels(headers);
+    g->verticalHeader()->hide();
+    g->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    g->setSelectionBehavior(QAbstractItemView::SelectRows);
+    g->setSelectionMode(QAbstractItemView::SingleSelection);
+    g->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    g->setWordWrap(true);
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < headers.size(); ++c)
+            g->setItem(r, c, new QTableWidgetItem);
+    return g;
+}
+
+void setCell(QTableWidget* g, int row, int col, const QString& text, std::int32_t bgr)
+{
+    QTableWidgetItem* it = g->item(row, col);
+    it->setText(text);
+    it->setBackground(vbColor(bgr));
+}
+
+QPushButton* makeButton(QWidget* parent, const QString& name, const QString& text, const QRect& r)
+{
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(name);
+    b->setGeometry(r);
+    return b;
+}
+
+QLabel* makeLabel(QWidget* parent, const QString& name, const QString& text, const QRect& r)
+{
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(name);
+    l->setGeometry(r);
+    return l;
+}
+
+QLabel* makeLegendLabel(QWidget* parent, int i, const QRect& r)
+{
+    static const char* const texts[] = {"- 停止", "A 選択転送", "b ツリー転送", "c 転送専用", "d 応答専用"};
+    static const std::int32_t colours[] = {colour::White, colour::LightGreen, colour::LightYellow, colour::LightPink,
+                                           colour::LightCyan};
+    QLabel* l = makeLabel(parent, QStringLiteral("lblAnsMode_%1").arg(i), QString::fromUtf8(texts[i]), r);
+    l->setFrameShape(QFrame::Box);
+    l->setIndent(4);
+    l->setAutoFillBackground(true);
+    QPalette pal = l->palette();
+    pal.setColor(QPalette::Window, vbColor(colours[i]));
+    l->setPalette(pal);
+    return l;
+}
+
+void paintPatternButton(QPushButton* b, std::optional<std::int32_t> bgr)
+{
+    const QString pressed = QStringLiteral("QPushButton:checked { font-weight: bold; border: 2px inset #404040; }");
+    b->setStyleSheet(bgr ? QStringLiteral("QPushButton { background-color: %1; border: 1px outset #808080; }")
+                                   .arg(vbColor(*bgr).name())
+                               + pressed
+                         : pressed);
+}
+
+} // namespace mk
