@@ -423,8 +423,11 @@ void frmShowFlow::fitWidth()
 void frmShowFlow::msbShowForm(QWidget* objForm, int iAnsMode)
 {
     beginShow(objForm);
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
+        // A fixed window without minimise and maximise buttons, at the top left.
+        sub->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
         sub->move(0, 0);
+    }
     const bool known = iAnsMode >= 1 && iAnsMode <= 5;
     const ChartTexts t = chartTexts(known ? iAnsMode - 1 : -1);
     setCaption(gfShowNumber ? t.captionPrefix + t.caption : t.caption);

@@ -13,8 +13,11 @@
 #include "SettingState.h"
 #include "TestApp.h"
 #include "TestFolder.h"
+#include "frmMain.h"
+#include "frmMenu.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
@@ -294,6 +297,38 @@ TEST_F(ShowFlowTest, HintsFollowTheMouseAndReturnRedrawsTheShownChart)
     gdbData.exec(QStringLiteral("UPDATE tblMessage SET fldName = '新しい挨拶' WHERE fldCh = 1"));
     form->msbBackForm(QStringLiteral("frmMessage"), 5);
     EXPECT_EQ(box("cmdMessageA_1")->text(), QStringLiteral("1ch 新しい挨拶"));
+}
+
+TEST_F(ShowFlowTest, MainMenuButtonsOpenTheScreenAndBackReturnsToTheMenu)
+{
+    mk::registerMainMenu();
+    mk::registerShowFlow();
+    auto frame = std::make_unique<mk::frmMain>();
+    frame->show();
+    ASSERT_TRUE(mk::openScreen(QStringLiteral("frmMenu"), frame.get()));
+    auto* menu = qobject_cast<mk::frmMenu*>(mk::mainMenu());
+    ASSERT_NE(menu, nullptr);
+    menu->chkAnsMode[2]->click();
+    ASSERT_TRUE(menu->cmdMenu[mk::btnAnsTree]->isEnabled());
+    menu->cmdMenu[mk::btnAnsTree]->click();
+
+    auto* flow = frame->findChild<frmShowFlow*>();
+    ASSERT_NE(flow, nullptr);
+    EXPECT_EQ(flow->caption(), QStringLiteral("ツリー転送"));
+    EXPECT_EQ(flow->shownChart(), 1);
+    EXPECT_TRUE(flow->frameWindow()->isVisible());
+    EXPECT_FALSE(menu->frameWindow()->isVisible());
+    EXPECT_EQ(flow->frameWindow()->pos(), QPoint(0, 0));
+    if (const QByteArray dir = qgetenv("MK_FLOW_SHOTS"); !dir.isEmpty())
+        frame->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/frame.png"));
+
+    flow->cmdBack->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(frame->findChild<frmShowFlow*>(), nullptr);
+    EXPECT_TRUE(menu->frameWindow()->isVisible());
+    EXPECT_FALSE(gdbData.isOpen());  // the menu closes the database on the return
+    mk::registerScreen(QStringLiteral("frmShowFlow"), nullptr);
+    mk::registerScreen(QStringLiteral("frmMenu"), nullptr);
 }
 
 // Renders every chart (and the screen in debug mode) for a look by eye.
