@@ -13,6 +13,7 @@
 #include "SettingState.h"
 #include "TestApp.h"
 #include "TestFolder.h"
+#include "HtmlHelp.h"
 #include "frmMain.h"
 #include "frmMenu.h"
 
@@ -23,6 +24,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTextBrowser>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -361,9 +363,39 @@ TEST_F(ShowFlowTest, ChartsRender)
     delete form;
     form = nullptr;
     setting(131, 0);
+    // Chart 0 with every route in effect and the hold tone switched off.
+    {
+        sql::Database db;
+        db.open(folder.file(QStringLiteral("MKENL-PC.dat")));
+        db.exec(QStringLiteral("UPDATE tblGroup SET fldRegist = 1, fldNotSelect = 1, fldMissSelect = 1, "
+                               "fldSetInternal = 1, fldSetExternal = 1 WHERE fldGroupNo = 1"));
+        db.exec(QStringLiteral("UPDATE tblMessage SET fldUse = 0 WHERE fldCh IN (5, 10)"));
+    }
+    open(1);
+    form->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/solid1.png"));
+    delete form;
+    form = nullptr;
     gfDebug = gfService = true;
     open(5);
     form->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/debug5.png"));
+}
+
+TEST_F(ShowFlowTest, HelpShowsTheTopicOfTheShownChart)
+{
+    mk::setHelpFolder(QStringLiteral(MK_HELP_SOURCE_DIR));
+    gfDebug = true;
+    open(3);
+    auto page = [] {
+        auto* browser = mk::helpWindow()->findChild<QTextBrowser*>(QStringLiteral("txtHelp"));
+        return browser ? browser->source().fileName() : QString();
+    };
+    form->cmdHelp->click();
+    EXPECT_EQ(page(), QStringLiteral("11.html"));
+    form->optAnsMode[4]->click();
+    form->cmdHelp->click();
+    EXPECT_EQ(page(), QStringLiteral("23.html"));
+    gsbCloseHelp();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 } // namespace
