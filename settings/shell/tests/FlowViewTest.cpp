@@ -131,6 +131,7 @@ TEST_F(FlowViewTest, RouteVariantsFollowTheSettingsAndStatusRows)
          },
          2,
          {{"imgTransB", 2}, {"imgInternalB", 1}}},
+        {"tree selection repeat off", [](FlowViewTest& t) { t.setting(122, 0); }, 2, {{"imgMsgRepB", 1}}},
         {"answer-only message repeat", [](FlowViewTest& t) { t.setting(143, 0); }, 4, {{"imgMsgRepD", 1}}},
         {"answer-only message repeat on", [](FlowViewTest& t) { t.setting(143, 3); }, 4, {{"imgMsgRepD", 2}}},
     };
@@ -156,6 +157,7 @@ TEST_F(FlowViewTest, AllAnswerOnlyTreeRaisesSelectionEndAndDropsTheTransferMessa
     EXPECT_FALSE(v.box(QStringLiteral("cmdMessageB"), 8).visible);
     EXPECT_EQ(v.box(QStringLiteral("cmdMessageB"), 61).colour, flow::kButtonFace);
     EXPECT_EQ(v.chkAnsOnly, 1);
+    EXPECT_EQ(v.chkTwoStep, 1);
 }
 
 TEST_F(FlowViewTest, UnusedMessagesReadUnusedOnGreyOrLeaveTheTree)
@@ -181,6 +183,8 @@ TEST_F(FlowViewTest, UnusedMessagesReadUnusedOnGreyOrLeaveTheTree)
     EXPECT_EQ(v.box(QStringLiteral("cmdMessageA"), 11).caption, QStringLiteral("11-15ch パターンＡ"));
     EXPECT_EQ(v.box(QStringLiteral("cmdMessageA"), 61).caption, QStringLiteral("61-69ch 呼出"));
     EXPECT_EQ(v.box(QStringLiteral("cmdMessageA"), 61).colour, flow::kLightBlue);
+    message(71, "fldName = '着信案内１'");
+    EXPECT_EQ(draw(3).box(QStringLiteral("cmdMessageC"), 71).caption, QStringLiteral("71-79ch 着信案内"));
     const QString greeting = gdbData.scalarText(QStringLiteral("SELECT fldName FROM tblMessage WHERE fldCh = 1"));
     EXPECT_EQ(v.box(QStringLiteral("cmdMessageD"), 1).caption, QStringLiteral("1ch ") + greeting);
     EXPECT_EQ(v.box(QStringLiteral("cmdMessageE"), 93).caption.left(5), QStringLiteral("93ch "));

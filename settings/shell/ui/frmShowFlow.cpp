@@ -339,6 +339,8 @@ void frmShowFlow::buildSide()
     lblHint = new QLabel(kHintIdle, fraHint);
     lblHint->setObjectName(QStringLiteral("lblHint"));
     lblHint->setWordWrap(true);
+    // Hints come from the settings file: never read them as markup.
+    lblHint->setTextFormat(Qt::PlainText);
     lblHint->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     lblHint->setGeometry(pxRect({120, 300, kPanelWidth - 240, kHintHeight - 420}));
 
@@ -487,7 +489,8 @@ void frmShowFlow::applyView()
         if (!b)
             continue;
         const BoxView& v = *it;
-        b->setText(v.caption);
+        // Names come from the settings file; an "&" is text, not a shortcut.
+        b->setText(QString(v.caption).replace(QLatin1Char('&'), QStringLiteral("&&")));
         b->setProperty("Tag", v.hint);
         paintBox(b, v.colour);
         b->move(px(v.place.x()), px(v.place.y()));

@@ -296,9 +296,14 @@ TEST_F(ShowFlowTest, HintsFollowTheMouseAndReturnRedrawsTheShownChart)
     hover(box("cmdSetting_101"));
     EXPECT_EQ(form->lblHint->text(), QStringLiteral("呼出音がこの回数鳴ったら応答します。"));
 
-    gdbData.exec(QStringLiteral("UPDATE tblMessage SET fldName = '新しい挨拶' WHERE fldCh = 1"));
+    gdbData.exec(QStringLiteral("UPDATE tblMessage SET fldName = '新しい&挨拶', fldComment = '<b>太字</b>' "
+                                "WHERE fldCh = 1"));
     form->msbBackForm(QStringLiteral("frmMessage"), 5);
-    EXPECT_EQ(box("cmdMessageA_1")->text(), QStringLiteral("1ch 新しい挨拶"));
+    EXPECT_EQ(box("cmdMessageA_1")->text(), QStringLiteral("1ch 新しい&&挨拶"));  // shown as one "&"
+    // Texts from the file are shown as they are, never as markup.
+    hover(box("cmdMessageA_1"));
+    EXPECT_EQ(form->lblHint->text(), QStringLiteral("<b>太字</b>"));
+    EXPECT_EQ(form->lblHint->textFormat(), Qt::PlainText);
 }
 
 TEST_F(ShowFlowTest, MainMenuButtonsOpenTheScreenAndBackReturnsToTheMenu)
