@@ -368,6 +368,10 @@ TEST_F(ShowFlowTest, ChartsRender)
     delete form;
     form = nullptr;
     setting(131, 0);
+    open(2);
+    form->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/tree3.png"));
+    delete form;
+    form = nullptr;
     // Chart 0 with every route in effect and the hold tone switched off.
     {
         sql::Database db;
