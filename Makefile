@@ -4,16 +4,22 @@
 BUILD ?= build
 JOBS  ?= $(shell nproc)
 
-.PHONY: run test deps build
+.PHONY: run test deps configure build
 
 deps:
 	./tools/install-deps.sh
 
-build: deps
+configure: deps
 	cmake -S . -B $(BUILD) -G Ninja
+
+# Everything: the program, its tests, benchmarks and tools.
+build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# Only the program's own targets (the program, the control library, the
+# guard and the files they read).
+run: configure
+	cmake --build $(BUILD) -j $(JOBS) --target program
 	$(BUILD)/bin/MK586ENL
 
 test: build

@@ -16,6 +16,7 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryFile>
 
 #include <cerrno>
@@ -33,8 +34,6 @@ QString workPath() { return gsAppPath + kWorkDbName; }
 Failure failureOf(const sql::Error& e) { return Failure{e.code(), e.message()}; }
 
 void showCritical(const QString& text) { ui().messageBox(plainBox(text, MsgIcon::Critical)); }
-
-Failure lastErrno() { return failureFromErrno(errno); }
 
 bool syncFd(int fd) { return ::fsync(fd) == 0; }
 
@@ -78,6 +77,23 @@ void removeSaveLeftovers(const QString& folder)
     }
 }
 
+// Why a file could not be written, in the user's words.
+QString writeProblem(int err)
+{
+    switch (err) {
+    case EROFS: return QStringLiteral("フォルダが読み取り専用です。");
+    case EACCES:
+    case EPERM: return QStringLiteral("フォルダに書き込む権限がありません。");
+    case ENOSPC:
+    case EDQUOT: return QStringLiteral("ディスクの空き容量が足りません。");
+    case ENOENT:
+    case ENOTDIR: return QStringLiteral("フォルダが見つかりません。");
+    case ENAMETOOLONG: return QStringLiteral("ファイル名が長すぎます。");
+    case EIO: return QStringLiteral("ディスクの読み書きに失敗しました。");
+    default: return QStringLiteral("書き込みできません。(エラー番号 %1)").arg(err);
+    }
+}
+
 // Asked before a file the chooser did not ask about is replaced.
 bool confirmReplace(const QString& path)
 {
@@ -87,6 +103,13 @@ bool confirmReplace(const QString& path)
 }
 
 } // namespace
+
+Failure saveFailure(long number, const QString& target, int err)
+{
+    const QFileInfo fi(target);
+    return Failure{number, QStringLiteral("'") + fi.fileName() + QStringLiteral("'\nを保存できません。\nフォルダ：")
+                               + QDir::toNativeSeparators(fi.absolutePath()) + QStringLiteral("\n") + writeProblem(err)};
+}
 
 // Balances the menu's busy state around one command, also when a fatal
 // report unwinds it; nested commands (Open inside the start) share it.
@@ -145,11 +168,20 @@ void ProjectFiles::setSaveInterruption(std::function<bool(const QString&)> hook)
     g_saveInterruption = std::move(hook);
 }
 
+QString documentsFolder()
+{
+    const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QFileInfo(docs).isDir() ? docs : QDir::homePath();
+}
+
 QString ProjectFiles::dialogFolder() const
 {
-    if (isPseudoFileName(m_identity.tag) || !QFileInfo(m_identity.tag).isAbsolute())
-        return gsAppPath;
-    return gfnsGetParentFolder(m_identity.tag, true);
+    // The data folder is the program's own and hidden: never offered.
+    if (!isPseudoFileName(m_identity.tag) && QFileInfo(m_identity.tag).isAbsolute())
+        return gfnsGetParentFolder(m_identity.tag, true);
+    if (!m_lastFolder.isEmpty() && QFileInfo(m_lastFolder).isDir())
+        return m_lastFolder;
+    return documentsFolder();
 }
 
 bool ProjectFiles::command(const std::function<bool()>& body)
@@ -210,6 +242,7 @@ bool ProjectFiles::fileOpen()
         const QString chosen = ui().openFileName(req);
         if (chosen.isEmpty())
             return false;
+        m_lastFolder = QFileInfo(chosen).absolutePath();
         return pfnfFileOpen(QFileInfo(chosen).absoluteFilePath());
     });
 }
@@ -296,6 +329,7 @@ bool ProjectFiles::pfnfFileSave(const QString& sFileName)
             if (chosen.isEmpty())
                 return false;
             name = QFileInfo(chosen).absoluteFilePath();
+            m_lastFolder = QFileInfo(name).absolutePath();
             if (gfnsGetExtension(name) != kProjectExtension) {
                 name += QStringLiteral(".") + kProjectExtension;
                 // The chooser asked about the name it returned, not this one.
@@ -324,9 +358,9 @@ void ProjectFiles::psbFileWrite(const QString& sTarget)
     const QFileInfo target(sTarget);
     const QString folder = target.absolutePath();
     if (!QFileInfo(folder).isDir())
-        throw Failure{76, QStringLiteral("パスが見つかりません。(%1)").arg(folder)};
+        throw saveFailure(76, sTarget, ENOENT);
     if (target.exists() && (!target.isFile() || !gfnfCheckFileAttr(sTarget)))
-        throw Failure{70, QStringLiteral("書き込みできません。(%1)").arg(sTarget)};
+        throw Failure{70, QStringLiteral("'") + sTarget + QStringLiteral("'\nは読み取り専用のため上書きできません。")};
 
     // Past years leave the set with every save.
     gsbOpenDataBase(gdbData, workPath());
@@ -336,30 +370,35 @@ void ProjectFiles::psbFileWrite(const QString& sTarget)
 
     QFile work(workPath());
     if (!work.open(QIODevice::ReadOnly))
-        throw Failure{75, work.errorString()};
+        throw Failure{75, QStringLiteral("作業ファイル '%1' を読み込めません。").arg(workPath())};
 
     // The image is built beside the target and renamed over it only when it
     // is complete and on the disk: the previous file is never damaged.
     removeSaveLeftovers(folder);
     QTemporaryFile temp(folder + QLatin1Char('/') + kSaveTempPrefix + QStringLiteral("XXXXXX.") + kProjectExtension);
+    errno = 0;
     if (!temp.open())
-        throw Failure{75, QStringLiteral("一時ファイルを作成できません。(%1)").arg(temp.errorString())};
+        throw saveFailure(75, sTarget, errno);
+    errno = 0;
     if (!gsbWriteFileHeader(temp) || !temp.seek(temp.size())
         || temp.write(QByteArray(kHeaderSize - temp.size(), '\0')) < 0 || temp.size() != kHeaderSize)
-        throw Failure{61, temp.errorString()};
+        throw saveFailure(61, sTarget, errno);
     while (!work.atEnd()) {
         const QByteArray chunk = work.read(1 << 16);
         if (chunk.isEmpty() && work.error() != QFile::NoError)
-            throw Failure{57, work.errorString()};
+            throw Failure{57, QStringLiteral("作業ファイル '%1' を読み込めません。").arg(workPath())};
+        errno = 0;
         if (temp.write(chunk) != chunk.size())
-            throw Failure{61, temp.errorString()};
+            throw saveFailure(61, sTarget, errno);
     }
     work.close();
+    errno = 0;
     if (!temp.flush() || !syncFd(temp.handle()))
-        throw Failure{61, temp.errorString()};
+        throw saveFailure(61, sTarget, errno);
     // The real code only on a complete image.
+    errno = 0;
     if (!gsbSetFileCode(temp.fileName()) || !syncFd(temp.handle()))
-        throw Failure{61, QStringLiteral("ファイルコードを書き込めません。")};
+        throw saveFailure(61, sTarget, errno);
     if (g_saveInterruption && !g_saveInterruption(temp.fileName()))
         throw Failure{57, QStringLiteral("保存が中断されました。")};
 
@@ -368,7 +407,7 @@ void ProjectFiles::psbFileWrite(const QString& sTarget)
                                           : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser
                                                 | QFile::ReadGroup | QFile::ReadOther);
     if (std::rename(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(sTarget).constData()) != 0)
-        throw lastErrno();
+        throw saveFailure(75, sTarget, errno);
     temp.setAutoRemove(false);
     syncFolder(folder);
 

@@ -99,8 +99,17 @@ private:
     void showOpenFailure(const QString& sPath, const OpenFailure& f);
 
     FileIdentity m_identity = fileIdentity(kNewFileName);
+    QString m_lastFolder;   // of the last file chosen in this run
     int m_busyDepth = 0;
 };
+
+// The user's documents folder (the home folder when there is none): where
+// the file choosers start before a file has been chosen.
+QString documentsFolder();
+
+// The message of a project file that could not be written: the file, its
+// folder and the cause (errno err), in Japanese.
+Failure saveFailure(long number, const QString& target, int err);
 
 // The one instance the main menu and the other screens share.
 ProjectFiles& projectFiles();

@@ -6,6 +6,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
+#include <QPair>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace mk {
 namespace {
@@ -24,6 +29,36 @@ QString executableDir()
     return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section(QLatin1Char('/'), 0, -2);
 }
 
+// Copies one file without syncing it: the caller syncs once for all.
+bool copyFile(const QString& from, const QString& to)
+{
+    QFile in(from);
+    QFile out(to);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return false;
+    bool ok = true;
+    while (ok && !in.atEnd()) {
+        const QByteArray chunk = in.read(1 << 16);
+        ok = !(chunk.isEmpty() && in.error() != QFile::NoError) && out.write(chunk) == chunk.size();
+    }
+    ok = out.flush() && ok;
+    out.close();
+    if (!ok)
+        QFile::remove(to);
+    return ok;
+}
+
+// Puts everything written so far in the data folder's file system on the
+// disk, in one go, before the copies take their real names.
+void syncFolder(const QString& folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        ::syncfs(fd);
+        ::close(fd);
+    }
+}
+
 // Copies a folder tree; files already present are kept.
 bool copyTree(const QString& from, const QString& to)
 {
@@ -37,7 +72,7 @@ bool copyTree(const QString& from, const QString& to)
         if (e.isDir())
             ok = copyTree(e.filePath(), target) && ok;
         else if (!QFileInfo::exists(target))
-            ok = QFile::copy(e.filePath(), target) && ok;
+            ok = copyFile(e.filePath(), target) && ok;
     }
     return ok;
 }
@@ -67,25 +102,38 @@ bool initAppPath(const QString& shareDir)
     if (!QDir().mkpath(gsAppPath))
         return false;
     const QString share = withSlash(shareDir.isEmpty() ? installShareDir() : shareDir);
+    // A half-copied template would pass for a real one: each is copied
+    // beside its place, all are synced at once, then renamed.
+    QList<QPair<QString, QString>> copied;   // temp, target
     for (const QString& name : {QStringLiteral("Master.dat"), QStringLiteral("CardInitial.dat")}) {
         const QString target = gsAppPath + name;
-        // A half-copied template would pass for a real one: copy beside and rename.
         if (QFileInfo(share + name).isFile() && !QFileInfo::exists(target)) {
             const QString temp = target + QStringLiteral(".copy");
             QFile::remove(temp);
-            if (QFile::copy(share + name, temp)) {
+            if (copyFile(share + name, temp)) {
                 QFile(temp).setPermissions(QFile(temp).permissions() | QFileDevice::WriteOwner);
-                if (!QFile::rename(temp, target))
-                    QFile::remove(temp);
+                copied.append({temp, target});
             }
         }
     }
     if (QFileInfo(share + kSampleFolder).isDir() && !QFileInfo::exists(gsAppPath + kSampleFolder)) {
         const QString temp = gsAppPath + kSampleFolder + QStringLiteral(".copy");
         QDir(temp).removeRecursively();
-        if (!copyTree(share + kSampleFolder, temp) || !QDir().rename(temp, gsAppPath + kSampleFolder))
+        if (copyTree(share + kSampleFolder, temp))
+            copied.append({temp, gsAppPath + kSampleFolder});
+        else
             QDir(temp).removeRecursively();
     }
+    if (copied.isEmpty())
+        return true;
+    syncFolder(gsAppPath);
+    for (const auto& [temp, target] : copied) {
+        if (!QDir().rename(temp, target)) {
+            QFile::remove(temp);
+            QDir(temp).removeRecursively();
+        }
+    }
+    syncFolder(gsAppPath);
     return true;
 }
 

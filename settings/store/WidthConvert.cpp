@@ -134,7 +134,7 @@ QString weekdayName(int weekday, bool shortForm)
     static const char16_t kNames[] = u"日月火水木金土";
     if (weekday < 1 || weekday > 7)
         return {};
-    const QString day(QChar(kNames[weekday - 1]));
+    const QString day{QChar(kNames[weekday - 1])};
     return shortForm ? day : day + QStringLiteral("曜日");
 }
 

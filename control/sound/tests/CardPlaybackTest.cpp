@@ -11,8 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -202,6 +204,11 @@ TEST_F(Playback, CallsOutOfTurn)
     EXPECT_EQ(play.wavCardPlay(source, 11, false), 704);
     EXPECT_EQ(play.wavDeviceOpen(100), 704);
     clock.sleepMs(1000);
+    // The feeder wakes at the same virtual instant and updates the figure a
+    // moment later: wait for it in real time (the virtual clock stands still).
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (play.playedMs() < 1000 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_EQ(play.playedMs(), 1000);
     EXPECT_EQ(play.wavCardStop(), 0);
     EXPECT_EQ(play.playbackState(), 4);

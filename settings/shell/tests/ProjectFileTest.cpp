@@ -111,7 +111,9 @@ TEST_F(ProjectFileTest, SaveAsWritesHeaderAndDatabaseAndAppendsTheExtension)
     const QString path = saveAs(folder.file("a"));
     EXPECT_EQ(path, folder.file("a.mkp"));
     ASSERT_EQ(port.fileRequests.size(), 1u);
-    EXPECT_EQ(port.fileRequests[0].directory, folder.path);
+    // Not the hidden data folder: the user's documents before any file.
+    EXPECT_EQ(port.fileRequests[0].directory, mk::documentsFolder());
+    EXPECT_NE(port.fileRequests[0].directory, folder.path);
     EXPECT_EQ(port.fileRequests[0].fileName, mk::kNewFileName);
     EXPECT_EQ(port.fileRequests[0].filter, mk::kProjectFilter);
 
@@ -313,6 +315,38 @@ TEST_F(ProjectFileTest, ASaveClearsWhatAKilledSaveLeftInItsFolder)
     EXPECT_FALSE(QFile::exists(leftover));
     for (const QString& path : kept)
         EXPECT_TRUE(QFile::exists(path)) << path.toStdString();
+}
+
+TEST_F(ProjectFileTest, ChoosersStartInTheFolderLastUsed)
+{
+    QDir(folder.path).mkpath("projects");
+    saveAs(folder.file("projects/a.mkp"));
+    ASSERT_TRUE(pf.newSet());
+    port.fileRequests.clear();
+    port.fileAnswers = {QString()};
+    EXPECT_FALSE(pf.fileOpen());
+    ASSERT_EQ(port.fileRequests.size(), 1u);
+    EXPECT_EQ(port.fileRequests[0].directory, folder.file("projects"));
+}
+
+TEST(SaveFailure, NamesTheFileAndFolderAndTheCauseInJapanese)
+{
+    const struct {
+        int err;
+        const char* cause;
+    } cases[] = {
+        {EROFS, "フォルダが読み取り専用です。"},
+        {EACCES, "フォルダに書き込む権限がありません。"},
+        {ENOSPC, "ディスクの空き容量が足りません。"},
+        {ENOENT, "フォルダが見つかりません。"},
+        {EXDEV, "(エラー番号 18)"},
+    };
+    for (const auto& c : cases) {
+        const mk::Failure f = mk::saveFailure(61, QStringLiteral("/mnt/ro/設定.mkp"), c.err);
+        EXPECT_EQ(f.number, 61);
+        EXPECT_TRUE(f.description.startsWith(QStringLiteral("'設定.mkp'\nを保存できません。\nフォルダ：/mnt/ro\n")));
+        EXPECT_TRUE(f.description.endsWith(QString::fromUtf8(c.cause))) << f.description.toStdString();
+    }
 }
 
 TEST_F(ProjectFileTest, SaveRefusesAReadOnlyTargetAndAMissingFolder)

@@ -48,6 +48,16 @@ namespace {
     std::_Exit(0);
 }
 
+// The data folder could not be created (made false) or written.
+QString dataFolderProblem(const QString& folder, bool made)
+{
+    const QString where = QStringLiteral("データフォルダ\n'") + QDir::toNativeSeparators(folder) + QStringLiteral("'\n");
+    if (!made)
+        return where + QStringLiteral("を作成できません。\n"
+                                      "同じ名前のファイルがないか、親フォルダに書き込めるかを確認してください。");
+    return where + QStringLiteral("に書き込めません。\nフォルダの書き込み権限と、ドライブが読み取り専用でないかを確認してください。");
+}
+
 } // namespace
 
 int runProgram(QApplication& app) { return runProgram(app, QCoreApplication::arguments().mid(1)); }
@@ -69,14 +79,18 @@ int runProgram(QApplication& app, const QStringList& args)
 
     // One copy per data folder. A lock left by a killed copy is taken over.
     const QString folder = dataFolderPath();
-    QDir().mkpath(folder);
+    const bool made = QDir().mkpath(folder);
     QLockFile lock(folder + QStringLiteral("MK586ENL.lock"));
     QObject signalContext;
     onTerminationSignal(&signalContext, [&lock] { endOnTermination(lock); });
-    if (!lock.tryLock(0)) {
+    if (!made || !lock.tryLock(0)) {
         ui().setBusy(false);
-        ui().messageBox(plainBox(QStringLiteral("このアプリケーションはすでに起動しています。"), MsgIcon::None));
-        return 1;
+        if (made && lock.error() == QLockFile::LockFailedError) {
+            ui().messageBox(plainBox(QStringLiteral("このアプリケーションはすでに起動しています。"), MsgIcon::None));
+            return 1;
+        }
+        ui().messageBox(plainBox(dataFolderProblem(folder, made), MsgIcon::Critical));
+        return 2;
     }
 
     initAppPath();

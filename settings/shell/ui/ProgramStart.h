@@ -7,7 +7,7 @@ namespace mk {
 
 // Runs the start-up in order, shows the frame and returns the program's
 // exit code once it has ended (0 after a normal end, 1 for a second copy,
-// 2 when a start-up check failed).
+// 2 when the data folder is unusable or a start-up check failed).
 // args: the command line without the program (default: the application's).
 int runProgram(QApplication& app);
 int runProgram(QApplication& app, const QStringList& args);

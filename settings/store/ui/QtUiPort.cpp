@@ -1,6 +1,8 @@
 #include "QtUiPort.h"
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -50,12 +52,48 @@ QString startPath(const FileDialogRequest& req)
     return req.directory + QLatin1Char('/') + req.fileName;
 }
 
+// Qt gives a box without an Escape button the No button for Escape; a box
+// whose request names no Escape answer (Yes/No) keeps Escape and its close
+// box from answering at all.
+class CatalogueBox : public QMessageBox {
+public:
+    CatalogueBox(const MsgBoxRequest& box, QWidget* parent)
+        : QMessageBox(toIcon(box.icon), box.caption, box.text, QMessageBox::NoButton, parent)
+        , m_noEscape(box.escapeButton == 0)
+    {
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        if (m_noEscape && e->matches(QKeySequence::Cancel))
+            return;
+        QMessageBox::keyPressEvent(e);
+    }
+    void closeEvent(QCloseEvent* e) override
+    {
+        if (m_noEscape && !m_answered) {
+            e->ignore();
+            return;
+        }
+        QMessageBox::closeEvent(e);
+    }
+    void done(int r) override
+    {
+        m_answered = true;
+        QMessageBox::done(r);
+    }
+
+private:
+    bool m_noEscape;
+    bool m_answered = false;
+};
+
 } // namespace
 
 int QtUiPort::messageBox(const MsgBoxRequest& box)
 {
-    QMessageBox mb(toIcon(box.icon), box.caption, box.text, QMessageBox::NoButton,
-                   QApplication::activeWindow());
+    CatalogueBox mb(box, QApplication::activeWindow());
     switch (box.buttons) {
     case MsgButtons::Ok: mb.setStandardButtons(QMessageBox::Ok); break;
     case MsgButtons::OkCancel: mb.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;

@@ -97,6 +97,18 @@ TEST_F(ProgramTest, SecondCopyIsRefusedAndTouchesNothing)
     first->waitForFinished(5000);
 }
 
+TEST_F(ProgramTest, ADataFolderThatCannotBeMadeIsNamedNotTakenForASecondCopy)
+{
+    folder.touch("blocker");
+    const QString wanted = folder.file("blocker/MK586ENL");
+    qputenv("MK586ENL_HOME", wanted.toUtf8());
+    EXPECT_EQ(mk::runProgram(*qApp), 2);
+    ASSERT_EQ(port.shown.size(), 1u);
+    EXPECT_TRUE(port.shown[0].text.contains(wanted)) << port.shown[0].text.toStdString();
+    EXPECT_TRUE(port.shown[0].text.contains(QStringLiteral("を作成できません。")));
+    EXPECT_EQ(port.shown[0].icon, mk::MsgIcon::Critical);
+}
+
 TEST_F(ProgramTest, FailedStartCheckEndsWithItsMessage)
 {
     folder.master("UPDATE tblOption SET fldOptionValue = '098' WHERE fldOptionItem = 'バージョン'");
