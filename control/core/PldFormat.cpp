@@ -132,7 +132,8 @@ int32_t PldCore::formatKeepingData(const uint8_t* old, uint8_t* nh)
     const uint16_t j = pldFindJournalBlock(old, oldN);
     if (j == 0xFFFF)
         return kNoFreeBlock;
-    std::vector<uint8_t> oldMap(n, kOwnerBad);
+    // Blocks past the old map were never in the old card's use.
+    std::vector<uint8_t> oldMap(n, kOwnerFree);
     std::memcpy(oldMap.data(), hdrMap(old), oldN);
     uint8_t* map = hdrMap(nh);
     uint32_t bad = 0;
