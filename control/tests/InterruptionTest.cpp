@@ -197,7 +197,7 @@ struct Sweep : ::testing::Test {
             const Items now = snapshot(rig);
             for (const auto& [name, value] : now) {
                 bool oldOrNew = (!wasBlank && value == before.at(name)) || value == after.at(name);
-                if (!oldOrNew && name == op.mayEmpty && value.size() == 6) {
+                if (!oldOrNew && name == op.mayEmpty) {
                     ++neither;
                     continue;
                 }
@@ -209,7 +209,7 @@ struct Sweep : ::testing::Test {
         restoreBase();
         std::printf("[ sweep    ] %-40s %4ld cut points", op.name.c_str(), total);
         if (!op.mayEmpty.empty())
-            std::printf(", %d leave %s empty", neither, op.mayEmpty.c_str());
+            std::printf(", %d leave %s neither old nor new", neither, op.mayEmpty.c_str());
         std::printf("\n");
         return neither;
     }
@@ -248,6 +248,24 @@ TEST_F(Sweep, ReplaceOnAFullCard)
     const std::string wav = rig.path("new.wav");
     int neither = sweep({"replace on a full card", [&] { return rig.core->pldWriteMessage(10, wav); }, false,
                          "channel 10"});
+    EXPECT_GT(neither, 0);
+
+    // No free block at all: an area is rewritten where it stands.
+    h = cardHeader(rig);
+    for (uint32_t b = 1; b < hdrBlocks(h.data()); ++b)
+        if (hdrMap(h.data())[b] == kOwnerFree)
+            hdrMap(h.data())[b] = 50;
+    setHdrChannelBlocks(h.data(), 50, hdrChannelBlocks(h.data(), 50) + hdrFree(h.data()));
+    setHdrFree(h.data(), 0);
+    ASSERT_EQ(putHeader(rig, h), 0);
+    auto file = pattern(kCardDataFileSize, 5);
+    std::memcpy(file.data(), kCardId, 8);
+    const std::string path = rig.path("CardData.pld");
+    writeFile(path, file);
+    CardBlockFlags flags{};
+    flags[cbfCardName] = 1;
+    neither = sweep({"card name on a card with no free block", [&] { return rig.core->pldWriteCardData(path, flags, false); },
+                     false, "area EE"});
     EXPECT_GT(neither, 0);
 }
 
