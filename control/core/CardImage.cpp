@@ -101,6 +101,12 @@ bool CardImage::create(const std::string& path, uint8_t chip1, uint8_t chip2,
     return true;
 }
 
+bool CardImage::stillLinked() const
+{
+    struct stat st {};
+    return fd_ >= 0 && ::fstat(fd_, &st) == 0 && st.st_nlink > 0;
+}
+
 bool CardImage::open(const std::string& path, std::string* error)
 {
     close();

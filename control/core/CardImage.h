@@ -26,6 +26,8 @@ public:
     bool open(const std::string& path, std::string* error = nullptr);
     void close();
     bool isOpen() const { return fd_ >= 0; }
+    // The open file still has a name (not removed or renamed over).
+    bool stillLinked() const;
 
     uint8_t chip1Code() const { return chip1_; }
     uint8_t chip2Code() const { return chip2_; }

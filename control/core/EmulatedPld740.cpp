@@ -38,6 +38,10 @@ void EmulatedPld740::close()
 
 bool EmulatedPld740::cardPresent()
 {
+    // An open image that still has its name is the card in the reader;
+    // the path is looked up again only when it may have gone.
+    if (!faults.noCard && image_.isOpen() && image_.stillLinked())
+        return true;
     struct stat st {};
     if (faults.noCard || ::stat(path_.c_str(), &st) != 0) {
         image_.close();

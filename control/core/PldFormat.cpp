@@ -132,7 +132,8 @@ int32_t PldCore::formatKeepingData(const uint8_t* old, uint8_t* nh)
     const uint16_t j = pldFindJournalBlock(old, oldN);
     if (j == 0xFFFF)
         return kNoFreeBlock;
-    std::vector<uint8_t> oldMap(n, kOwnerBad);
+    // Blocks past the old map were never in the old card's use.
+    std::vector<uint8_t> oldMap(n, kOwnerFree);
     std::memcpy(oldMap.data(), hdrMap(old), oldN);
     uint8_t* map = hdrMap(nh);
     uint32_t bad = 0;
@@ -154,6 +155,14 @@ int32_t PldCore::formatKeepingData(const uint8_t* old, uint8_t* nh)
     setLength(int32_t(used.size()));
     if (int32_t r = pldSetJournal(kJournalWriting, j))
         return r;
+    // The reserved blocks start blank even where a free block held strays.
+    for (uint32_t b = 1; b < n; ++b) {
+        if (b == j || map[b] == kOwnerFree || map[b] == kOwnerBad)
+            continue;
+        PumpMessages();
+        if (int32_t r = pldEraseBlock(b))
+            return r;
+    }
     state_.cardKind = kKindUnit;
     if (int32_t r = pldWriteHeader(nh))
         return r;

@@ -119,8 +119,10 @@ TEST_F(CardData, EachFlagChangesExactlyItsRanges)
             for (uint32_t i = 5104; i <= 5110; ++i)   // fields the reader fills in
                 expected[i] = after[i];
             EXPECT_EQ(unmapped(after), unmapped(expected));
-            if (value == 2 || (flag != cbfCpuVersion && flag != cbfJournal))   // those copy a version 0x.. and a marker
+            // flags 0 and 2 copy a version above 1 and a pending marker
+            if (value == 2 || (flag != cbfCpuVersion && flag != cbfJournal)) {
                 EXPECT_EQ(rig.core->pldCheckCard(), 0);
+            }
         }
     }
 }

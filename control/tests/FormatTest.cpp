@@ -86,6 +86,36 @@ TEST(Format, ForeignCardOrCardLeftMidWriteIsErasedWhole)
     }
 }
 
+// Block 0 erased by a cut header rewrite: the header waits in the journal,
+// so the card is not taken for a new one and no block that holds data is
+// marked bad.
+TEST(Format, BlankBlockZeroWithAJournalCopyIsNoNewCard)
+{
+    Rig rig;
+    ASSERT_EQ(rig.core->pldFormat(), 0);
+    std::string wav = rig.path("m.wav");
+    writeFile(wav, wavOf(pattern(3 * 16384, 1)));
+    ASSERT_EQ(rig.core->pldWriteMessage(5, wav), 0);
+    rig.emu->resetCounters();
+    ASSERT_EQ(rig.core->pldWriteMessage(6, wav), 0);
+    long cut = 0;
+    for (size_t i = 0; i < rig.emu->log.size(); ++i)
+        if (rig.emu->log[i].code == 0x01 && rig.emu->log[i].block == 0)
+            cut = long(i) + 1;
+    ASSERT_EQ(rig.core->pldEraseMessage(6), 0);
+    rig.emu->resetCounters();
+    rig.emu->faults.powerCutAfter = cut;
+    EXPECT_NE(rig.core->pldWriteMessage(6, wav), 0);
+    rig.emu->faults.powerCutAfter = -1;
+    ASSERT_TRUE(rig.rawBlock(0) == std::vector<uint8_t>(16384, 0xFF));
+    EXPECT_EQ(rig.core->pldCheckCard(), 610);
+    EXPECT_EQ(rig.core->pldFormat(), 0);
+    EXPECT_EQ(rig.core->pldCheckCard(), 0);
+    auto h = cardHeader(rig);
+    EXPECT_EQ(hdrBad(h.data()), 0);
+    EXPECT_EQ(hdrFree(h.data()), 1024 - 14);
+}
+
 TEST(Format, Refusals)
 {
     Rig small(0xE6, 0xFF);   // 16 pages per block: not the unit's

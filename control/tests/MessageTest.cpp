@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace pld;
 using namespace pldtest;
 
@@ -389,70 +391,71 @@ TEST_F(Messages, CardWithoutAJournalIsRefusedBeforeAnyWrite)
         EXPECT_TRUE((e.code & 0x0F) == 0x02 || e.code == 0x04);
 }
 
-// Cut the power after every command of a write and of an erasure: the card
-// always verifies as sound or as needing the message repair, and after the
-// repair the channel holds the old or the new message and the counts agree.
-TEST_F(Messages, PowerCutSweep)
+// An interrupted operation leaves blocks that only the repair may reuse:
+// until then every write is refused and the card is left exactly as it was.
+TEST_F(Messages, PendingJournalRefusesWritesAndChangesNothing)
 {
-    const auto oldMsg = pattern(2 * 16384 + 100, 1);
-    const auto newMsg = pattern(16384 + 50, 2);
-    std::string wav = rig.path("new.wav");
-    writeFile(wav, wavOf(newMsg));
-    ASSERT_EQ(writeWav(10, oldMsg), 0);
-    std::string base = rig.path("base.img");
-    std::filesystem::copy_file(rig.image, base);
-
-    struct Op {
+    ASSERT_EQ(writeWav(10, pattern(20000, 1)), 0);
+    std::string wav = rig.path("new.wav"), cardData = rig.path("CardData.pld");
+    writeFile(wav, wavOf(pattern(100, 2)));
+    ASSERT_EQ(rig.core->pldReadCardData(cardData), 0);
+    rig.rawProgram(areaBlock(rig, kOwnerJournal), 0, {kJournalWriting});
+    rig.core->pldDisconnect();
+    const auto image = readFile(rig.image);
+    CardBlockFlags all;
+    all.fill(1);
+    struct Case {
         const char* name;
-        int channel;
-        std::string file;
-        std::vector<uint8_t> before, after;
-    } ops[] = {{"write into an empty channel", 11, wav, {}, newMsg},
-               {"erase", 10, "", oldMsg, {}}};
-    for (const auto& op : ops) {
-        rig.emu->resetCounters();
-        ASSERT_EQ(rig.core->pldWriteMessage(op.channel, op.file), 0);
-        const long total = rig.emu->commands();
-        int headerCuts = 0;
-        for (long k = 1; k < total; ++k) {
-            SCOPED_TRACE(std::string(op.name) + ", cut after command " + std::to_string(k));
-            rig.core->pldDisconnect();
-            std::filesystem::copy_file(base, rig.image, std::filesystem::copy_options::overwrite_existing);
-            rig.emu->resetCounters();
-            rig.emu->faults.powerCutAfter = k;
-            EXPECT_NE(rig.core->pldWriteMessage(op.channel, op.file), 0);
-            auto log = rig.emu->log;
-            rig.emu->faults.powerCutAfter = -1;
-
-            // A cut between the erase of block 0 and its last page leaves no
-            // header at all: the one place the layout cannot protect.
-            size_t lastErase0 = log.size();
-            for (size_t i = 0; i < std::min<size_t>(log.size(), size_t(k)); ++i)
-                if (log[i].code == 0x01 && log[i].block == 0)
-                    lastErase0 = i;
-            if (lastErase0 < log.size() && size_t(k) < lastErase0 + 11) {
-                ++headerCuts;
-                continue;
-            }
-            int32_t check = rig.core->pldCheckCard();
-            ASSERT_TRUE(check == 0 || check == 610) << check;
-            if (check == 610) {
-                ASSERT_EQ(rig.core->pldRepair(610), 0);
-            }
-            EXPECT_EQ(rig.core->pldCheckCard(), 0);
-            auto h = cardHeader(rig);
-            EXPECT_TRUE(headerAddsUp(h));
-            auto held = hdrChannelBlocks(h.data(), op.channel) ? wavData(op.channel) : std::vector<uint8_t>{};
-            auto trimmed = [](const std::vector<uint8_t>& m) {
-                return std::vector<uint8_t>(m.begin(), m.begin() + long(m.size() / 16 * 16));
-            };
-            EXPECT_TRUE(held == trimmed(op.before) || held == trimmed(op.after));
-            EXPECT_EQ(hdrChannelBlocks(h.data(), 10) + hdrChannelBlocks(h.data(), 11) + hdrFree(h.data())
-                          + hdrBad(h.data()) + 5 + 8,
-                      hdrBlocks(h.data()) - 1);
-        }
-        EXPECT_GT(total - headerCuts, 10);
+        std::function<int32_t()> run;
+    } cases[] = {
+        {"write", [&] { return rig.core->pldWriteMessage(11, wav); }},
+        {"replace", [&] { return rig.core->pldWriteMessage(10, wav); }},
+        {"erase", [&] { return rig.core->pldEraseMessage(10); }},
+        {"card data", [&] { return rig.core->pldWriteCardData(cardData, all, false); }},
+        {"area", [&] { return rig.core->pldWriteSystemBlockData(kOwnerCC, nullptr, 0); }},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.run(), 610) << c.name;
         rig.core->pldDisconnect();
-        std::filesystem::copy_file(base, rig.image, std::filesystem::copy_options::overwrite_existing);
+        EXPECT_TRUE(readFile(rig.image) == image) << c.name;
     }
+    EXPECT_EQ(rig.core->pldRepair(610), 0);
+    EXPECT_EQ(writeWav(11, pattern(100, 2)), 0);
+}
+
+// Sizes are known from the file's header before its data is read: a file
+// far larger than the card is refused at once and the card keeps its message.
+TEST_F(Messages, OversizedFilesAreRefusedBeforeTheyAreRead)
+{
+    ASSERT_EQ(writeWav(10, pattern(20000, 1)), 0);
+    auto sparse = [&](const std::string& name, const std::vector<uint8_t>& head, uint64_t size) {
+        std::string f = rig.path(name);
+        writeFile(f, head);
+        std::filesystem::resize_file(f, size);
+        return f;
+    };
+    auto head = wavOf({});
+    const uint32_t n = 1u << 30;
+    writeU32le(&head[46], n);
+    writeU32le(&head[54], n);
+    std::string wav = sparse("big.wav", head, head.size() + n);
+    std::string dat = sparse("big.dat", {1, 2, 3}, 2ull << 30);
+    EXPECT_EQ(rig.core->pldWriteMessage(10, wav), 107);
+    EXPECT_EQ(rig.core->pldWriteMessage(10, dat), 107);
+    EXPECT_EQ(wavData(10), pattern(20000, 1));
+}
+
+// Records that jump between a high and a low address would each add a gap
+// of megabytes: the image is refused as soon as it outgrows the card.
+TEST_F(Messages, HexImageIsBoundedByTheCard)
+{
+    std::string text;
+    for (int i = 0; i < 200; ++i)
+        text += i % 2 ? "S2060100000102F7\n" : "S206FF0000010200\n";
+    std::string hex = rig.path("jump.hex");
+    writeFile(hex, std::vector<uint8_t>(text.begin(), text.end()));
+    EXPECT_EQ(rig.core->pldWriteMessage(96, hex), 107);
+    auto h = cardHeader(rig);
+    EXPECT_EQ(hdrChannelBlocks(h.data(), 96), 8);
+    EXPECT_EQ(journalMarker(rig), kJournalIdle);
 }

@@ -145,6 +145,11 @@ TEST_F(Store, MissingOrUnknownArea)
     EXPECT_EQ(rig.core->pldReadSystemBlock(kOwnerCC, buf.data(), kSizeCC, h.data()), 103);
     EXPECT_EQ(rig.core->pldWriteSystemBlock(kOwnerCC, buf.data(), kSizeCC, h.data()), 103);
     EXPECT_EQ(rig.core->pldReadSystemBlock(0x42, buf.data(), 512, h.data()), 202);
+    hdrMap(h.data())[0] = kOwnerCC;   // block 0 is the header's, whatever the map says
+    EXPECT_EQ(rig.core->pldReadSystemBlock(kOwnerCC, buf.data(), kSizeCC, h.data()), 103);
+    EXPECT_EQ(rig.core->pldWriteSystemBlock(kOwnerCC, buf.data(), kSizeCC, h.data()), 103);
+    ASSERT_EQ(putHeader(rig, h), 0);
+    EXPECT_EQ(rig.core->openUnitCard(h.data()), 103);
     EXPECT_EQ(rig.core->pldWriteSystemBlock(0x42, buf.data(), 512, h.data()), 202);
 }
 
