@@ -637,10 +637,12 @@ void CardEngine::actionReadRegist()
         showCardError(result, failedText(stepName), true);
         return;
     }
-    gsbOpenDataBase(gdbData, work);
-    gsbGetSettingData();
+    // The main menu takes the set up under its new name (it closes the
+    // database when done), then the screen opens it again.
     host_.setProjectName(QStringLiteral("カードデータ"));
     gfDataChange = true;
+    gsbOpenDataBase(gdbData, work);
+    gsbGetSettingData();
     result = 0;
     endMessage(QStringLiteral("登録データの読み込み"));
 }
@@ -943,6 +945,52 @@ std::int32_t CardEngine::writeMessages()
     if (r != 0)
         showCardError(r, failedText(text), true);
     return r;
+}
+
+} // namespace mk::card
+
+namespace mk::card {
+namespace {
+const QString kMsgDataItem = QStringLiteral("割り付けメッセージも書き込む");
+
+// The option row's value, adding the row when Master.dat has none.
+sql::Database openOption()
+{
+    sql::Database master;
+    gsbOpenDataBase(master, gsAppPath + kMasterDbName);
+    if (master.scalarInt(QStringLiteral("SELECT count(*) FROM tblOption WHERE fldOptionItem = ?1"), kMsgDataItem) == 0)
+        master.exec(QStringLiteral("INSERT INTO tblOption (fldOptionItem, fldOptionValue) VALUES (?1, '1')"),
+                    kMsgDataItem);
+    return master;
+}
+} // namespace
+
+bool loadMsgDataOption()
+{
+    sql::Database master = openOption();
+    const QString v = master.scalarText(
+        QStringLiteral("SELECT fldOptionValue FROM tblOption WHERE fldOptionItem = ?1 ORDER BY rowid"), kMsgDataItem);
+    gsbCloseDataBase(master);
+    return v.trimmed().toInt() != 0;
+}
+
+void storeMsgDataOption(bool ticked)
+{
+    sql::Database master = openOption();
+    master.exec(QStringLiteral("UPDATE tblOption SET fldOptionValue = ?1 WHERE rowid = (SELECT rowid FROM tblOption "
+                               "WHERE fldOptionItem = ?2 ORDER BY rowid LIMIT 1)"),
+                ticked ? QStringLiteral("1") : QStringLiteral("0"), kMsgDataItem);
+    gsbCloseDataBase(master);
+}
+
+QString chooseMessageFolder(const QString& lastFolder, const QString& projectTag, bool projectIsFile)
+{
+    if (!lastFolder.isEmpty() && gfnfFolderExists(lastFolder))
+        return gfnsAddBackslash(lastFolder);
+    if (projectIsFile)
+        return gfnsGetParentFolder(projectTag, true);
+    const QString sample = gsAppPath + QStringLiteral("音声サンプル/");
+    return gfnfFolderExists(sample) ? sample : gsAppPath;
 }
 
 } // namespace mk::card

@@ -186,3 +186,17 @@ bool cardInfoHasDate(int row);
 void copyCardTable();
 
 } // namespace mk::card
+
+namespace mk::card {
+
+// The default of "割り付けした音声ファイルも書き込む", kept in Master.dat's
+// options (the row is added, ticked, when missing).
+bool loadMsgDataOption();
+void storeMsgDataOption(bool ticked);
+
+// The message folder the screen starts with: the last one while it exists,
+// else the folder of the open project file (the data folder when the file
+// has gone), else the sample folder, else the data folder.
+QString chooseMessageFolder(const QString& lastFolder, const QString& projectTag, bool projectIsFile);
+
+} // namespace mk::card

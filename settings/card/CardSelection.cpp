@@ -38,33 +38,33 @@ OpenSpec openSpecFor(int a)
     };
     auto number = [](const char* n) { return QStringLiteral("14-%1.カード").arg(QLatin1String(n)); };
     switch (a) {
-    case 1: only(tabRegist); s.group = OptionGroup::Data; s.option = 0; s.caption = number("2"); break;
-    case 3: only(tabRegist); s.group = OptionGroup::Data; s.option = 1; s.caption = number("3"); break;
-    case 4: only(tabMessage); s.group = OptionGroup::Single; s.option = 0; s.caption = number("4"); break;
-    case 5: only(tabMessage); s.group = OptionGroup::Single; s.option = 1; s.caption = number("5"); break;
+    case 1: only(kTabRegist); s.group = OptionGroup::Data; s.option = 0; s.caption = number("2"); break;
+    case 3: only(kTabRegist); s.group = OptionGroup::Data; s.option = 1; s.caption = number("3"); break;
+    case 4: only(kTabMessage); s.group = OptionGroup::Single; s.option = 0; s.caption = number("4"); break;
+    case 5: only(kTabMessage); s.group = OptionGroup::Single; s.option = 1; s.caption = number("5"); break;
     case 6:
-        only(tabMessage); s.group = OptionGroup::AllMessage; s.option = 2; s.messagePage = 1; s.caption = number("7");
+        only(kTabMessage); s.group = OptionGroup::AllMessage; s.option = 2; s.messagePage = 1; s.caption = number("7");
         break;
     case 7:
-        only(tabMessage); s.group = OptionGroup::AllMessage; s.option = 1; s.messagePage = 1; s.caption = number("6");
+        only(kTabMessage); s.group = OptionGroup::AllMessage; s.option = 1; s.messagePage = 1; s.caption = number("6");
         break;
-    case 9: only(tabAllData); s.group = OptionGroup::AllData; s.option = 0; s.caption = number("8"); break;
-    case 10: only(tabAllData); s.group = OptionGroup::AllData; s.option = 1; s.caption = number("9"); break;
-    case 13: only(tabTotal); s.group = OptionGroup::Total; s.option = 0; s.caption = number("10"); break;
+    case 9: only(kTabAllData); s.group = OptionGroup::AllData; s.option = 0; s.caption = number("8"); break;
+    case 10: only(kTabAllData); s.group = OptionGroup::AllData; s.option = 1; s.caption = number("9"); break;
+    case 13: only(kTabTotal); s.group = OptionGroup::Total; s.option = 0; s.caption = number("10"); break;
     case 15:
-        only(tabOperation); s.strip = 1; s.group = OptionGroup::Operation; s.option = 0; s.caption = number("11");
+        only(kTabOperation); s.strip = 1; s.group = OptionGroup::Operation; s.option = 0; s.caption = number("11");
         break;
     case 16:
-        only(tabOperation); s.strip = 1; s.group = OptionGroup::Operation; s.option = 1; s.caption = number("12");
+        only(kTabOperation); s.strip = 1; s.group = OptionGroup::Operation; s.option = 1; s.caption = number("12");
         break;
-    case 18: only(tabLine); s.strip = 1; s.group = OptionGroup::Line; s.option = 0; s.caption = number("13"); break;
-    case 20: only(tabVerUp); s.strip = 1; s.group = OptionGroup::VerUp; s.option = 0; s.caption = number("14"); break;
-    case 22: only(tabAllData); s.group = OptionGroup::AllData; s.option = 4; s.caption = number("15"); break;
+    case 18: only(kTabLine); s.strip = 1; s.group = OptionGroup::Line; s.option = 0; s.caption = number("13"); break;
+    case 20: only(kTabVerUp); s.strip = 1; s.group = OptionGroup::VerUp; s.option = 0; s.caption = number("14"); break;
+    case 22: only(kTabAllData); s.group = OptionGroup::AllData; s.option = 4; s.caption = number("15"); break;
     default:
         s.enabled = {};
-        for (int t : {tabRegist, tabMessage, tabAllData, tabTotal})
+        for (int t : {kTabRegist, kTabMessage, kTabAllData, kTabTotal})
             s.enabled[size_t(t)] = true;
-        s.tab = tabRegist;
+        s.tab = kTabRegist;
         s.group = OptionGroup::Data;
         s.option = 0;
         s.caption = number("1");

@@ -10,13 +10,13 @@ namespace mk::card {
 
 // Tabs by index (optCard_0 .. optCard_6).
 enum CardTab : int {
-    tabRegist = 0,    // 登録データ
-    tabMessage = 1,   // メッセージ
-    tabAllData = 2,   // コピー／初期化
-    tabTotal = 3,     // 集計データ
-    tabOperation = 4, // 工事試験設定
-    tabLine = 5,      // 回線設定
-    tabVerUp = 6,     // ファームウェア
+    kTabRegist = 0,    // 登録データ
+    kTabMessage = 1,   // メッセージ
+    kTabAllData = 2,   // コピー／初期化
+    kTabTotal = 3,     // 集計データ
+    kTabOperation = 4, // 工事試験設定
+    kTabLine = 5,      // 回線設定
+    kTabVerUp = 6,     // ファームウェア
 };
 inline constexpr int kCardTabs = 7;
 
@@ -32,7 +32,7 @@ int actionForOption(OptionGroup group, int index, bool msgData);
 // What msbShowForm opens for the opener's action code.
 struct OpenSpec {
     int strip = 0;                      // tab strip shown (picCard_0 / picCard_1)
-    int tab = tabRegist;                // tab selected
+    int tab = kTabRegist;                // tab selected
     std::array<bool, kCardTabs> enabled{};  // tabs enabled outside debug mode
     OptionGroup group = OptionGroup::Data;
     int option = 0;                     // option selected in that group

@@ -41,20 +41,20 @@ TEST(CardSelection, OpenersActionPicksStripTabAndCaption)
         const char* caption;
     };
     const Case cases[] = {
-        {1, 0, tabRegist, OptionGroup::Data, 0, 0, "14-2.カード"},
-        {3, 0, tabRegist, OptionGroup::Data, 1, 0, "14-3.カード"},
-        {4, 0, tabMessage, OptionGroup::Single, 0, 0, "14-4.カード"},
-        {5, 0, tabMessage, OptionGroup::Single, 1, 0, "14-5.カード"},
-        {6, 0, tabMessage, OptionGroup::AllMessage, 2, 1, "14-7.カード"},
-        {7, 0, tabMessage, OptionGroup::AllMessage, 1, 1, "14-6.カード"},
-        {9, 0, tabAllData, OptionGroup::AllData, 0, 0, "14-8.カード"},
-        {10, 0, tabAllData, OptionGroup::AllData, 1, 0, "14-9.カード"},
-        {13, 0, tabTotal, OptionGroup::Total, 0, 0, "14-10.カード"},
-        {15, 1, tabOperation, OptionGroup::Operation, 0, 0, "14-11.カード"},
-        {16, 1, tabOperation, OptionGroup::Operation, 1, 0, "14-12.カード"},
-        {18, 1, tabLine, OptionGroup::Line, 0, 0, "14-13.カード"},
-        {20, 1, tabVerUp, OptionGroup::VerUp, 0, 0, "14-14.カード"},
-        {22, 0, tabAllData, OptionGroup::AllData, 4, 0, "14-15.カード"},
+        {1, 0, kTabRegist, OptionGroup::Data, 0, 0, "14-2.カード"},
+        {3, 0, kTabRegist, OptionGroup::Data, 1, 0, "14-3.カード"},
+        {4, 0, kTabMessage, OptionGroup::Single, 0, 0, "14-4.カード"},
+        {5, 0, kTabMessage, OptionGroup::Single, 1, 0, "14-5.カード"},
+        {6, 0, kTabMessage, OptionGroup::AllMessage, 2, 1, "14-7.カード"},
+        {7, 0, kTabMessage, OptionGroup::AllMessage, 1, 1, "14-6.カード"},
+        {9, 0, kTabAllData, OptionGroup::AllData, 0, 0, "14-8.カード"},
+        {10, 0, kTabAllData, OptionGroup::AllData, 1, 0, "14-9.カード"},
+        {13, 0, kTabTotal, OptionGroup::Total, 0, 0, "14-10.カード"},
+        {15, 1, kTabOperation, OptionGroup::Operation, 0, 0, "14-11.カード"},
+        {16, 1, kTabOperation, OptionGroup::Operation, 1, 0, "14-12.カード"},
+        {18, 1, kTabLine, OptionGroup::Line, 0, 0, "14-13.カード"},
+        {20, 1, kTabVerUp, OptionGroup::VerUp, 0, 0, "14-14.カード"},
+        {22, 0, kTabAllData, OptionGroup::AllData, 4, 0, "14-15.カード"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.action);
@@ -72,7 +72,7 @@ TEST(CardSelection, OpenersActionPicksStripTabAndCaption)
     for (int a : {0, 2, 8, 11, 12, 14, 17, 19, 21, 23, -5}) {
         const OpenSpec s = openSpecFor(a);
         EXPECT_EQ(s.caption, QStringLiteral("14-1.カード")) << a;
-        EXPECT_EQ(s.tab, tabRegist);
+        EXPECT_EQ(s.tab, kTabRegist);
         EXPECT_EQ(s.strip, 0);
         EXPECT_EQ(s.enabled, (std::array<bool, kCardTabs>{true, true, true, true, false, false, false}));
     }

@@ -151,7 +151,7 @@ void FormBase::unloadForm()
     FormBase* back = qobject_cast<FormBase*>(mobjForm.data());
     if (!back)
         back = mainMenu();
-    if (back && back != this)
+    if (back && back != this && returnToOpener())
         back->msbBackForm(formName(), backValue());
     mobjForm.clear();
     ui().setBusy(false);

@@ -58,6 +58,8 @@ protected:
 
     // The screen's saving of pending edits before it calls back.
     virtual void saveOnUnload() {}
+    // False when the screen handed the return to another screen itself.
+    virtual bool returnToOpener() { return true; }
     // The value sent back to the opener.
     virtual int16_t backValue() const { return 0; }
 

@@ -12,6 +12,7 @@
 #include "TerminationSignals.h"
 #include "UiPort.h"
 #include "WindowHelpers.h"
+#include "frmCard.h"
 #include "frmMain.h"
 #include "frmMenu.h"
 #include "frmShowFlow.h"
@@ -121,6 +122,7 @@ int runProgram(QApplication& app, const QStringList& args)
             gfDebug = gfService = false;
     }
 
+    registerCardScreen();
     registerMainMenu();
     registerShowFlow();
     openScreen(QStringLiteral("frmMenu"), &frame);

@@ -123,7 +123,7 @@ TEST_F(SmallWindows, WelcomeButtonsOpenOnlyScreensThatExist)
     {
         mk::frmWelcome w;
         EXPECT_FALSE(w.cmdOperation_0->isEnabled());
-        EXPECT_FALSE(w.cmdOperation_1->isEnabled());
+        EXPECT_EQ(w.cmdOperation_1->isEnabled(), mk::hasScreen(QStringLiteral("frmCard")));
         EXPECT_TRUE(w.Label1->text().startsWith(QStringLiteral("このたびは「音声応答転送装置　ＭＫ－５８６ＥＮＬ」")));
         w.show();
         EXPECT_EQ(port.beeps, 1);

@@ -1,0 +1,214 @@
+// The card screen offscreen: opening for each action, the tabs and options,
+// the picture and the grid, and pictures of it for a look.
+#include "CardFixture.h"
+#include "FormBase.h"
+#include "Pld_MkEnl.h"
+#include "TestApp.h"
+#include "TestSupport.h"
+#include "frmCard.h"
+
+#include "CardImage.h"
+#include "ControlState.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTableWidget>
+
+using namespace mk::card;
+
+namespace {
+
+class CardScreen : public mk::test::CardFixture {
+protected:
+    static void SetUpTestSuite() { mk::test::ensureApp(); }
+    void SetUp() override
+    {
+        CardFixture::SetUp();
+        mk::frmCard::useStandbyGuard() = false;
+        image = path(QStringLiteral("card.img"));
+        blankCard();
+        qputenv("PLD740_CARD_IMAGE", QFile::encodeName(image));
+        mk::resetControlModule();
+        mk::Pld_MkEnl control;
+        ASSERT_EQ(control.Format(), 0);
+        gsbCloseDataBase(gdbData);
+    }
+    void blankCard()
+    {
+        QFile::remove(image);
+        ASSERT_TRUE(pld::CardImage::create(image.toStdString(), 0x73, 0xFF, {}, 0x0123));
+    }
+    void TearDown() override
+    {
+        qunsetenv("PLD740_CARD_IMAGE");
+        mk::resetControlModule();
+        mk::frmCard::useStandbyGuard() = true;
+        CardFixture::TearDown();
+    }
+    // The screen as the registry opens it, for the opener's action.
+    mk::frmCard* open(int action, QWidget* opener = nullptr)
+    {
+        mk::registerCardScreen();
+        EXPECT_TRUE(mk::openScreen(QStringLiteral("frmCard"), opener, {action}));
+        auto* card = qApp->findChild<mk::frmCard*>();
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* c = qobject_cast<mk::frmCard*>(w))
+                card = c;
+        return card;
+    }
+    void close(mk::frmCard* card)
+    {
+        card->cmdBack->click();
+        delete card;
+    }
+    QString image;
+    mk::test::RuntimeDir runtime;  // the standby guard the screen starts stays ours
+};
+
+} // namespace
+
+TEST_F(CardScreen, OpensOnTheOpenersActionWithCaptionAndTab)
+{
+    gfShowNumber = true;
+    struct Case {
+        int action;
+        const char* caption;
+        int tab;
+        int code;
+        bool secondStrip;
+    };
+    const Case cases[] = {
+        {0, "14-1.カード", kTabRegist, 2, false},   {1, "14-2.カード", kTabRegist, 2, false},
+        {3, "14-3.カード", kTabRegist, 3, false},   {4, "14-4.カード", kTabMessage, 4, false},
+        {5, "14-5.カード", kTabMessage, 5, false},  {6, "14-7.カード", kTabMessage, 6, false},
+        {7, "14-6.カード", kTabMessage, 7, false},  {9, "14-8.カード", kTabAllData, 9, false},
+        {10, "14-9.カード", kTabAllData, 10, false}, {12, "14-1.カード", kTabRegist, 2, false},
+        {13, "14-10.カード", kTabTotal, 13, false}, {15, "14-11.カード", kTabOperation, 15, true},
+        {16, "14-12.カード", kTabOperation, 16, true}, {18, "14-13.カード", kTabLine, 18, true},
+        {20, "14-14.カード", kTabVerUp, 20, true},   {22, "14-15.カード", kTabAllData, 22, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        mk::frmCard* card = open(c.action);
+        ASSERT_NE(card, nullptr);
+        EXPECT_EQ(card->caption(), QString::fromUtf8(c.caption));
+        EXPECT_TRUE(card->optCard[size_t(c.tab)]->isChecked());
+        EXPECT_EQ(card->actionCode(), c.code);
+        EXPECT_EQ(card->picCard_1->isVisibleTo(card), c.secondStrip);
+        EXPECT_EQ(card->picCard_0->isVisibleTo(card), !c.secondStrip);
+        int enabled = 0;
+        for (QPushButton* t : card->optCard)
+            enabled += t->isEnabled() ? 1 : 0;
+        EXPECT_EQ(enabled, c.caption == QStringLiteral("14-1.カード") ? 4 : 1);
+        close(card);
+    }
+    gfShowNumber = false;
+    mk::frmCard* card = open(0);
+    EXPECT_EQ(card->caption(), QStringLiteral("カード"));
+    close(card);
+}
+
+TEST_F(CardScreen, ChoosingTabsAndOptionsSetsTheActionAndTheGrid)
+{
+    mk::frmCard* card = open(0);
+    ASSERT_NE(card, nullptr);
+    EXPECT_TRUE(card->chkMsgData->isChecked()) << "ticked by default";
+    EXPECT_EQ(card->actionCode(), 2);
+    card->chkMsgData->click();
+    EXPECT_EQ(card->actionCode(), 1);
+    card->optData[1]->click();
+    EXPECT_EQ(card->actionCode(), 3);
+    card->chkMsgData->setChecked(true);
+    card->chkMsgData_Click();
+    EXPECT_EQ(card->actionCode(), 3) << "reading stays reading";
+
+    // The grid shows the rows of the action: 13 both statistics kinds, 12 no counters.
+    card->optCard_Click(kTabTotal);
+    EXPECT_EQ(card->actionCode(), 13);
+    EXPECT_EQ(card->shownGridItems().size(), 10);
+    card->optCard_Click(kTabAllData);
+    card->optAllData[2]->click();
+    EXPECT_EQ(card->actionCode(), 12);
+    EXPECT_FALSE(card->shownGridItems().contains(QStringLiteral("15")));
+    EXPECT_TRUE(card->shownGridItems().contains(QStringLiteral("14")));
+    card->optAllData[3]->click();
+    EXPECT_EQ(card->actionCode(), 11);
+
+    // Message tab, second page: erase all, and the grid keeps its rows.
+    const QStringList before = card->shownGridItems();
+    card->optCard_Click(kTabMessage);
+    card->tabMessage->setCurrentIndex(1);
+    EXPECT_EQ(card->actionCode(), 8);
+    EXPECT_EQ(card->shownGridItems(), before);
+    EXPECT_FALSE(card->cmdPlay[0]->isEnabled());
+    close(card);
+}
+
+TEST_F(CardScreen, TheInstallationTestWarningBlinks)
+{
+    mk::frmCard* card = open(15);
+    ASSERT_NE(card, nullptr);
+    EXPECT_TRUE(card->lblHintOperation->isVisibleTo(card));
+    EXPECT_TRUE(card->tmrBlink->isActive());
+    const QColor a = card->lblHintOperation->palette().color(QPalette::WindowText);
+    card->tmrBlink_Timer();
+    EXPECT_NE(card->lblHintOperation->palette().color(QPalette::WindowText), a);
+    card->optCard_Click(kTabLine);
+    EXPECT_FALSE(card->tmrBlink->isActive());
+    EXPECT_FALSE(card->lblHintOperation->isVisibleTo(card));
+    close(card);
+}
+
+TEST_F(CardScreen, AnUnformattedCardLeavesOnlyInitialising)
+{
+    blankCard();
+    ui.answers = {mk::vbNo};  // no format now
+    mk::frmCard* card = open(0);
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->lblCardError->text(), QStringLiteral("初期化されていません"));
+    EXPECT_EQ(card->cardState(), 1);
+    EXPECT_EQ(card->actionCode(), 9);
+    EXPECT_TRUE(card->cmdExecute[3]->isEnabled());
+    EXPECT_FALSE(card->cmdExecute[0]->isEnabled());
+    EXPECT_FALSE(card->optAllData[1]->isEnabled());
+    close(card);
+}
+
+TEST_F(CardScreen, ScratchFilesAndTheCardTableLiveWithTheScreen)
+{
+    mk::frmCard::useStandbyGuard() = true;
+    mk::frmCard* card = open(0);
+    ASSERT_NE(card, nullptr);
+    EXPECT_TRUE(QFile::exists(path(QStringLiteral("WriteCard.dat"))));
+    EXPECT_TRUE(card->pldMK586ENL->Dozeward());
+    card->cmdBack->click();
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("WriteCard.dat"))));
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("ReadCard.dat"))));
+    delete card;
+    sql::Database db;
+    db.open(path(mk::kWorkDbName));
+    EXPECT_EQ(db.scalarInt(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'tblCard'")), 0);
+}
+
+TEST_F(CardScreen, Pictures)
+{
+    const QByteArray dir = qgetenv("MK_CARD_SHOTS");
+    for (int action : {0, 2, 12, 15}) {
+        mk::frmCard* card = open(action);
+        ASSERT_NE(card, nullptr);
+        if (action == 2)
+            card->optCard_Click(kTabMessage);
+        if (action == 12) {
+            card->optCard_Click(kTabAllData);
+            card->optAllData[2]->click();
+        }
+        const QPixmap shot = card->grab();
+        EXPECT_FALSE(shot.isNull());
+        if (!dir.isEmpty())
+            shot.save(QString::fromLocal8Bit(dir) + QStringLiteral("/card-%1.png").arg(action));
+        close(card);
+    }
+}

@@ -1,0 +1,17 @@
+#pragma once
+// The pictures of the card screen's action picture: card, computer, waste
+// bin, the four arrows and the six data icons (lit and dark).
+#include "CardSelection.h"
+
+#include <QPixmap>
+
+namespace mk::card {
+
+QPixmap cardPicture();
+QPixmap computerPicture();
+QPixmap trashPicture();
+QPixmap arrowPicture(Arrow arrow);
+// Data kind 1-6 (line, registered, schedule, messages, statistics, firmware).
+QPixmap dataIcon(int kind, bool lit);
+
+} // namespace mk::card

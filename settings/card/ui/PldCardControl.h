@@ -1,0 +1,39 @@
+#pragma once
+// The hosted card control behind the card screen's seam.
+#include "CardControl.h"
+#include "Pld_MkEnl.h"
+
+namespace mk::card {
+
+class PldCardControl : public CardControl {
+public:
+    explicit PldCardControl(Pld_MkEnl& control) : c_(control) {}
+
+    bool Enabled() const override { return c_.Enabled(); }
+    void setEnabled(bool on) override { c_.setEnabled(on); }
+    bool CheckCard() const override { return c_.CheckCard(); }
+    void setCheckCard(bool on) override { c_.setCheckCard(on); }
+    std::int32_t ActionMode() const override { return c_.ActionMode(); }
+    std::int32_t GetCardError() override { return c_.GetCardError(); }
+    std::int32_t ReadCardData(const QString& file) override { return c_.ReadCardData(file); }
+    std::int32_t WriteCardData(const QString& file, const CardBlockFlags& flags, bool check) override
+    {
+        return c_.WriteCardData(file, flags.data(), check);
+    }
+    std::int32_t EraseMessage(int ch) override { return c_.EraseMessage(short(ch)); }
+    std::int32_t WriteMessage(int ch, const QString& file) override { return c_.WriteMessage(short(ch), file); }
+    std::int32_t ReadMessage(int ch, const QString& file) override { return c_.ReadMessage(short(ch), file); }
+    std::int32_t Format() override { return c_.Format(); }
+    std::int32_t Repair(std::int32_t code) override { return c_.Repair(code); }
+    std::int32_t SaveTotalData(const QString& file, const QString& date) override
+    {
+        return c_.SaveTotalData(file, date);
+    }
+    std::int32_t StopMessage() override { return c_.StopMessage(); }
+    QString ErrorMessage(std::int32_t code) const override { return c_.ErrorMessage(code); }
+
+private:
+    Pld_MkEnl& c_;
+};
+
+} // namespace mk::card

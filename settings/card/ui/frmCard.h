@@ -1,0 +1,166 @@
+#pragma once
+// The card screen ("14.カード"): the only place the program talks to the
+// memory card. It hosts one card control, opens on the action its opener
+// asks for, shows the card's status and information, and runs the card
+// actions through the display-free CardEngine.
+#include "CardEngine.h"
+#include "CardSelection.h"
+#include "FormBase.h"
+#include "PldCardControl.h"
+
+#include <QPointer>
+
+#include <array>
+#include <memory>
+
+class QCheckBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
+class QTableWidget;
+class QTimer;
+class QComboBox;
+
+namespace mk {
+
+class frmWorking;
+
+class frmCard : public FormBase, public card::CardScreenHost {
+    Q_OBJECT
+public:
+    explicit frmCard(QWidget* parent = nullptr);
+    ~frmCard() override;
+
+    // msbShowForm(objForm, lCardAction).
+    void msbShowForm(QWidget* objForm, int lCardAction);
+    void msbBackForm(const QString& sFormName, int16_t iInfo) override;
+
+    Pld_MkEnl* pldMK586ENL;
+    card::CardEngine& engine() { return *m_engine; }
+
+    // --- controls, named as the screen names them ---------------------------
+    QWidget* picCard_0;
+    QWidget* picCard_1;
+    std::array<QPushButton*, card::kCardTabs> optCard{};
+    std::array<QGroupBox*, card::kCardTabs> fraAction{};
+    std::array<QPushButton*, 8> cmdExecute{};
+    std::array<QRadioButton*, 2> optData{};
+    QCheckBox* chkMsgData;
+    QGroupBox* fraRegistMsg;
+    std::array<QRadioButton*, 2> optMsgData{};
+    std::array<QLabel*, 9> lblHint{};
+    QTabWidget* tabMessage;
+    std::array<QWidget*, 2> fraTabMessage{};
+    std::array<QRadioButton*, 2> optSingle{};
+    std::array<QRadioButton*, 3> optAllMessage{};
+    std::array<QRadioButton*, 5> optAllData{};
+    std::array<QRadioButton*, 2> optTotal{};
+    QLabel* Label1;
+    std::array<QRadioButton*, 3> optOperation{};
+    std::array<QRadioButton*, 2> optLine{};
+    std::array<QRadioButton*, 2> optVerUp{};
+    QLabel* lblHintOperation;
+    QTimer* tmrBlink;
+
+    QGroupBox* fraCardName;
+    QLabel* lblCardName;
+    QCheckBox* chkCardName;
+    QLabel* lblCardError;
+    QLabel* lblCardStatus;
+    QLabel* lblCardAction;
+    QWidget* picLoadMessage;
+    QTableWidget* sstCardData;
+    QGroupBox* fraCardMessage;
+    QTableWidget* sstCardMsg;
+    QLabel* lblCardRemain;
+    QLabel* lblCardTotal;
+    QLabel* lblMsgNo;
+    QLabel* lblPath;
+    std::array<QPushButton*, 3> cmdPlay{};
+    std::array<QPushButton*, 3> cmdStop{};
+    QComboBox* cboSpeed;
+    QGroupBox* fraCardInfo;
+    QLabel* lblCardType;
+    QLabel* lblCpuVer;
+    QLabel* lblDataVer;
+
+    QLabel* imgCard;
+    std::array<QLabel*, 4> imgArrow{};
+    QLabel* imgMyComputer;
+    QLabel* imgTrashcan;
+    std::array<QLabel*, 5> imgData{};
+
+    QPushButton* cmdRefresh;
+    QPushButton* cmdHelp;
+    QPushButton* cmdPrint;
+    QPushButton* cmdBack;
+
+    // --- behaviour the tests drive -------------------------------------------
+    void optCard_Click(int index);
+    void selectOption(card::OptionGroup group, int index);
+    void chkMsgData_Click();
+    void tabMessage_Click(int page);
+    void cmdExecute_Click(int index);
+    void cmdRefresh_Click();
+    void psbRefreshCard(bool fForce);
+    void psbShowCardData();
+    void psbSetMessageGrid();
+    void psbSetCardState(int iState);
+    void tmrBlink_Timer();
+    void picCard_DblClick(int index);
+    int actionCode() const;
+    int cardState() const { return m_state; }
+    // The rows of the card data grid shown, as "fldNo" texts of column 2.
+    QStringList shownGridItems() const;
+
+    // The last message folder of the run (kept when the screen unloads).
+    static QString& lastMessageFolder();
+    // Whether the screen starts the standby guard while shown (tests of the
+    // screen alone turn it off: starting and ending it takes a second).
+    static bool& useStandbyGuard();
+
+    // CardScreenHost.
+    void setFormEnabled(bool enabled, bool refresh) override;
+    void setExecuteEnabled(bool on) override;
+    void setFrameEnabled(bool on) override;
+    void workingOpen(int max, const QString& text) override;
+    void workingText(const QString& text) override;
+    void workingValue(int value, bool over, int lastLength, int currentStep, int rawValue, int max) override;
+    void workingClose() override;
+    void clearOperationDate() override;
+    void closeScreen() override;
+    void setProjectName(const QString& name) override;
+    bool assignedMessagesOnly() const override;
+    bool firstStripVisible() const override;
+    int showDataErrors(const std::vector<card::Finding>& findings, card::CheckMode mode) override;
+    void processEvents() override;
+
+protected:
+    void saveOnUnload() override;
+    bool returnToOpener() override;
+    bool eventFilter(QObject* watched, QEvent* ev) override;
+
+private:
+    void formLoad();
+    void buildControls();
+    void setAction(int code);
+    void lblCardAction_Change();
+    void applyGridFilter();
+    void pldStatusChange(qint32 lStatus);
+    void pldPositionChange(qint32 lPosition, qint32 lTotalLength);
+
+    std::unique_ptr<card::PldCardControl> m_control;
+    std::unique_ptr<card::CardEngine> m_engine;
+    QPointer<frmWorking> m_working;
+    int m_state = 3;
+    int m_pressed = -1;
+    bool m_lineRoad = false;
+};
+
+// Registers the card screen with the screen registry.
+void registerCardScreen();
+
+} // namespace mk
