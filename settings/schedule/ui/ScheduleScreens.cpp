@@ -3,11 +3,17 @@
 #include "FormBase.h"
 #include "frmPattern.h"
 #include "frmPatternCopy.h"
+#include "frmSyukujitu.h"
 
 namespace mk {
 
 void registerScheduleScreens()
 {
+    // Modal: returns when the dialog closes.
+    registerScreen(QStringLiteral("frmSyukujitu"), [](QWidget* objForm, const QVariantList&) {
+        frmSyukujitu dlg(objForm ? objForm->window() : nullptr);
+        dlg.exec();
+    });
     registerScreen(QStringLiteral("frmPatternCopy"), [](QWidget* objForm, const QVariantList& args) {
         auto* f = new frmPatternCopy;
         f->msbShowForm(objForm, args.value(0).toInt());

@@ -6,6 +6,7 @@
 #include "DerivedFlags.h"
 #include "ErrorReport.h"
 #include "Globals.h"
+#include "HolidayList.h"
 #include "HtmlHelp.h"
 #include "MsgBox.h"
 #include "PatternButtons.h"
@@ -476,19 +477,13 @@ void frmPattern::psbReadDayStepData(int iPatternNo)
 
 void frmPattern::psbReadSyukujituSetting()
 {
-    if (gdbData.scalarInt(QStringLiteral("SELECT COUNT(*) FROM tblSyukujitu WHERE fldDay = 0")) == 0)
-        gdbData.exec(QStringLiteral("INSERT INTO tblSyukujitu (fldMonth, fldDay, fldName, fldComment, fldSyukujitu, "
-                                    "fldMonday) VALUES (0, 0, '', ?1, 255, 255)"),
-                     QStringLiteral("登録値保持用"));
-    sql::Statement st = gdbData.prepare(
-        QStringLiteral("SELECT fldSyukujitu, fldMonday FROM tblSyukujitu WHERE fldDay = 0 ORDER BY rowid LIMIT 1"));
-    st.step();
+    const holiday::Settings h = holiday::readSettings();
     // Showing the stored state is no user choice: the click handlers, which
     // store a choice, do not run here.
     const QSignalBlocker b1(chkSyukujitu);
     const QSignalBlocker b2(chkFurikae);
-    chkSyukujitu->setChecked(st.columnInt(0) != 255);
-    chkFurikae->setChecked(st.columnInt(1) != 255);
+    chkSyukujitu->setChecked(h.syukujitu != 255);
+    chkFurikae->setChecked(h.monday != 255);
 }
 
 void frmPattern::psbSetEnabled(bool f)

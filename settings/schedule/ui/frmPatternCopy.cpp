@@ -4,6 +4,7 @@
 #include "DayChartPicture.h"
 #include "DerivedFlags.h"
 #include "Globals.h"
+#include "HolidayList.h"
 #include "HtmlHelp.h"
 #include "PatternButtons.h"
 #include "PatternCopy.h"
@@ -225,14 +226,8 @@ void frmPatternCopy::psbReadYearPatternData()
 
 void frmPatternCopy::psbReadSyukujituCheck()
 {
-    if (gdbData.scalarInt(QStringLiteral("SELECT COUNT(*) FROM tblSyukujitu WHERE fldDay = 0")) == 0)
-        gdbData.exec(QStringLiteral("INSERT INTO tblSyukujitu (fldMonth, fldDay, fldName, fldComment, fldSyukujitu, "
-                                    "fldMonday) VALUES (0, 0, '', ?1, 255, 255)"),
-                     QStringLiteral("登録値保持用"));
-    const qint64 use = gdbData.scalarInt(
-        QStringLiteral("SELECT fldSyukujitu FROM tblSyukujitu WHERE fldDay = 0 ORDER BY rowid LIMIT 1"));
     const QSignalBlocker block(chkSyukujitu);
-    chkSyukujitu->setChecked(use != 255);
+    chkSyukujitu->setChecked(holiday::readSettings().syukujitu != 255);
 }
 
 void frmPatternCopy::chkSyukujitu_Click()

@@ -1,0 +1,182 @@
+#include "frmSyukujitu.h"
+
+#include "HolidayList.h"
+#include "NewSetFixture.h"
+#include "UcNumeric.h"
+
+#include "TestApp.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+
+namespace {
+
+class HolidayEditor : public mk::test::NewSetFixture {
+protected:
+    bool appReady = (mk::test::ensureApp(), true);
+    std::unique_ptr<mk::frmSyukujitu> dlg;
+
+    void open() { dlg = std::make_unique<mk::frmSyukujitu>(); }
+    template <typename T>
+    T* child(const QString& name)
+    {
+        T* w = dlg->findChild<T*>(name);
+        EXPECT_NE(w, nullptr) << name.toStdString();
+        return w;
+    }
+    QTableWidget* list() { return child<QTableWidget>(QStringLiteral("sstSyukujitu")); }
+    QString cell(int row, int col) { return list()->item(row - 1, col - 1)->text(); }
+    int rowOf(const QString& name)
+    {
+        for (int r = 1; r <= list()->rowCount(); ++r)
+            if (cell(r, 2) == name)
+                return r;
+        return 0;
+    }
+    void choose(int row)
+    {
+        list()->setCurrentCell(row - 1, 0);
+        QMouseEvent up(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::NoButton,
+                       Qt::NoModifier);
+        QApplication::sendEvent(list()->viewport(), &up);
+    }
+    UcNumeric* month() { return child<UcNumeric>(QStringLiteral("unmMonth")); }
+    UcNumeric* day() { return child<UcNumeric>(QStringLiteral("unmDay")); }
+    void registerIt() { child<QPushButton>(QStringLiteral("cmdSet"))->click(); }
+    static QString nameOf(int m, int d)
+    {
+        return gdbData.scalarText(QStringLiteral("SELECT fldName FROM tblSyukujitu WHERE fldMonth = ?1 AND fldDay = ?2"),
+                                  m, d);
+    }
+};
+
+TEST_F(HolidayEditor, ListsTheDefaultHolidays)
+{
+    open();
+    EXPECT_EQ(list()->rowCount(), 25);
+    EXPECT_EQ(cell(1, 1), QStringLiteral("　－月　　 　－日"));
+    EXPECT_EQ(cell(rowOf(QStringLiteral("成人の日")), 1), QStringLiteral("　１月 第２月曜日"));
+    EXPECT_EQ(cell(rowOf(QStringLiteral("春分の日")), 1), QStringLiteral("　３月２０,２１日"));
+    EXPECT_TRUE(list()->isColumnHidden(6));
+    EXPECT_EQ(dlg->currentRow(), 1);
+}
+
+TEST_F(HolidayEditor, EditorModesFollowTheRule)
+{
+    open();
+    choose(rowOf(QStringLiteral("成人の日")));
+    EXPECT_TRUE(child<QRadioButton>(QStringLiteral("optSyukujitu_1"))->isChecked());
+    EXPECT_EQ(child<QComboBox>(QStringLiteral("cboWeekNo"))->currentIndex(), 1);
+    EXPECT_EQ(child<QComboBox>(QStringLiteral("cboWeek"))->currentIndex(), 1);
+    EXPECT_FALSE(day()->isEnabled());
+
+    choose(rowOf(QStringLiteral("秋分の日")));
+    EXPECT_FALSE(month()->isEnabled());
+    EXPECT_EQ(month()->Value(), 9);
+    EXPECT_FALSE(child<QRadioButton>(QStringLiteral("optSyukujitu_0"))->isChecked());
+    EXPECT_FALSE(child<QRadioButton>(QStringLiteral("optSyukujitu_1"))->isEnabled());
+    child<QLineEdit>(QStringLiteral("txtComment"))->setText(QStringLiteral("秋の日"));
+    ui.answers = {mk::vbYes};
+    registerIt();
+    EXPECT_EQ(nameOf(9, 35), QStringLiteral("秋の日"));
+
+    // The national-holiday rule shows month 1 yet keeps its own month.
+    choose(1);
+    EXPECT_EQ(month()->Value(), 1);
+    EXPECT_FALSE(month()->isEnabled());
+    child<QLineEdit>(QStringLiteral("txtComment"))->setText(QStringLiteral("国民の祝日"));
+    ui.answers = {mk::vbYes};
+    registerIt();
+    EXPECT_EQ(nameOf(0, 36), QStringLiteral("国民の祝日"));
+
+    // Months limit the fixed day; a month change resets it.
+    const int free = static_cast<int>(mk::holiday::readHolidays().size()) + 1;
+    choose(free);
+    month()->setValue(2);
+    day()->setValue(29);
+    EXPECT_EQ(day()->Value(), 29);
+    month()->setValue(4);
+    EXPECT_EQ(day()->Value(), 1);
+    day()->setValue(31);
+    EXPECT_EQ(day()->Value(), 30);
+}
+
+TEST_F(HolidayEditor, AFreeRowNamingAnExistingDateRenamesThatRow)
+{
+    open();
+    const int free = static_cast<int>(mk::holiday::readHolidays().size()) + 1;
+    choose(free);
+    child<QLineEdit>(QStringLiteral("txtComment"))->setText(QStringLiteral("憲法の日"));
+    month()->setValue(5);
+    day()->setValue(3);
+    ui.answers = {mk::vbYes};
+    registerIt();
+    EXPECT_EQ(ui.numbers().back(), 4);
+    EXPECT_EQ(nameOf(5, 3), QStringLiteral("憲法の日"));
+    EXPECT_NE(rowOf(QStringLiteral("憲法の日")), free);
+    EXPECT_TRUE(cell(free, 1).isEmpty());
+
+    // A new n-th weekday on the free row.
+    choose(free);
+    child<QLineEdit>(QStringLiteral("txtComment"))->setText(QStringLiteral("秋祭り"));
+    month()->setValue(10);
+    child<QRadioButton>(QStringLiteral("optSyukujitu_1"))->click();
+    child<QComboBox>(QStringLiteral("cboWeekNo"))->setCurrentIndex(4);
+    child<QComboBox>(QStringLiteral("cboWeek"))->setCurrentIndex(6);
+    registerIt();
+    EXPECT_EQ(nameOf(10, 87), QStringLiteral("秋祭り"));
+    EXPECT_EQ(cell(free, 1), QStringLiteral("１０月 第５土曜日"));
+    EXPECT_EQ(dlg->currentRow(), free + 1);
+}
+
+TEST_F(HolidayEditor, NamesAreCutAndCleanedAtEntry)
+{
+    open();
+    auto* txt = child<QLineEdit>(QStringLiteral("txtComment"));
+    txt->setText({});
+    txt->insert(QStringLiteral("あいうえおかきくけこa"));  // 21 bytes
+    EXPECT_EQ(txt->text(), QStringLiteral("あいうえおかきくけこ"));
+    txt->setText({});
+    txt->insert(QStringLiteral("休😀日"));
+    EXPECT_EQ(txt->text(), QStringLiteral("休日"));
+    EXPECT_EQ(ui.beeps, 2);
+}
+
+TEST_F(HolidayEditor, MoreThanTwentyFiveHolidaysAreAllListed)
+{
+    for (int d = 1; d <= 12; ++d)
+        gdbData.exec(QStringLiteral("INSERT INTO tblSyukujitu VALUES (12, ?1, '年末', '', 8, 8)"), d);
+    open();
+    EXPECT_EQ(list()->rowCount(), 29);
+    EXPECT_EQ(cell(29, 2), QStringLiteral("年末"));
+
+    // Deleting one leaves a free row, but the list is still over full.
+    choose(29);
+    ui.answers = {mk::vbYes};
+    child<QPushButton>(QStringLiteral("cmdDelete"))->click();
+    EXPECT_TRUE(cell(29, 1).isEmpty());
+    child<QLineEdit>(QStringLiteral("txtComment"))->setText(QStringLiteral("新"));
+    month()->setValue(12);
+    day()->setValue(30);
+    registerIt();
+    EXPECT_EQ(gdbData.scalarInt(QStringLiteral("SELECT COUNT(*) FROM tblSyukujitu WHERE fldMonth = 12 AND fldDay = 30")),
+              0);
+}
+
+TEST_F(HolidayEditor, Screenshot)
+{
+    const QString dir = qEnvironmentVariable("MK_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "MK_SCREENSHOT_DIR not set";
+    open();
+    dlg->show();
+    QCoreApplication::processEvents();
+    dlg->grab().save(dir + QStringLiteral("/frmSyukujitu.png"));
+    dlg->hide();
+}
+
+} // namespace
