@@ -36,13 +36,27 @@ frmMain::frmMain(QWidget* parent)
     align->setObjectName(QStringLiteral("mnuWindowAlign"));
     connect(align, &QAction::triggered, this, &frmMain::alignActiveTopLeft);
 
+    // One Window menu at a time: the frame's only for a screen without a
+    // menu bar of its own.
+    connect(m_mdi, &QMdiArea::subWindowActivated, this, &frmMain::updateOwnMenu);
+
     setWindowTitle(kAppTitle);
     resize(1024, 768);
     setScreenHost(this);
 }
 
+void frmMain::updateOwnMenu()
+{
+    QMdiSubWindow* sub = m_mdi->currentSubWindow();
+    const bool screenHasMenu = sub && sub->isVisible() && sub->widget()
+                               && sub->widget()->findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly);
+    menuBar()->setVisible(!screenHasMenu);
+}
+
 frmMain::~frmMain()
 {
+    // The area closes its windows after this part of the frame has gone.
+    disconnect(m_mdi, nullptr, this, nullptr);
     if (screenHost() == this)
         setScreenHost(nullptr);
 }

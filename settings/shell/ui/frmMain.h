@@ -27,6 +27,8 @@ public:
 
     // "左上に揃える": the active screen to the frame's top-left corner.
     void alignActiveTopLeft();
+    // Shows the frame's own menu bar only while the screen in front has none.
+    void updateOwnMenu();
 
 signals:
     // The frame has done its exit work; the program may end.

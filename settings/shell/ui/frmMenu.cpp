@@ -26,6 +26,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -210,6 +211,7 @@ void frmMenu::buildMenuBar()
             a->setShortcut(key);
             a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
             addAction(a);
+            m_keyActions.emplace_back(a, key);
         }
         connect(a, &QAction::triggered, this, slot);
         return a;
@@ -301,6 +303,46 @@ void frmMenu::showIdentity(const FileIdentity& id)
     lblFileDate->setText(id.date);
     if (frmMain* frame = mainFrame())
         frame->setWindowTitle(id.frameCaption);
+}
+
+void frmMenu::bindKeysToWindow()
+{
+    QWidget* top = window();
+    if (top == this || !m_menuKeys.empty())
+        return;
+    // Inside an MDI window Qt matches keys only while the focus is in it;
+    // on the frame they match while the frame is active.
+    for (const auto& [action, key] : m_keyActions) {
+        removeAction(action);
+        action->setShortcutContext(Qt::WindowShortcut);
+        top->addAction(action);
+    }
+    for (QMenu* m : {mnuFile, mnuOption, mnuWindow, mnuHelp}) {
+        auto* sc = new QShortcut(QKeySequence::mnemonic(m->title()), top);
+        sc->setContext(Qt::WindowShortcut);
+        // The menu bar's own mnemonic may match too when the focus is here.
+        auto open = [this, m] {
+            if (m->menuAction()->isEnabled())
+                menuBar->setActiveAction(m->menuAction());
+        };
+        connect(sc, &QShortcut::activated, this, open);
+        connect(sc, &QShortcut::activatedAmbiguously, this, open);
+        m_menuKeys.push_back(sc);
+    }
+    frameWindow()->installEventFilter(this);
+    installEventFilter(this);
+    updateKeys();
+}
+
+// The keys are live only while the menu is the screen in front and enabled:
+// another screen may use the same keys.
+void frmMenu::updateKeys()
+{
+    const bool live = frameWindow()->isVisible() && frameWindow()->isEnabled() && isEnabled();
+    for (const auto& [action, key] : m_keyActions)
+        action->setShortcut(live ? key : QKeySequence());
+    for (QShortcut* sc : m_menuKeys)
+        sc->setEnabled(live);
 }
 
 void frmMenu::psbMenuEnabled(bool fEnabled)
@@ -558,6 +600,13 @@ void frmMenu::hoverButton(int index, const QPoint& pos)
 
 bool frmMenu::eventFilter(QObject* watched, QEvent* ev)
 {
+    if ((watched == this || watched == frameWindow()) && !m_menuKeys.empty()) {
+        const QEvent::Type t = ev->type();
+        if (t == QEvent::Show || t == QEvent::Hide || t == QEvent::EnabledChange)
+            updateKeys();
+        if (watched != this)
+            return false;
+    }
     if (!picHint)  // still building
         return FormBase::eventFilter(watched, ev);
     QWidget* body = picHint->parentWidget();
@@ -658,6 +707,7 @@ void registerMainMenu()
             sub->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
             sub->setAttribute(Qt::WA_DeleteOnClose, false);
             sub->hide();
+            menu->bindKeysToWindow();
         }
         menu->formLoad();
     });

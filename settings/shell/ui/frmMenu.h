@@ -6,7 +6,11 @@
 #include "MainMenu.h"
 #include "ProjectFile.h"
 
+#include <QKeySequence>
+
 #include <array>
+#include <utility>
+#include <vector>
 
 class QAction;
 class QCheckBox;
@@ -15,6 +19,7 @@ class QLabel;
 class QMenu;
 class QMenuBar;
 class QPushButton;
+class QShortcut;
 class QTimer;
 
 namespace mk {
@@ -67,6 +72,11 @@ public:
     // The index of the button whose hint the hint box holds.
     int hintIndex() const { return m_hintIndex; }
 
+    // Moves the menu's keys (Ctrl+N, Alt+F, ...) to the window that holds
+    // the menu, so that they work whenever the menu is the screen in front,
+    // wherever the focus went after a dialog.
+    void bindKeysToWindow();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* ev) override;
 
@@ -94,6 +104,10 @@ private:
     void leaveMenu();
     void backToMenu();
 
+    void updateKeys();
+
+    std::vector<std::pair<QAction*, QKeySequence>> m_keyActions;
+    std::vector<QShortcut*> m_menuKeys;
     std::array<QString, kMenuButtons> masHint;
     int m_hintIndex = -1;
     bool m_shownChange = false;

@@ -22,7 +22,13 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -227,6 +233,72 @@ TEST_F(MenuTest, ButtonsOpenTheirScreensOnlyWhenBuiltIn)
     menu->msbBackForm(QStringLiteral("frmShowFlow"), 0);
     EXPECT_TRUE(menu->frameWindow()->isVisible());
     EXPECT_TRUE(menu->tmrNow->isActive());
+}
+
+TEST_F(MenuTest, MenuKeysWorkAfterADialogHasClosed)
+{
+    start();
+    frame->activateWindow();
+    QApplication::setActiveWindow(frame.get());
+    ASSERT_TRUE(spinUntil([&] { return QApplication::activeWindow() == frame.get(); }));
+
+    // A box opened and closed from the menu, as every command's boxes are.
+    QTimer::singleShot(50, [] {
+        if (QWidget* box = QApplication::activeModalWidget())
+            box->close();
+    });
+    {
+        QMessageBox box(QMessageBox::Information, QStringLiteral("t"), QStringLiteral("x"), QMessageBox::Ok, frame.get());
+        box.exec();
+    }
+    QApplication::setActiveWindow(frame.get());
+    QCoreApplication::processEvents();
+    // Wherever the focus went: the menu's window no longer holds it.
+    if (QWidget* f = QApplication::focusWidget())
+        f->clearFocus();
+
+    int opened = 0;
+    port.fileAnswers = {QString()};
+    QObject::connect(menu->findChild<QAction*>(QStringLiteral("mnuFileOpen")), &QAction::triggered, [&] { ++opened; });
+    QTest::keyClick(frame.get(), Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(opened, 1);
+    QTest::keyClick(frame.get(), Qt::Key_F, Qt::AltModifier);
+    EXPECT_TRUE(spinUntil([&] { return menu->mnuFile->isVisible(); }));
+    menu->mnuFile->close();
+
+    // Another screen in front: the keys are its own.
+    menu->frameWindow()->hide();
+    QTest::keyClick(frame.get(), Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(opened, 1);
+    menu->frameWindow()->show();
+    QTest::keyClick(frame.get(), Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(opened, 2);
+}
+
+TEST_F(MenuTest, OneWindowMenuAtATime)
+{
+    start();
+    auto windowMenus = [&] {
+        int n = 0;
+        for (QMenuBar* bar : frame->findChildren<QMenuBar*>()) {
+            if (!bar->isVisible())
+                continue;
+            for (QAction* a : bar->actions())
+                n += a->text() == QStringLiteral("ｳｨﾝﾄﾞｳ(&W)");
+        }
+        return n;
+    };
+    frame->mdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(menu->frameWindow()));
+    EXPECT_EQ(windowMenus(), 1);
+    EXPECT_FALSE(frame->menuBar()->isVisible());
+
+    // A screen without a menu bar of its own in front: the frame's menu shows.
+    auto* plain = frame->addScreen(new QWidget);
+    plain->show();
+    frame->mdiArea()->setActiveSubWindow(plain);
+    EXPECT_TRUE(frame->menuBar()->isVisible());
+    frame->mdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(menu->frameWindow()));
+    EXPECT_EQ(windowMenus(), 1);
 }
 
 TEST_F(MenuTest, HintsShowForDisabledButtonsToo)
