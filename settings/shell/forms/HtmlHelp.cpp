@@ -5,16 +5,22 @@
 #include "Globals.h"
 #include "MsgBox.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPrinterInfo>
+#include <QPushButton>
+#include <QScreen>
+#include <QShortcut>
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <algorithm>
 #include <exception>
 
 namespace mk {
@@ -37,20 +43,98 @@ public:
         browser->setObjectName(QStringLiteral("txtHelp"));
         browser->setOpenExternalLinks(false);
         browser->setSearchPaths({helpFolder()});
+        cmdBack = new QPushButton(QStringLiteral("← 戻る"), this);
+        cmdBack->setObjectName(QStringLiteral("cmdBack"));
+        cmdBack->setEnabled(false);
+        cmdForward = new QPushButton(QStringLiteral("進む →"), this);
+        cmdForward->setObjectName(QStringLiteral("cmdForward"));
+        cmdForward->setEnabled(false);
+        for (QPushButton* b : {cmdBack, cmdForward})
+            b->setFocusPolicy(Qt::NoFocus);
+        connect(cmdBack, &QPushButton::clicked, browser, &QTextBrowser::backward);
+        connect(cmdForward, &QPushButton::clicked, browser, &QTextBrowser::forward);
+        connect(browser, &QTextBrowser::backwardAvailable, cmdBack, &QPushButton::setEnabled);
+        connect(browser, &QTextBrowser::forwardAvailable, cmdForward, &QPushButton::setEnabled);
+        auto* close = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+        connect(close, &QShortcut::activated, this, &QWidget::close);
+        auto* back = new QShortcut(QKeySequence::Back, this);
+        connect(back, &QShortcut::activated, browser, &QTextBrowser::backward);
+        auto* forward = new QShortcut(QKeySequence::Forward, this);
+        connect(forward, &QShortcut::activated, browser, &QTextBrowser::forward);
+
+        auto* bar = new QHBoxLayout;
+        bar->setContentsMargins(6, 6, 6, 0);
+        bar->addWidget(cmdBack);
+        bar->addWidget(cmdForward);
+        bar->addStretch(1);
         auto* col = new QVBoxLayout(this);
         col->setContentsMargins(0, 0, 0, 0);
+        col->addLayout(bar);
         col->addWidget(browser);
-        resize(640, 560);
+        fitToScreen();
     }
+
+    // 640 x 560 where the screen allows, never past its usable area.
+    void fitToScreen()
+    {
+        QScreen* screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
+        if (!screen)
+            return;
+        const QRect area = screen->availableGeometry();
+        // Room for the title bar and borders the window system adds.
+        const QSize size(std::min(640, area.width() - 16), std::min(560, area.height() - 48));
+        resize(size);
+        QPoint at = area.center() - QPoint(size.width() / 2, size.height() / 2);
+        at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() - size.width() - 16)));
+        at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() - size.height() - 48)));
+        move(at);
+    }
+
     QTextBrowser* browser;
+    QPushButton* cmdBack;
+    QPushButton* cmdForward;
 };
 
 QPointer<HelpWindow> g_help;
+QPointer<QWidget> g_helpHome;   // the owner outside any modal window
+
+// A modal window (the welcome window, a question) blocks every window but
+// its own: the help window rides on it while it is open, in front and
+// usable, and goes back to the frame when it closes.
+class ModalFollower : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* ev) override
+    {
+        if (ev->type() == QEvent::Hide && g_help && g_help->parentWidget() == watched) {
+            const bool open = !g_help->isHidden();
+            const QRect at = g_help->geometry();
+            g_help->setParent(g_helpHome, Qt::Window);
+            g_help->setGeometry(at);
+            if (open)
+                g_help->show();
+        }
+        return false;
+    }
+};
 
 HelpWindow* ensureHelp(QWidget* owner)
 {
+    if (owner)
+        g_helpHome = owner->window();
+    QWidget* modal = QApplication::activeModalWidget();
+    QWidget* parent = modal ? modal : g_helpHome.data();
     if (!g_help) {
-        g_help = new HelpWindow(owner ? owner->window() : nullptr);
+        g_help = new HelpWindow(parent);
+    } else if (g_help->parentWidget() != parent) {
+        const QRect at = g_help->geometry();
+        g_help->setParent(parent, Qt::Window);
+        g_help->setGeometry(at);
+    }
+    if (modal) {
+        static ModalFollower follower;
+        modal->removeEventFilter(&follower);
+        modal->installEventFilter(&follower);
     }
     return g_help;
 }

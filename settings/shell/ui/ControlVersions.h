@@ -1,7 +1,7 @@
 #pragma once
 // What the version window reads of the card reader/writer control. The
-// control registers a factory when it is built into the program; until then
-// the window shows placeholders.
+// program registers the control's factory at start (useControlVersions);
+// without one the window shows placeholders.
 #include <QString>
 
 #include <functional>
@@ -23,5 +23,7 @@ public:
 using VersionSourceFactory = std::function<std::unique_ptr<VersionSource>()>;
 void setVersionSourceFactory(VersionSourceFactory factory);
 std::unique_ptr<VersionSource> createVersionSource();
+// Registers the factory over the control library Pld_MkEnl.
+void useControlVersions();
 
 } // namespace mk

@@ -1,6 +1,7 @@
 #include "ProgramStart.h"
 
 #include "AppPath.h"
+#include "ControlVersions.h"
 #include "DebugLog.h"
 #include "FormBase.h"
 #include "Fonts.h"
@@ -66,6 +67,7 @@ int runProgram(QApplication& app) { return runProgram(app, QCoreApplication::arg
 int runProgram(QApplication& app, const QStringList& args)
 {
     registerFontSubstitutions();
+    useControlVersions();
     frmMain frame;
     bool ended = false;
     QObject::connect(&frame, &frmMain::unloaded, &app, [&ended] {

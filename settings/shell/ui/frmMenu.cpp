@@ -153,11 +153,13 @@ void frmMenu::buildControls()
     lblService->setGeometry(10, 400, 70, 18);
     lblService->hide();
     lblService->installEventFilter(this);
-    // An invisible place for the service gesture.
+    // An invisible place for the service gesture (480, 480 twips; 1695 x 615
+    // twips), under the buttons where they meet.
     lblHidden = new QLabel(body);
     lblHidden->setObjectName(QStringLiteral("lblHidden"));
-    lblHidden->setGeometry(0, 0, 56, 30);
+    lblHidden->setGeometry(32, 32, 113, 41);
     lblHidden->installEventFilter(this);
+    lblHidden->lower();
 
     fraOpenFile = new QGroupBox(QStringLiteral("編集中のファイル"), body);
     fraOpenFile->setObjectName(QStringLiteral("fraOpenFile"));
@@ -178,9 +180,13 @@ void frmMenu::buildControls()
 
     picHint = new QWidget(body);
     picHint->setObjectName(QStringLiteral("picHint"));
-    picHint->setAutoFillBackground(true);
-    picHint->setPalette(QPalette(palette().color(QPalette::ToolTipText), palette().color(QPalette::ToolTipBase)));
-    picHint->setStyleSheet(QStringLiteral("#picHint { border: 1px solid palette(shadow); }"));
+    // Opaque: a style sheet on a plain widget paints nothing unless it names
+    // the background, and the date and time lie under the box.
+    picHint->setAttribute(Qt::WA_StyledBackground);
+    picHint->setStyleSheet(QStringLiteral("#picHint { background-color: %1; border: 1px solid palette(shadow); }"
+                                          " #picHint QLabel { color: %2; background: transparent; }")
+                               .arg(palette().color(QPalette::ToolTipBase).name(),
+                                    palette().color(QPalette::ToolTipText).name()));
     picHint->setGeometry(0, 0, 420, 48);
     picHint->setFocusPolicy(Qt::StrongFocus);
     picHint->installEventFilter(this);
@@ -600,6 +606,10 @@ void frmMenu::hoverButton(int index, const QPoint& pos)
 
 bool frmMenu::eventFilter(QObject* watched, QEvent* ev)
 {
+    if (ev->type() == QEvent::Resize && watched == frameWindow()->parentWidget() && frameWindow() != this) {
+        centre();
+        return false;
+    }
     if ((watched == this || watched == frameWindow()) && !m_menuKeys.empty()) {
         const QEvent::Type t = ev->type();
         if (t == QEvent::Show || t == QEvent::Hide || t == QEvent::EnabledChange)
@@ -708,6 +718,10 @@ void registerMainMenu()
             sub->setAttribute(Qt::WA_DeleteOnClose, false);
             sub->hide();
             menu->bindKeysToWindow();
+            // Centred again whenever the frame's area changes size (maximised
+            // after the menu was placed, or resized later).
+            if (QWidget* area = sub->parentWidget())
+                area->installEventFilter(menu);
         }
         menu->formLoad();
     });

@@ -301,6 +301,37 @@ TEST_F(MenuTest, OneWindowMenuAtATime)
     EXPECT_EQ(windowMenus(), 1);
 }
 
+TEST_F(MenuTest, LayoutHintBoxGestureAreaAndCentring)
+{
+    start();
+    // The service gesture's place: 480, 480 twips, 1695 x 615 twips.
+    EXPECT_EQ(menu->lblHidden->geometry(), QRect(32, 32, 113, 41));
+
+    // The hint box over the date and time hides them.
+    menu->lblHint->clear();
+    menu->picHint->move(menu->lblToday->geometry().topLeft() - QPoint(20, 4));
+    menu->picHint->show();
+    const QImage shot = menu->picHint->parentWidget()->grab().toImage();
+    const QRect inside = menu->picHint->geometry().adjusted(2, 2, -2, -2) & menu->lblToday->geometry();
+    ASSERT_FALSE(inside.isEmpty());
+    const QRgb fill = shot.pixel(inside.topLeft());
+    int other = 0;
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            other += shot.pixel(x, y) != fill;
+    EXPECT_EQ(other, 0) << "the date shows through the hint box";
+    EXPECT_EQ(QColor(fill), menu->palette().color(QPalette::ToolTipBase));
+
+    // Maximised after the menu was placed: it is centred again.
+    frame->resize(1400, 1000);
+    QWidget* win = menu->frameWindow();
+    QWidget* area = win->parentWidget();
+    EXPECT_TRUE(spinUntil([&] { return area->width() > 1200; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(win->x(), (area->width() - win->width()) / 2);
+    EXPECT_EQ(win->y(), (area->height() - win->height()) / 2);
+}
+
 TEST_F(MenuTest, HintsShowForDisabledButtonsToo)
 {
     folder.master(QStringLiteral("UPDATE tblSetting SET fldHint = 'タイマーの説明' WHERE fldSetNo = 206"));

@@ -1,3 +1,4 @@
+#include "ControlState.h"
 #include "ControlVersions.h"
 #include "FormBase.h"
 #include "Globals.h"
@@ -6,12 +7,20 @@
 #include "frmAbout.h"
 #include "frmWelcome.h"
 #include "frmWorking.h"
+#include "Pld_MkEnl.h"
 #include "TestApp.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
+#include <QTemporaryDir>
+#include <QPointer>
+#include <QScreen>
+#include <QTest>
 #include <QTextBrowser>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -118,6 +127,28 @@ TEST_F(SmallWindows, VersionWindowReadsTheControl)
     EXPECT_EQ(about.cmdOK->toolTip(), QStringLiteral("メニュー画面に戻ります。"));
 }
 
+TEST_F(SmallWindows, VersionWindowReadsTheEmulatedReaderThroughTheControl)
+{
+    QTemporaryDir dir;
+    const QString image = dir.filePath(QStringLiteral("card.img"));
+    ASSERT_EQ(QProcess::execute(QStringLiteral(PLDTOOL_BIN),
+                                {QStringLiteral("create"), image, QStringLiteral("--firmware"), QStringLiteral("0123")}),
+              0);
+    qputenv("PLD740_CARD_IMAGE", QFile::encodeName(image));
+    mk::resetControlModule();
+    mk::useControlVersions();
+    {
+        mk::frmAbout about;
+        EXPECT_EQ(about.lblActiveX->text(), QStringLiteral("Control Ver.") + mk::Pld_MkEnl().MyVersion());
+        EXPECT_FALSE(about.lblActiveX->text().contains(QStringLiteral("—")));
+        EXPECT_EQ(about.lblPLD_CPU->text(), QStringLiteral("CPU Ver.1.23"));
+        EXPECT_FALSE(about.lblDriver->text().contains(QStringLiteral("—")));
+    }
+    mk::setVersionSourceFactory(nullptr);
+    qunsetenv("PLD740_CARD_IMAGE");
+    mk::resetControlModule();
+}
+
 TEST_F(SmallWindows, WelcomeButtonsOpenOnlyScreensThatExist)
 {
     {
@@ -165,6 +196,52 @@ TEST_F(SmallWindows, PrintEntryChecksThePrinterFirst)
     gsbPrint(12, 101);
     ASSERT_EQ(dialogs.size(), 1u);
     EXPECT_EQ(dialogs[0], std::make_pair(12, 101));
+}
+
+TEST_F(SmallWindows, HelpFromAModalWindowIsInFrontUsableAndFitsTheScreen)
+{
+    mk::setHelpFolder(QStringLiteral(MK_HELP_SOURCE_DIR));
+    QWidget frame;
+    frame.show();
+    mk::frmWelcome welcome(&frame);
+    QPointer<QWidget> helpDuring;
+    bool helpOnModal = false;
+    QTimer::singleShot(0, [&] {
+        welcome.findChild<QPushButton*>(QStringLiteral("cmdHelp"))->click();
+        helpDuring = mk::helpWindow();
+        // A window of the modal one is the only kind it does not block.
+        helpOnModal = helpDuring && helpDuring->parentWidget() == &welcome && helpDuring->isVisible();
+        welcome.reject();
+    });
+    welcome.exec();
+    EXPECT_TRUE(helpOnModal);
+    // The welcome window has gone; the help stays, now the frame's.
+    ASSERT_NE(mk::helpWindow(), nullptr);
+    QWidget* help = mk::helpWindow();
+    EXPECT_EQ(help->parentWidget(), &frame);
+    EXPECT_TRUE(help->isVisible());
+    const QRect area = help->screen()->availableGeometry();
+    EXPECT_TRUE(area.contains(help->frameGeometry())) << help->frameGeometry().bottom() << " " << area.bottom();
+
+    // Back and forward over the pages seen, Escape closes.
+    auto* browser = help->findChild<QTextBrowser*>(QStringLiteral("txtHelp"));
+    auto* back = help->findChild<QPushButton*>(QStringLiteral("cmdBack"));
+    auto* forward = help->findChild<QPushButton*>(QStringLiteral("cmdForward"));
+    ASSERT_TRUE(browser && back && forward);
+    const QString welcomePage = browser->toPlainText();
+    gsbShowHelp(&frame, 1);
+    const QString contents = browser->toPlainText();
+    ASSERT_NE(contents, welcomePage);
+    ASSERT_TRUE(back->isEnabled());
+    back->click();
+    EXPECT_EQ(browser->toPlainText(), welcomePage);
+    ASSERT_TRUE(forward->isEnabled());
+    forward->click();
+    EXPECT_EQ(browser->toPlainText(), contents);
+    help->activateWindow();
+    QTest::keyClick(help, Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(mk::helpWindow(), nullptr);
 }
 
 TEST_F(SmallWindows, EveryTopicTheScreensUseHasAPage)
