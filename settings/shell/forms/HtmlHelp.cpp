@@ -74,7 +74,8 @@ public:
         fitToScreen();
     }
 
-    // 640 x 560 where the screen allows, never past its usable area.
+    // 640 x 560 where the screen allows, never past its usable area, at its
+    // top-right corner: beside the window it explains rather than over it.
     void fitToScreen()
     {
         QScreen* screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
@@ -84,7 +85,7 @@ public:
         // Room for the title bar and borders the window system adds.
         const QSize size(std::min(640, area.width() - 16), std::min(560, area.height() - 48));
         resize(size);
-        QPoint at = area.center() - QPoint(size.width() / 2, size.height() / 2);
+        QPoint at(area.right() - size.width() - 16 - 8, area.top() + 8);
         at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() - size.width() - 16)));
         at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() - size.height() - 48)));
         move(at);

@@ -68,6 +68,7 @@ int runProgram(QApplication& app, const QStringList& args)
 {
     registerFontSubstitutions();
     useControlVersions();
+    QApplication::setWindowIcon(programIcon());
     frmMain frame;
     bool ended = false;
     QObject::connect(&frame, &frmMain::unloaded, &app, [&ended] {

@@ -65,8 +65,7 @@ frmAbout::frmAbout(QWidget* owner)
 
     imgIcon = new QLabel(this);
     imgIcon->setObjectName(QStringLiteral("imgIcon"));
-    if (owner)
-        imgIcon->setPixmap(owner->window()->windowIcon().pixmap(32, 32));
+    imgIcon->setPixmap((owner ? owner->window()->windowIcon() : QApplication::windowIcon()).pixmap(32, 32));
 
     lblTitle = new QLabel(kAppTitle, this);
     lblTitle->setObjectName(QStringLiteral("lblTitle"));

@@ -8,10 +8,16 @@
 #include "frmWorking.h"
 
 #include <QCloseEvent>
+#include <QFont>
+#include <QIcon>
+#include <QPainter>
+#include <QPixmap>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPointer>
+
+#include <algorithm>
 
 namespace mk {
 namespace {
@@ -19,6 +25,31 @@ QPointer<frmMain> g_frame;
 }
 
 frmMain* mainFrame() { return g_frame.data(); }
+
+QIcon programIcon()
+{
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64}) {
+        QPixmap pm(size, size);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(64, 96, 200));
+        p.drawRoundedRect(QRectF(0, 0, size, size), size / 6.0, size / 6.0);
+        p.setBrush(QColor(255, 192, 128));
+        p.drawRect(QRectF(size * 0.12, size * 0.62, size * 0.76, size * 0.24));
+        QFont f(QStringLiteral("Liberation Sans"));
+        f.setBold(true);
+        f.setPixelSize(std::max(6, size * 9 / 20));
+        p.setFont(f);
+        p.setPen(Qt::white);
+        p.drawText(QRectF(0, 0, size, size * 0.62), Qt::AlignCenter, QStringLiteral("MK"));
+        p.end();
+        icon.addPixmap(pm);
+    }
+    return icon;
+}
 
 frmMain::frmMain(QWidget* parent)
     : QMainWindow(parent)
@@ -40,6 +71,7 @@ frmMain::frmMain(QWidget* parent)
     // menu bar of its own.
     connect(m_mdi, &QMdiArea::subWindowActivated, this, &frmMain::updateOwnMenu);
 
+    setWindowIcon(programIcon());
     setWindowTitle(kAppTitle);
     resize(1024, 768);
     setScreenHost(this);

@@ -5,6 +5,7 @@
 #include "HtmlHelp.h"
 #include "ScriptedUiPort.h"
 #include "frmAbout.h"
+#include "frmMain.h"
 #include "frmWelcome.h"
 #include "frmWorking.h"
 #include "Pld_MkEnl.h"
@@ -138,7 +139,9 @@ TEST_F(SmallWindows, VersionWindowReadsTheEmulatedReaderThroughTheControl)
     mk::resetControlModule();
     mk::useControlVersions();
     {
-        mk::frmAbout about;
+        mk::frmMain frame;
+        mk::frmAbout about(&frame);
+        EXPECT_FALSE(about.imgIcon->pixmap().isNull());
         EXPECT_EQ(about.lblActiveX->text(), QStringLiteral("Control Ver.") + mk::Pld_MkEnl().MyVersion());
         EXPECT_FALSE(about.lblActiveX->text().contains(QStringLiteral("—")));
         EXPECT_EQ(about.lblPLD_CPU->text(), QStringLiteral("CPU Ver.1.23"));
