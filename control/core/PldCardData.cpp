@@ -117,13 +117,16 @@ int32_t PldCore::pldWriteCardData(const std::string& fileName, const CardBlockFl
         if ((r = pldWriteHeader(h.data())))
             return r;
     }
-    // journal page
+    // journal page: a marker that names an operation would stop the area
+    // writes behind it, so such a page goes to the card after them.
+    std::vector<uint8_t> bb(kSizeBB);
+    bool bbLast = false;
     if (flags[cbfJournal]) {
-        std::vector<uint8_t> bb(kSizeBB);
         if ((r = pldReadSystemBlock(kOwnerJournal, bb.data(), kSizeBB, h.data())))
             return r;
         apply(flags[cbfJournal], bb.data(), f + fileArea(kOwnerJournal).offset, 0, 511, 0xFF);
-        if ((r = pldWriteSystemBlock(kOwnerJournal, bb.data(), kSizeBB, h.data())))
+        bbLast = bb[0] != kJournalIdle;
+        if (!bbLast && (r = pldWriteSystemBlock(kOwnerJournal, bb.data(), kSizeBB, h.data())))
             return r;
     }
     // CC
@@ -179,7 +182,9 @@ int32_t PldCore::pldWriteCardData(const std::string& fileName, const CardBlockFl
         return r;
     if ((r = patchArea(kOwnerDC, {{cbfOperationSetting, 0, kSizeDC - 1}})))
         return r;
-    return patchArea(kOwnerDD, {{cbfOperationData, 0, kSizeDD - 1}});
+    if ((r = patchArea(kOwnerDD, {{cbfOperationData, 0, kSizeDD - 1}})))
+        return r;
+    return bbLast ? pldWriteSystemBlock(kOwnerJournal, bb.data(), kSizeBB, h.data()) : int32_t(kDone);
 }
 
 } // namespace pld

@@ -52,8 +52,6 @@ int32_t PldCore::pldFormat()
     std::vector<uint8_t> h(kHeaderSize);
     pldDisconnect();
     int32_t r = pldReadHeader(h.data());
-    // A unit header with impossible block counts is formatted like a
-    // foreign card: its map cannot be trusted.
     // A unit header that is damaged, or whose map cannot be trusted, is
     // formatted like a foreign card: every block is erased.
     int detected = state_.cardKind;
@@ -124,7 +122,8 @@ int32_t PldCore::pldFormatCard(int detectedKind, int newKind)
 // one: the new header (journal where it was, the reserved blocks on blocks
 // that were already free) goes to the card under journal 0 before any block
 // is erased, and the repair of 0 erases whatever the new map lists as free.
-// 107 when the old map has too few free blocks for that.
+// 107 when the old map has too few free blocks for that, or one of them
+// fails its erase: the caller then erases every block instead.
 int32_t PldCore::formatKeepingData(const uint8_t* old, uint8_t* nh)
 {
     const uint32_t n = hdrBlocks(nh);
@@ -155,12 +154,16 @@ int32_t PldCore::formatKeepingData(const uint8_t* old, uint8_t* nh)
     setLength(int32_t(used.size()));
     if (int32_t r = pldSetJournal(kJournalWriting, j))
         return r;
-    // The reserved blocks start blank even where a free block held strays.
+    // The reserved blocks start blank even where a free block held strays;
+    // one that fails its erase sends the format the way that erases all.
     for (uint32_t b = 1; b < n; ++b) {
         if (b == j || map[b] == kOwnerFree || map[b] == kOwnerBad)
             continue;
         PumpMessages();
-        if (int32_t r = pldEraseBlock(b))
+        int32_t r = pldEraseBlock(b);
+        if (r == kEraseError)
+            return kNoFreeBlock;
+        if (r)
             return r;
     }
     state_.cardKind = kKindUnit;

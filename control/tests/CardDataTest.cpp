@@ -225,3 +225,20 @@ TEST(CardDataBlank, UnformattedCardIs111)
     EXPECT_EQ(rig.core->pldReadCardData(rig.path("x")), 111);
     EXPECT_EQ(rig.core->pldWriteCardData(rig.path("x"), none, false), 111);
 }
+
+// A journal page that names an operation goes to the card after the areas,
+// which it would otherwise stop; the card then asks for the repair.
+TEST_F(CardData, PendingJournalPageIsWrittenLast)
+{
+    auto f = readCard();
+    f[5120] = kJournalWriting;
+    f[5632 + 300] ^= 0x5A;   // a CC byte the card does not have yet
+    writeFile(file + "2", f);
+    CardBlockFlags all;
+    all.fill(1);
+    ASSERT_EQ(rig.core->pldWriteCardData(file + "2", all, false), 0);
+    EXPECT_EQ(rig.core->pldCheckCard(), 610);
+    ASSERT_EQ(rig.core->pldRepair(610), 0);
+    auto back = readCard();
+    EXPECT_EQ(back[5632 + 300], f[5632 + 300]);
+}

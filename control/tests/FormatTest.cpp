@@ -64,6 +64,19 @@ TEST(Format, UsedCardErasesWhatWasInUseAndKeepsBadBlocksBad)
     for (const auto& e : rig.emu->log)
         erases += e.code == 0x01 && e.block != 0;
     EXPECT_LT(erases, 30);   // only the blocks in use
+
+    // A free block taken for a reserved one fails its erase: it turns bad
+    // and the format still succeeds.
+    uint32_t firstFree = 1;
+    while (hdrMap(h.data())[firstFree] != kOwnerFree)
+        ++firstFree;
+    rig.emu->faults.eraseFails = {firstFree};
+    EXPECT_EQ(rig.core->pldFormat(), 0);
+    h = cardHeader(rig);
+    EXPECT_EQ(hdrMap(h.data())[firstFree], kOwnerBad);
+    EXPECT_EQ(hdrBad(h.data()), 3);
+    EXPECT_TRUE(headerAddsUp(h));
+    EXPECT_EQ(rig.core->pldCheckCard(), 0);
 }
 
 TEST(Format, ForeignCardOrCardLeftMidWriteIsErasedWhole)

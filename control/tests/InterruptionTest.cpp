@@ -195,14 +195,16 @@ struct Sweep : ::testing::Test {
                 return neither;
             expectNoBlockLost(rig, badBefore);
             const Items now = snapshot(rig);
+            bool cutNeither = false;
             for (const auto& [name, value] : now) {
                 bool oldOrNew = (!wasBlank && value == before.at(name)) || value == after.at(name);
-                if (!oldOrNew && name == op.mayEmpty) {
-                    ++neither;
+                if (!oldOrNew && (name == op.mayEmpty || op.mayEmpty == "any item")) {
+                    cutNeither = true;
                     continue;
                 }
                 EXPECT_TRUE(oldOrNew) << name;
             }
+            neither += cutNeither;
             if (::testing::Test::HasFailure())
                 return neither;
         }
@@ -232,7 +234,7 @@ TEST_F(Sweep, MessageWritesAndErasure)
     sweep({"erase", [&] { return rig.core->pldEraseMessage(10); }});
 }
 
-TEST_F(Sweep, ReplaceOnAFullCard)
+TEST_F(Sweep, WhereTheCardHasNoRoomForBoth)
 {
     // Channel 50 holds every free block but one: the new message cannot sit
     // beside the old one, which must go first.
@@ -266,6 +268,16 @@ TEST_F(Sweep, ReplaceOnAFullCard)
     flags[cbfCardName] = 1;
     neither = sweep({"card name on a card with no free block", [&] { return rig.core->pldWriteCardData(path, flags, false); },
                      false, "area EE"});
+    EXPECT_GT(neither, 0);
+    // Nor can a format place the new reserved blocks on blocks that were
+    // free: it erases what was in use, then writes the header. (The blocks
+    // past the small map stand as bad, so that none is free.)
+    h = cardHeader(rig);
+    writeU16le(&h[kOffChip1Blocks], 1024);
+    std::fill(hdrMap(h.data()) + kSmallCard, hdrMap(h.data()) + 1024, kOwnerBad);
+    setHdrBad(h.data(), hdrBad(h.data()) + 1024u - kSmallCard);
+    ASSERT_EQ(putHeader(rig, h), 0);
+    neither = sweep({"format of a card with no free block", [&] { return rig.core->pldFormat(); }, false, "any item"});
     EXPECT_GT(neither, 0);
 }
 

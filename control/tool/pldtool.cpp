@@ -5,6 +5,9 @@
 #include "PldCore.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,8 +31,13 @@ void usage()
         "  identify             reader, card and geometry\n"
         "  dump                 header, channels, block map and areas\n"
         "  format               format the card for the unit\n"
-        "  verify               deep verification (0 or a code 601-610)\n"
-        "  repair CODE          repair what a verification code names\n"
+        "  verify               deep verification: 0 sound; 601 CPU_VER, 116 PC_VER,\n"
+        "                       602 header SUM, 604-607 SUM of CC/D0/D1/EE, 608-609 SUM\n"
+        "                       of DC/DD, 610 interrupted write or erasure; 102 another\n"
+        "                       kind of card, 103 broken card (map), 104 unknown card or\n"
+        "                       block size, 111 unformatted; 100-157 reader and USB\n"
+        "  repair CODE [--force] repair what a verification code names (604-609 clear\n"
+        "                       areas: --force when the card verifies 0)\n"
         "  write-msg CH FILE    .wav/.dat to channels 1-95, .bin/.dat/.hex to 96\n"
         "  read-msg CH FILE     channel to .wav/.dat (.bin for 96)\n"
         "  erase-msg CH         erase a channel\n"
@@ -42,11 +50,24 @@ void usage()
         stderr);
 }
 
+// Whole-string numbers only: no sign, no trailing text, within range.
+bool parseUnsigned(const std::string& s, int base, unsigned long max, unsigned long& out)
+{
+    if (s.empty() || !std::isxdigit(uint8_t(s[0])))
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    unsigned long v = std::strtoul(s.c_str(), &end, base);
+    if (errno || *end || v > max)
+        return false;
+    out = v;
+    return true;
+}
+
 bool parseHexByte(const std::string& s, uint8_t& out)
 {
-    char* end = nullptr;
-    unsigned long v = std::strtoul(s.c_str(), &end, 16);
-    if (s.empty() || *end || v > 0xFF)
+    unsigned long v = 0;
+    if (!parseUnsigned(s, 16, 0xFF, v))
         return false;
     out = uint8_t(v);
     return true;
@@ -60,9 +81,10 @@ int fail(int32_t code, const char* what)
 
 bool parseInteger(const std::string& text, int& value)
 {
+    errno = 0;
     char* end = nullptr;
     long v = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end)
+    if (text.empty() || *end || errno || v < INT32_MIN || v > INT32_MAX)
         return false;
     value = int(v);
     return true;
@@ -120,12 +142,22 @@ int cmdCreate(const std::vector<std::string>& args)
             }
             ++i;
         } else if (a == "--bad") {
-            if (!v.empty())
-                for (const std::string& b : commaList(v))
-                    bad.push_back(uint32_t(std::strtoul(b.c_str(), nullptr, 10)));
+            for (const std::string& b : v.empty() ? std::vector<std::string>{} : commaList(v)) {
+                unsigned long block = 0;
+                if (!parseUnsigned(b, 10, kMaxBlocks - 1, block)) {
+                    std::fprintf(stderr, "bad block numbers: %s\n", v.c_str());
+                    return 2;
+                }
+                bad.push_back(uint32_t(block));
+            }
             ++i;
         } else if (a == "--firmware") {
-            fw = uint16_t(std::strtoul(v.c_str(), nullptr, 16));
+            unsigned long value = 0;
+            if (!parseUnsigned(v, 16, 0xFFFF, value)) {
+                std::fprintf(stderr, "bad firmware version: %s\n", v.c_str());
+                return 2;
+            }
+            fw = uint16_t(value);
             ++i;
         } else {
             usage();
@@ -143,12 +175,10 @@ int cmdCreate(const std::vector<std::string>& args)
     return 0;
 }
 
-int cmdIdentify(PldCore& core, Transport& t)
+int cmdIdentify(PldCore& core)
 {
     int32_t r = core.pldIdentify();
     core.pldDisconnect();
-    if (auto* emu = dynamic_cast<EmulatedPld740*>(&t); emu && !emu->imageError().empty())
-        std::fprintf(stderr, "%s\n", emu->imageError().c_str());
     if (r)
         return fail(r, "identify");
     const Geometry& g = core.state().geometry;
@@ -214,6 +244,10 @@ int cmdDump(PldCore& core)
 
 } // namespace
 
+namespace {
+int runCommand(PldCore& core, const std::string& cmd, std::vector<std::string> args);
+}
+
 int main(int argc, char** argv)
 {
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -235,8 +269,18 @@ int main(int argc, char** argv)
         image.empty() ? makeTransportFromEnvironment() : std::make_unique<EmulatedPld740>(image);
     ModuleState state;
     PldCore core(*transport, state);
+    int rc = runCommand(core, cmd, args);
+    // A damaged image reads as an empty reader: say why, whatever the command.
+    if (auto* emu = dynamic_cast<EmulatedPld740*>(transport.get()); emu && !emu->imageError().empty())
+        std::fprintf(stderr, "card image: %s\n", emu->imageError().c_str());
+    return rc;
+}
+
+namespace {
+int runCommand(PldCore& core, const std::string& cmd, std::vector<std::string> args)
+{
     if (cmd == "identify")
-        return cmdIdentify(core, *transport);
+        return cmdIdentify(core);
     if (cmd == "dump")
         return cmdDump(core);
     if (cmd == "format")
@@ -244,12 +288,22 @@ int main(int argc, char** argv)
     if (cmd == "verify")
         return fail(core.pldGetCardError(), "verify");
     if (cmd == "remain") {
+        // The remaining time reads 0 on any failure: the verification says which.
+        if (int32_t r = core.pldGetCardError())
+            return fail(r, "remain");
         std::printf("%d ms\n", int(core.pldGetCardInfo(5)));
         return 0;
     }
     int ch = 0;
-    if (cmd == "repair" && args.size() == 1 && parseInteger(args[0], ch))
+    if (cmd == "repair" && (args.size() == 1 || (args.size() == 2 && args[1] == "--force"))
+        && parseInteger(args[0], ch)) {
+        // Clearing areas throws settings away: not on a sound card unless asked.
+        if (ch >= kSumCC && ch <= kSumDD && args.size() == 1 && core.pldGetCardError() == kDone) {
+            std::fputs("repair: the card verifies 0; --force clears the areas anyway\n", stderr);
+            return 2;
+        }
         return fail(core.pldRepair(ch), "repair");
+    }
     if (cmd == "write-msg" && args.size() == 2 && parseInteger(args[0], ch))
         return fail(core.pldWriteMessage(ch, args[1]), "write-msg");
     if (cmd == "read-msg" && args.size() == 2 && parseInteger(args[0], ch))
@@ -269,12 +323,18 @@ int main(int argc, char** argv)
                 vercheck = true;
             } else if (args[i] == "--flags" && i + 1 < args.size()) {
                 std::vector<std::string> values = commaList(args[++i]);
-                if (values.size() < size_t(kCardBlockFlagCount)) {
+                if (values.size() != size_t(kCardBlockFlagCount)) {
                     std::fputs("--flags takes twelve values\n", stderr);
                     return 2;
                 }
-                for (int k = 0; k < kCardBlockFlagCount; ++k)
-                    flags[k] = int16_t(std::strtol(values[size_t(k)].c_str(), nullptr, 10));
+                for (int k = 0; k < kCardBlockFlagCount; ++k) {
+                    int value = 0;
+                    if (!parseInteger(values[size_t(k)], value) || value < INT16_MIN || value > INT16_MAX) {
+                        std::fprintf(stderr, "bad flag value: %s\n", values[size_t(k)].c_str());
+                        return 2;
+                    }
+                    flags[k] = int16_t(value);
+                }
             } else {
                 usage();
                 return 2;
@@ -285,3 +345,4 @@ int main(int argc, char** argv)
     usage();
     return 2;
 }
+} // namespace
