@@ -520,12 +520,18 @@ void planAssignedFiles(const QString& filter)
 void CardEngine::actionWriteRegist(bool withMessages)
 {
     stepCount = 19;
-    clearPlan();
-    gdbData.exec(QStringLiteral("UPDATE tblCard SET fldWriteData = 'ERASE' WHERE fldNo IN (193, 194)"));
+    {
+        sql::Transaction tx(gdbData);
+        clearPlan();
+        gdbData.exec(QStringLiteral("UPDATE tblCard SET fldWriteData = 'ERASE' WHERE fldNo IN (193, 194)"));
+        if (withMessages) {
+            if (!host_.assignedMessagesOnly())
+                gdbData.exec(QStringLiteral("UPDATE tblCard SET fldWriteData = 'ERASE' WHERE fldType = 4"));
+            planAssignedFiles(QStringLiteral("m.fldUse <> 0 AND m.fldNecessary <> 0 AND m.fldFileName <> ''"));
+        }
+        tx.commit();
+    }
     if (withMessages) {
-        if (!host_.assignedMessagesOnly())
-            gdbData.exec(QStringLiteral("UPDATE tblCard SET fldWriteData = 'ERASE' WHERE fldType = 4"));
-        planAssignedFiles(QStringLiteral("m.fldUse <> 0 AND m.fldNecessary <> 0 AND m.fldFileName <> ''"));
         if (const std::int32_t r = checkMessages(6, false, {}, true); r != 0)
             return cancel(r);
     }
@@ -818,6 +824,8 @@ std::int32_t CardEngine::checkMessages(int iAction, bool fErase, const QString& 
         gdbData.exec(QStringLiteral("UPDATE tblCard SET fldWriteData = ?1 WHERE fldNo = ?2"), plan, no);
     };
 
+    // One transaction for the whole plan: it is resolved completely or not at all.
+    sql::Transaction tx(gdbData);
     for (const PlanRow& row : planRows()) {
         const int ch = row.no - 100;
         const QString plan = gfnsGetFullPath(row.plan);
@@ -869,6 +877,8 @@ std::int32_t CardEngine::checkMessages(int iAction, bool fErase, const QString& 
             update(row.no, resolved == plan ? row.plan : resolved);
         }
     }
+
+    tx.commit();
 
     auto answer = [fAsk](int msgNo, const QString& param = {}) { return !fAsk || gfniMsgBox(msgNo, param) == vbYes; };
     if (readRules) {

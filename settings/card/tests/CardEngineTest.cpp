@@ -496,3 +496,29 @@ TEST_F(CardEngineTest, AFailedCardReadIsShownAsAStatus)
     ASSERT_EQ(ui.shown.size(), 1u);
     EXPECT_EQ(ui.shown[0].text, QStringLiteral("カード情報読み込み中にエラーが発生しました。[150]"));
 }
+
+TEST_F(CardEngineTest, TheMessageBoxDefaultLivesInMasterDat)
+{
+    sql::Database master;
+    master.open(path(mk::kMasterDbName));
+    master.exec(QStringLiteral("DELETE FROM tblOption WHERE fldOptionItem = '割り付けメッセージも書き込む'"));
+    master.close();
+    EXPECT_TRUE(loadMsgDataOption()) << "a missing row is added, ticked";
+    storeMsgDataOption(false);
+    EXPECT_FALSE(loadMsgDataOption());
+    master.open(path(mk::kMasterDbName));
+    EXPECT_EQ(master.scalarInt(QStringLiteral("SELECT count(*) FROM tblOption WHERE fldOptionItem = '割り付けメッセージも書き込む'")), 1);
+}
+
+TEST_F(CardEngineTest, TheMessageFolderFallsBackWhenItHasGone)
+{
+    QDir(gsAppPath).mkdir(QStringLiteral("voices"));
+    QDir(gsAppPath).mkdir(QStringLiteral("音声サンプル"));
+    const QString voices = gsAppPath + QStringLiteral("voices/");
+    const QString project = gsAppPath + QStringLiteral("voices/set.mkp");
+    EXPECT_EQ(chooseMessageFolder(voices, {}, false), voices);
+    EXPECT_EQ(chooseMessageFolder(gsAppPath + QStringLiteral("gone/"), {}, false), gsAppPath + QStringLiteral("音声サンプル/"));
+    mk::test::writeBytes(project, "x");
+    EXPECT_EQ(chooseMessageFolder(gsAppPath + QStringLiteral("gone/"), project, true), voices);
+    EXPECT_EQ(chooseMessageFolder({}, gsAppPath + QStringLiteral("nowhere/x.mkp"), true), gsAppPath);
+}

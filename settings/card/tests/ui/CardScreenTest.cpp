@@ -212,3 +212,50 @@ TEST_F(CardScreen, Pictures)
         close(card);
     }
 }
+
+namespace {
+// The main menu as the root of every chain: records the returns.
+struct MenuStub : mk::FormBase {
+    MenuStub() : FormBase(QStringLiteral("frmMenu")) {}
+    QStringList backs;
+    void msbBackForm(const QString& sFormName, int16_t) override { backs << sFormName; }
+};
+} // namespace
+
+TEST_F(CardScreen, TheWelcomeRoadLeadsToTheLineSettings)
+{
+    MenuStub menu;
+    mk::setMainMenu(&menu);
+    QStringList opened;
+    mk::registerScreen(QStringLiteral("frmSetting"), [&](QWidget* opener, const QVariantList& a) {
+        opened << opener->objectName() + QStringLiteral(" %1,%2").arg(a.value(0).toInt()).arg(a.value(1).toInt());
+    });
+    {
+        auto* welcome = new QWidget;
+        welcome->setObjectName(QStringLiteral("frmWelcome"));
+        mk::frmCard* card = open(18, welcome);
+        ASSERT_NE(card, nullptr);
+        EXPECT_EQ(ui.numbers(), std::vector<int>{303});
+        EXPECT_EQ(card->cmdBack->toolTip(), QStringLiteral("回線設定へ戻ります。"));
+        delete welcome;  // the welcome window is gone once it opened the card screen
+        card->cmdBack->click();
+        delete card;
+        EXPECT_EQ(opened, QStringList{"frmCard 1,0"});
+        EXPECT_TRUE(menu.backs.isEmpty());
+    }
+    // Another tab on the same road (debug mode), or another opener: back to the menu.
+    gfDebug = true;
+    {
+        auto* welcome = new QWidget;
+        welcome->setObjectName(QStringLiteral("frmWelcome"));
+        mk::frmCard* card = open(18, welcome);
+        card->picCard_DblClick(1);
+        EXPECT_TRUE(card->optCard[kTabRegist]->isChecked());
+        delete welcome;
+        card->cmdBack->click();
+        delete card;
+    }
+    EXPECT_EQ(opened.size(), 1);
+    EXPECT_EQ(menu.backs, QStringList{"frmCard"});
+    mk::setMainMenu(nullptr);
+}
