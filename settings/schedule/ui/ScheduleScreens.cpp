@@ -3,6 +3,7 @@
 #include "FormBase.h"
 #include "frmPattern.h"
 #include "frmPatternCopy.h"
+#include "frmSchedule.h"
 #include "frmSyukujitu.h"
 
 namespace mk {
@@ -17,6 +18,10 @@ void registerScheduleScreens()
     registerScreen(QStringLiteral("frmPatternCopy"), [](QWidget* objForm, const QVariantList& args) {
         auto* f = new frmPatternCopy;
         f->msbShowForm(objForm, args.value(0).toInt());
+    });
+    registerScreen(QStringLiteral("frmSchedule"), [](QWidget* objForm, const QVariantList& args) {
+        auto* f = new frmSchedule;
+        f->msbShowForm(objForm, args.value(0).toDateTime());
     });
     registerScreen(QStringLiteral("frmPattern"), [](QWidget* objForm, const QVariantList& args) {
         auto* f = new frmPattern;

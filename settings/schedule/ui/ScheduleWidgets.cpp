@@ -65,6 +65,20 @@ QLabel* makeLegendLabel(QWidget* parent, int i, const QRect& r)
     return l;
 }
 
+QLabel* makeTipLabel(QWidget* parent, const QString& name)
+{
+    auto* l = new QLabel(parent);
+    l->setObjectName(name);
+    l->setAutoFillBackground(true);
+    QPalette tip = l->palette();
+    tip.setColor(QPalette::Window, tip.color(QPalette::ToolTipBase));
+    tip.setColor(QPalette::WindowText, tip.color(QPalette::ToolTipText));
+    l->setPalette(tip);
+    l->setFrameShape(QFrame::Box);
+    l->hide();
+    return l;
+}
+
 void paintPatternButton(QPushButton* b, std::optional<std::int32_t> bgr)
 {
     const QString pressed = QStringLiteral("QPushButton:checked { font-weight: bold; border: 2px inset #404040; }");
