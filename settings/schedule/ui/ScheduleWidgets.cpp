@@ -1,6 +1,8 @@
 #include "ScheduleWidgets.h"
 
 #include "PatternList.h"
+#include "Globals.h"
+#include "UiPort.h"
 #include "Vocabulary.h"
 
 #include <QHeaderView>
@@ -63,6 +65,17 @@ QLabel* makeLegendLabel(QWidget* parent, int i, const QRect& r)
     pal.setColor(QPalette::Window, vbColor(colours[i]));
     l->setPalette(pal);
     return l;
+}
+
+bool askYesNo(const QString& text)
+{
+    MsgBoxRequest box;
+    box.text = text;
+    box.caption = kAppTitle;
+    box.icon = MsgIcon::Question;
+    box.buttons = MsgButtons::YesNo;
+    box.defaultButton = vbYes;
+    return ui().messageBox(box) == vbYes;
 }
 
 QLabel* makeTipLabel(QWidget* parent, const QString& name)

@@ -405,13 +405,7 @@ void frmSchedule::psbAskEditPattern(int iPatternNo)
         return;
     for (const PatternListRow& p : mk::readPatternList(gdbData))
         if (p.no == iPatternNo && !p.hasSteps && !p.error) {
-            MsgBoxRequest box;
-            box.text = p.name + QStringLiteral("は内容が登録されていません。今すぐ登録しますか？");
-            box.caption = kAppTitle;
-            box.icon = MsgIcon::Question;
-            box.buttons = MsgButtons::YesNo;
-            box.defaultButton = vbYes;
-            if (ui().messageBox(box) == vbYes)
+            if (askYesNo(p.name + QStringLiteral("は内容が登録されていません。今すぐ登録しますか？")))
                 openScreen(QStringLiteral("frmPattern"), this, {iPatternNo, QString()});
         }
 }

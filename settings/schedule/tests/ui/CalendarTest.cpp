@@ -8,6 +8,8 @@
 #include "TestApp.h"
 
 #include <QGroupBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QTableWidget>
 
 namespace {
@@ -158,6 +160,25 @@ TEST_F(Calendar, DeleteModeAndTheQuestionForAnEmptyPattern)
     form->choosePatternRow(4);
     EXPECT_EQ(form->mode(), 1);
     EXPECT_EQ(form->patternNo(), 11);
+}
+
+TEST_F(Calendar, TheListDeletesAllAndTheMonthsAreDrawnAgain)
+{
+    gdbData.exec(QStringLiteral("INSERT INTO tblYear VALUES (2026, 5, 20, 9, '')"));
+    open(QDate(2026, 5, 1));
+    ASSERT_EQ(cellsOf(0, 20).first->text(), QStringLiteral("A"));
+    ui.answers = {mk::vbYes};
+    QTimer::singleShot(0, form, [] {
+        QWidget* list = QApplication::activeModalWidget();
+        ASSERT_NE(list, nullptr);
+        list->findChild<QPushButton*>(QStringLiteral("cmdDelete"))->click();
+        list->findChild<QPushButton*>(QStringLiteral("cmdBack"))->click();
+    });
+    form->findChild<QPushButton*>(QStringLiteral("cmdYear"))->click();
+    EXPECT_EQ(ui.numbers(), std::vector<int>{5});
+    EXPECT_TRUE(registered().isEmpty());
+    EXPECT_EQ(cellsOf(0, 20).first->background().color(), mk::vbColor(0xFFC0C0));  // its weekday again
+    EXPECT_TRUE(form->isEnabled());
 }
 
 TEST_F(Calendar, Screenshot)
