@@ -296,7 +296,7 @@ void frmPattern::buildControls()
 void frmPattern::formLoad()
 {
     // Sized so that 戻る ends 120 twips from the right and bottom edges.
-    resize(cmdBack->geometry().right() + 1 + 8, cmdBack->geometry().bottom() + 1 + 8);
+    setFixedSize(cmdBack->geometry().right() + 1 + 8, cmdBack->geometry().bottom() + 1 + 8);
     gsbOpenDataBase(gdbData, gsAppPath + kWorkDbName);
 
     cboAnsMode->addItems(ansmode::comboItems());
@@ -324,6 +324,7 @@ int frmPattern::stepMode() const { return lblStepMode->text().toInt(); }
 void frmPattern::msbShowForm(QWidget* objForm, int iPatternNo, const QString&)
 {
     beginShow(objForm);
+    frameWindow()->move(0, 0);  // top left of the frame
     if (iPatternNo <= 0 || iPatternNo > 30) {
         ui().beep();
         unloadForm();

@@ -172,7 +172,7 @@ void frmPatternCopy::buildControls()
 
 void frmPatternCopy::formLoad()
 {
-    resize(cmdBack->geometry().right() + 1 + 8, cmdBack->geometry().bottom() + 1 + 8);
+    setFixedSize(cmdBack->geometry().right() + 1 + 8, cmdBack->geometry().bottom() + 1 + 8);
     gsbOpenDataBase(gdbData, gsAppPath + kWorkDbName);
     recompute::weeklyLoad();
     psbReadSyukujituCheck();
@@ -187,6 +187,7 @@ void frmPatternCopy::formLoad()
 void frmPatternCopy::msbShowForm(QWidget* objForm, int iPatternNo)
 {
     beginShow(objForm);
+    frameWindow()->move(0, 0);  // top left of the frame
     if (iPatternNo < 9 || iPatternNo > 30)
         iPatternNo = 9;
     optPattern[static_cast<size_t>(iPatternNo)]->setChecked(true);

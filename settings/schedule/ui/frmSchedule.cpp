@@ -182,7 +182,7 @@ void frmSchedule::buildControls()
 
 void frmSchedule::formLoad()
 {
-    resize(cmdBack->geometry().right() + 1 + 8, cmdBack->geometry().bottom() + 1 + 8);
+    setFixedSize(cmdBack->geometry().right() + 1 + 8, cmdBack->geometry().bottom() + 1 + 8);
     gsbOpenDataBase(gdbData, gsAppPath + kWorkDbName);
     m_thisYear = Clock::now().date().year();
     recompute::calendarLoad();
@@ -197,6 +197,7 @@ void frmSchedule::formLoad()
 void frmSchedule::msbShowForm(QWidget* objForm, const QDateTime& dtDate)
 {
     beginShow(objForm);
+    frameWindow()->move(0, 0);  // top left of the frame
     setCaption(gfShowNumber ? QStringLiteral("12.特定日スケジュールの登録") : QStringLiteral("特定日スケジュールの登録"));
     const int start = calendar::startPosition(dtDate.date(), m_thisYear);
     m_settingPosition = true;
