@@ -17,6 +17,8 @@ void registerScheduleScreens()
         bool changed = false;
         {
             frmYear dlg(objForm ? objForm->window() : nullptr);
+            if (objForm)
+                dlg.setLoadNotice(objForm->findChild<QWidget*>(QStringLiteral("lblLoadMessage")));
             changed = dlg.mfnfShowForm(static_cast<std::int16_t>(args.value(0).toInt()),
                                        static_cast<std::int16_t>(args.value(1).toInt()), args.value(2).toString());
         }

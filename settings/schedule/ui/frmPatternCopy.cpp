@@ -1,5 +1,6 @@
 #include "frmPatternCopy.h"
 
+#include "Clock.h"
 #include "Database.h"
 #include "DayChartPicture.h"
 #include "DerivedFlags.h"
@@ -15,7 +16,6 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QDateTime>
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QGroupBox>
@@ -163,7 +163,7 @@ void frmPatternCopy::buildControls()
     cmdBack = makeButton(this, QStringLiteral("cmdBack"), QStringLiteral("戻る"), {930, 574, 76, 34});
 
     connect(cmdYear, &QPushButton::clicked, this, [this] {
-        openScreen(QStringLiteral("frmSchedule"), this, {QDateTime::currentDateTime()});
+        openScreen(QStringLiteral("frmSchedule"), this, {Clock::now()});
     });
     connect(cmdPrint, &QPushButton::clicked, this, [] { gsbPrint(17, 0); });
     connect(cmdHelp, &QPushButton::clicked, this, [this] { gsbShowHelp(window(), 2); });

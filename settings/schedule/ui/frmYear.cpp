@@ -94,6 +94,8 @@ bool frmYear::mfnfShowForm(std::int16_t iPattern, std::int16_t iMode, const QStr
         return false;
     }
     psbReadYearShow(-1, false);
+    if (m_notice)
+        m_notice->hide();
     // The list is as wide as its buttons; the debug labels lie beyond it.
     setFixedSize(cmdBack->geometry().right() + 1 + 16, cmdBack->geometry().bottom() + 1 + 8);
     setWindowTitle(QStringLiteral("特定日スケジュールの確認"));

@@ -26,6 +26,8 @@ public:
     void psbReadYearShow(int iCol, bool fDescending);
     void sstYear_HeaderClick(int iCol);
     int sortColumn() const { return miSortCol; }
+    // The opener's wait notice, hidden once the list is filled.
+    void setLoadNotice(QWidget* notice) { m_notice = notice; }
 
 protected:
     bool eventFilter(QObject* obj, QEvent* ev) override;
@@ -46,6 +48,7 @@ private:
     QLabel* lblDay = nullptr;
     QLabel* lblPatternNo = nullptr;
 
+    QWidget* m_notice = nullptr;
     bool mfChanged = false;
     int miSortCol = 0;
 };
