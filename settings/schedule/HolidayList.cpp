@@ -3,11 +3,11 @@
 #include "Database.h"
 #include "ErrorReport.h"
 #include "Globals.h"
+#include "MasterAttached.h"
 #include "MsgBox.h"
 #include "ShiftJis.h"
 #include "UiPort.h"
 
-#include <QFile>
 
 namespace mk::holiday {
 
@@ -58,24 +58,15 @@ const QString kColumns = QStringLiteral("fldMonth, fldDay, fldName, fldComment, 
 // or "src"), in one transaction, Master.dat attached from a bound path.
 bool exchange(const QString& to, const QString& from)
 {
-    const QString master = gsAppPath + kMasterDbName;
     bool ok = false;
     try {
-        if (!QFile::exists(master))
-            throw sql::Error(14, QStringLiteral("Master.dat がありません。"));
-        gdbData.exec(QStringLiteral("ATTACH DATABASE ?1 AS src"), master);
-        try {
-            sql::Transaction tx(gdbData);
-            gdbData.exec(QStringLiteral("DELETE FROM %1.tblSyukujitu WHERE fldDay <> 0").arg(to));
-            gdbData.exec(QStringLiteral("INSERT INTO %1.tblSyukujitu (%3) SELECT %3 FROM %2.tblSyukujitu WHERE fldDay <> 0")
-                             .arg(to, from, kColumns));
-            tx.commit();
-            ok = true;
-        } catch (const sql::Error&) {
-            gdbData.exec(QStringLiteral("DETACH DATABASE src"));
-            throw;
-        }
-        gdbData.exec(QStringLiteral("DETACH DATABASE src"));
+        const MasterAttached attached;
+        sql::Transaction tx(gdbData);
+        gdbData.exec(QStringLiteral("DELETE FROM %1.tblSyukujitu WHERE fldDay <> 0").arg(to));
+        gdbData.exec(QStringLiteral("INSERT INTO %1.tblSyukujitu (%3) SELECT %3 FROM %2.tblSyukujitu WHERE fldDay <> 0")
+                         .arg(to, from, kColumns));
+        tx.commit();
+        ok = true;
     } catch (const sql::Error& e) {
         gsbErrorMsg(QStringLiteral("祝日の既定値の交換に失敗（%1）").arg(e.message()), false);
         MsgBoxRequest box;

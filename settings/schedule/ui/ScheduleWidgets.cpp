@@ -1,6 +1,8 @@
 #include "ScheduleWidgets.h"
 
 #include "PatternList.h"
+#include "Globals.h"
+#include "UiPort.h"
 #include "Vocabulary.h"
 
 #include <QHeaderView>
@@ -62,6 +64,31 @@ QLabel* makeLegendLabel(QWidget* parent, int i, const QRect& r)
     QPalette pal = l->palette();
     pal.setColor(QPalette::Window, vbColor(colours[i]));
     l->setPalette(pal);
+    return l;
+}
+
+bool askYesNo(const QString& text)
+{
+    MsgBoxRequest box;
+    box.text = text;
+    box.caption = kAppTitle;
+    box.icon = MsgIcon::Question;
+    box.buttons = MsgButtons::YesNo;
+    box.defaultButton = vbYes;
+    return ui().messageBox(box) == vbYes;
+}
+
+QLabel* makeTipLabel(QWidget* parent, const QString& name)
+{
+    auto* l = new QLabel(parent);
+    l->setObjectName(name);
+    l->setAutoFillBackground(true);
+    QPalette tip = l->palette();
+    tip.setColor(QPalette::Window, tip.color(QPalette::ToolTipBase));
+    tip.setColor(QPalette::WindowText, tip.color(QPalette::ToolTipText));
+    l->setPalette(tip);
+    l->setFrameShape(QFrame::Box);
+    l->hide();
     return l;
 }
 

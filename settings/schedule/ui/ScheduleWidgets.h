@@ -26,6 +26,13 @@ void setCell(QTableWidget* g, int row, int col, const QString& text, std::int32_
 // in the colour the charts use, named lblAnsMode_i.
 QLabel* makeLegendLabel(QWidget* parent, int i, const QRect& r);
 
+// A floating label in the tool-tip colours, hidden (a time or month beside the pointer).
+QLabel* makeTipLabel(QWidget* parent, const QString& name);
+
+// Asks a Yes/No question outside the catalogue (question icon, the
+// program's title, Yes the default). True for Yes.
+bool askYesNo(const QString& text);
+
 // A pattern button in a colour (&HBBGGRR) or, without one, the button face;
 // the pressed one is drawn sunken.
 void paintPatternButton(QPushButton* b, std::optional<std::int32_t> bgr);

@@ -253,20 +253,12 @@ void frmPattern::buildControls()
     cmdBack = makeButton(this, QStringLiteral("cmdBack"), QStringLiteral("戻る"), {760, 580, 90, 34});
 
     // The floating time label over the chart.
-    picTime = new QLabel(this);
-    picTime->setObjectName(QStringLiteral("picTime"));
+    picTime = makeTipLabel(this, QStringLiteral("picTime"));
     picTime->resize(30, 17);
-    picTime->setAutoFillBackground(true);
-    QPalette tip = picTime->palette();
-    tip.setColor(QPalette::Window, tip.color(QPalette::ToolTipBase));
-    tip.setColor(QPalette::WindowText, tip.color(QPalette::ToolTipText));
-    picTime->setPalette(tip);
-    picTime->setFrameShape(QFrame::Box);
     picTime->setMargin(0);
     picTime->setIndent(1);
     picTime->setMouseTracking(true);
     picTime->installEventFilter(this);
-    picTime->hide();
 
     lblPatternNo = makeLabel(this, QStringLiteral("lblPatternNo"), QStringLiteral("0"), {330, 92, 40, 20});
     lblStepNo = makeLabel(this, QStringLiteral("lblStepNo"), QStringLiteral("0"), {374, 92, 40, 20});
@@ -304,7 +296,7 @@ void frmPattern::buildControls()
 void frmPattern::formLoad()
 {
     // Sized so that 戻る ends 120 twips from the right and bottom edges.
-    resize(cmdBack->geometry().right() + 1 + 8, cmdBack->geometry().bottom() + 1 + 8);
+    setFixedSize(cmdBack->geometry().right() + 1 + 8, cmdBack->geometry().bottom() + 1 + 8);
     gsbOpenDataBase(gdbData, gsAppPath + kWorkDbName);
 
     cboAnsMode->addItems(ansmode::comboItems());
@@ -332,6 +324,7 @@ int frmPattern::stepMode() const { return lblStepMode->text().toInt(); }
 void frmPattern::msbShowForm(QWidget* objForm, int iPatternNo, const QString&)
 {
     beginShow(objForm);
+    frameWindow()->move(0, 0);  // top left of the frame
     if (iPatternNo <= 0 || iPatternNo > 30) {
         ui().beep();
         unloadForm();

@@ -1,5 +1,6 @@
 #include "frmPatternCopy.h"
 
+#include "Clock.h"
 #include "Database.h"
 #include "DayChartPicture.h"
 #include "DerivedFlags.h"
@@ -15,7 +16,6 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QDateTime>
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QGroupBox>
@@ -163,7 +163,7 @@ void frmPatternCopy::buildControls()
     cmdBack = makeButton(this, QStringLiteral("cmdBack"), QStringLiteral("戻る"), {930, 574, 76, 34});
 
     connect(cmdYear, &QPushButton::clicked, this, [this] {
-        openScreen(QStringLiteral("frmSchedule"), this, {QDateTime::currentDateTime()});
+        openScreen(QStringLiteral("frmSchedule"), this, {Clock::now()});
     });
     connect(cmdPrint, &QPushButton::clicked, this, [] { gsbPrint(17, 0); });
     connect(cmdHelp, &QPushButton::clicked, this, [this] { gsbShowHelp(window(), 2); });
@@ -172,7 +172,7 @@ void frmPatternCopy::buildControls()
 
 void frmPatternCopy::formLoad()
 {
-    resize(cmdBack->geometry().right() + 1 + 8, cmdBack->geometry().bottom() + 1 + 8);
+    setFixedSize(cmdBack->geometry().right() + 1 + 8, cmdBack->geometry().bottom() + 1 + 8);
     gsbOpenDataBase(gdbData, gsAppPath + kWorkDbName);
     recompute::weeklyLoad();
     psbReadSyukujituCheck();
@@ -187,6 +187,7 @@ void frmPatternCopy::formLoad()
 void frmPatternCopy::msbShowForm(QWidget* objForm, int iPatternNo)
 {
     beginShow(objForm);
+    frameWindow()->move(0, 0);  // top left of the frame
     if (iPatternNo < 9 || iPatternNo > 30)
         iPatternNo = 9;
     optPattern[static_cast<size_t>(iPatternNo)]->setChecked(true);

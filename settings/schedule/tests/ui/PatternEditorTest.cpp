@@ -5,6 +5,7 @@
 #include "HtmlHelp.h"
 #include "NewSetFixture.h"
 #include "PatternList.h"
+#include "ScheduleScreens.h"
 #include "TimeChart.h"
 #include "UcNumeric.h"
 
@@ -20,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTimer>
 
 namespace {
 
@@ -204,6 +206,25 @@ TEST_F(PatternEditor, HolidayUseStaysAsStoredWhenTheEditorOpens)
     EXPECT_TRUE(gfDataChange);
     child<QPushButton>(QStringLiteral("cmdBack"))->click();
     EXPECT_EQ(opener.backs.at(0).second, 0);
+}
+
+TEST_F(PatternEditor, TheHolidayButtonOpensTheHolidayListModally)
+{
+    mk::registerScheduleScreens();
+    open(8);
+    auto* cmd = child<QPushButton>(QStringLiteral("cmdSyukujitu"));
+    ASSERT_TRUE(cmd->isEnabled());
+    QString seen;
+    QTimer::singleShot(0, form, [&] {
+        QWidget* dlg = QApplication::activeModalWidget();
+        ASSERT_NE(dlg, nullptr);
+        seen = dlg->objectName();
+        EXPECT_FALSE(form->isEnabled());
+        dlg->findChild<QPushButton*>(QStringLiteral("cmdBack"))->click();
+    });
+    cmd->click();
+    EXPECT_EQ(seen, QStringLiteral("frmSyukujitu"));
+    EXPECT_TRUE(form->isEnabled());
 }
 
 TEST_F(PatternEditor, AMissingHoldingRowIsCreatedUnticked)

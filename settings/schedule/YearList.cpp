@@ -1,0 +1,89 @@
+#include "YearList.h"
+
+#include "CalendarCells.h"
+#include "Database.h"
+#include "Globals.h"
+#include "MasterAttached.h"
+#include "ShiftJis.h"
+
+namespace mk::yearlist {
+
+int pfniMakeYearShow(int iThisYear)
+{
+    gsbDropTable(gdbData, kWorkTable);
+    {
+        const MasterAttached attached;
+        gdbData.exec(QStringLiteral("CREATE TABLE main.tblYearShow AS SELECT * FROM src.tblYearShow WHERE 0"));
+    }
+
+    sql::Transaction tx(gdbData);
+    sql::Statement st = gdbData.prepare(QStringLiteral(
+        "SELECT fldYear, fldMonth, fldDay, fldPattern, fldComment FROM tblYear WHERE fldYear BETWEEN ?1 AND ?2 "
+        "ORDER BY fldYear ASC, fldMonth ASC, fldDay ASC"));
+    st.bindAll(iThisYear, iThisYear + 4);
+    sql::Statement ins = gdbData.prepare(QStringLiteral(
+        "INSERT INTO tblYearShow (fldNo, fldYear, fldMonth, fldDay, fldWeek, fldPattern, fldSchedule, fldComment) "
+        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, 3, ?7)"));
+    int n = 0;
+    while (st.step()) {
+        const QDate d(st.columnInt(0), st.columnInt(1), st.columnInt(2));
+        if (!d.isValid())
+            continue;  // a date that cannot be, from older data
+        ins.bindAll(++n, d.year(), d.month(), d.day(), calendar::weekdayOf(d), st.columnInt(3),
+                    gfnsLeftB(st.columnText(4), 20));
+        ins.run();
+        ins.reset();
+    }
+    tx.commit();
+    return n;
+}
+
+std::vector<Row> psbReadYearShow(int iCol, bool fDescending)
+{
+    static const char* const keys[] = {"fldYear", "fldMonth", "fldDay", "fldWeek", "fldPattern", "fldComment"};
+    static const char* const rest[] = {"fldMonth ASC, fldDay ASC", "fldYear ASC, fldDay ASC", "fldYear ASC, fldMonth ASC",
+                                       "fldYear ASC, fldMonth ASC, fldDay ASC", "fldYear ASC, fldMonth ASC, fldDay ASC",
+                                       "fldYear ASC, fldMonth ASC, fldDay ASC"};
+    QString order = QStringLiteral("fldYear ASC, fldMonth ASC, fldDay ASC");
+    if (iCol >= 1 && iCol <= 6)
+        order = QStringLiteral("%1 %2, %3")
+                    .arg(QLatin1String(keys[iCol - 1]), fDescending ? QStringLiteral("DESC") : QStringLiteral("ASC"),
+                         QLatin1String(rest[iCol - 1]));
+    std::vector<Row> out;
+    sql::Statement st = gdbData.prepare(
+        QStringLiteral("SELECT fldNo, fldYear, fldMonth, fldDay, fldWeek, fldPattern, fldSchedule, fldComment "
+                       "FROM tblYearShow ORDER BY ")
+        + order);
+    while (st.step())
+        out.push_back({st.columnInt(0), st.columnInt(1), st.columnInt(2), st.columnInt(3), st.columnInt(4),
+                       st.columnInt(5), st.columnInt(6), st.columnText(7)});
+    return out;
+}
+
+void dropYearShow() { gsbDropTable(gdbData, kWorkTable); }
+
+int deleteAllYearDays()
+{
+    gdbData.exec(QStringLiteral("DELETE FROM tblYear"));
+    const int n = gdbData.changes();
+    if (n > 0)
+        gfDataChange = true;
+    return n;
+}
+
+int deleteYearDays(const std::vector<QDate>& dates)
+{
+    int n = 0;
+    sql::Transaction tx(gdbData);
+    for (const QDate& d : dates) {
+        gdbData.exec(QStringLiteral("DELETE FROM tblYear WHERE fldYear = ?1 AND fldMonth = ?2 AND fldDay = ?3"),
+                     d.year(), d.month(), d.day());
+        n += gdbData.changes();
+    }
+    tx.commit();
+    if (n > 0)
+        gfDataChange = true;
+    return n;
+}
+
+} // namespace mk::yearlist

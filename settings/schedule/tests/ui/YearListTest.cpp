@@ -1,0 +1,139 @@
+#include "frmYear.h"
+
+#include "Clock.h"
+#include "NewSetFixture.h"
+#include "PatternList.h"
+#include "ShiftJis.h"
+#include "YearList.h"
+
+#include "TestApp.h"
+
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+
+namespace {
+
+class YearListScreen : public mk::test::NewSetFixture {
+protected:
+    bool appReady = (mk::test::ensureApp(), true);
+
+    void SetUp() override
+    {
+        NewSetFixture::SetUp();
+        mk::Clock::setFixed(QDateTime(QDate(2026, 4, 1), QTime(9, 0)));
+    }
+    void TearDown() override
+    {
+        mk::Clock::setSystem();
+        NewSetFixture::TearDown();
+    }
+    static void add(int y, int m, int d, int pattern, const QString& comment = {})
+    {
+        gdbData.exec(QStringLiteral("INSERT INTO tblYear VALUES (?1, ?2, ?3, ?4, ?5)"), y, m, d, pattern, comment);
+    }
+    static QStringList shown(QTableWidget* g)
+    {
+        QStringList out;
+        for (int r = 0; r < g->rowCount() && !g->item(r, 0)->text().isEmpty(); ++r)
+            out << g->item(r, 0)->text() + u'/' + g->item(r, 1)->text() + u'/' + g->item(r, 2)->text() + u' '
+                       + g->item(r, 3)->text() + u' ' + g->item(r, 4)->text();
+        return out;
+    }
+};
+
+TEST_F(YearListScreen, NothingInTheFiveYearsOpensNothing)
+{
+    add(2025, 12, 31, 9);
+    add(2031, 1, 1, 9);
+    mk::frmYear dlg;
+    EXPECT_FALSE(dlg.mfnfShowForm(9, -1, {}));
+    EXPECT_EQ(ui.numbers(), std::vector<int>{121});
+}
+
+TEST_F(YearListScreen, ListsTheFiveYearsAndSortsByHeader)
+{
+    add(2030, 12, 31, 10);
+    add(2026, 1, 1, 0);
+    add(2031, 1, 1, 9);
+    add(2026, 3, 8, 30, QStringLiteral("あいうえおかきくけこさ"));
+    mk::frmYear dlg;
+    ASSERT_EQ(mk::yearlist::pfniMakeYearShow(2026), 3);
+    dlg.psbReadYearShow(-1, false);
+    auto* g = dlg.findChild<QTableWidget*>(QStringLiteral("sstYear"));
+    EXPECT_EQ(shown(g), (QStringList{QStringLiteral("２０２６/１/１ 木 停止"), QStringLiteral("２０２６/３/８ 日 V"),
+                                     QStringLiteral("２０３０/１２/３１ 火 B")}));
+    EXPECT_EQ(g->item(1, 3)->background().color(), mk::vbColor(0xC0C0FF));  // Sunday
+    EXPECT_EQ(g->item(0, 4)->background().color(), mk::vbColor(0xC0FFC0));
+    EXPECT_EQ(g->item(1, 5)->text(), QStringLiteral("あいうえおかきくけこ"));
+    EXPECT_TRUE(g->isColumnHidden(5));
+
+    dlg.sstYear_HeaderClick(2);  // month ascending
+    EXPECT_EQ(shown(g).first(), QStringLiteral("２０２６/１/１ 木 停止"));
+    dlg.sstYear_HeaderClick(2);  // descending
+    EXPECT_EQ(shown(g).first(), QStringLiteral("２０３０/１２/３１ 火 B"));
+    EXPECT_EQ(dlg.sortColumn(), 0);
+    dlg.sstYear_HeaderClick(5);  // pattern: stop first
+    EXPECT_EQ(shown(g).last(), QStringLiteral("２０２６/３/８ 日 V"));
+    dlg.sstYear_HeaderClick(0);
+    EXPECT_EQ(shown(g).last(), QStringLiteral("２０３０/１２/３１ 火 B"));
+}
+
+TEST_F(YearListScreen, DeleteAllRemovesEveryYear)
+{
+    add(2026, 5, 5, 9);
+    add(2031, 1, 1, 9);
+    mk::frmYear dlg;
+    ui.answers = {mk::vbYes};
+    QTimer::singleShot(0, &dlg, [&] {
+        dlg.findChild<QPushButton*>(QStringLiteral("cmdDelete"))->click();
+        auto* g = dlg.findChild<QTableWidget*>(QStringLiteral("sstYear"));
+        EXPECT_EQ(g->rowCount(), 1);  // the emptied row stays
+        EXPECT_TRUE(shown(g).isEmpty());
+        dlg.findChild<QPushButton*>(QStringLiteral("cmdBack"))->click();
+    });
+    EXPECT_TRUE(dlg.mfnfShowForm(9, -1, {}));
+    EXPECT_EQ(ui.numbers(), std::vector<int>{5});
+    EXPECT_EQ(gdbData.scalarInt(QStringLiteral("SELECT COUNT(*) FROM tblYear")), 0);
+    EXPECT_TRUE(gfDataChange);
+}
+
+TEST_F(YearListScreen, DebugDeletionTakesTheDatesOfTheSelectedRows)
+{
+    gfDebug = true;
+    add(2026, 5, 5, 9);
+    add(2026, 5, 6, 9);
+    add(2027, 5, 5, 9);
+    mk::frmYear dlg;
+    ui.answers = {mk::vbYes};
+    QTimer::singleShot(0, &dlg, [&] {
+        auto* g = dlg.findChild<QTableWidget*>(QStringLiteral("sstYear"));
+        dlg.sstYear_HeaderClick(1);
+        dlg.sstYear_HeaderClick(1);  // newest first: the selected row is 2027/5/5
+        g->selectRow(0);
+        g->item(0, 0)->setText(QStringLiteral("２０２６"));  // the text is never read back
+        dlg.findChild<QPushButton*>(QStringLiteral("cmdDelete"))->click();
+        dlg.findChild<QPushButton*>(QStringLiteral("cmdBack"))->click();
+    });
+    EXPECT_TRUE(dlg.mfnfShowForm(0, -1, {}));
+    EXPECT_EQ(gdbData.scalarInt(QStringLiteral("SELECT COUNT(*) FROM tblYear WHERE fldYear = 2027")), 0);
+    EXPECT_EQ(gdbData.scalarInt(QStringLiteral("SELECT COUNT(*) FROM tblYear")), 2);
+}
+
+TEST_F(YearListScreen, Screenshot)
+{
+    const QString dir = qEnvironmentVariable("MK_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "MK_SCREENSHOT_DIR not set";
+    add(2026, 5, 5, 9);
+    add(2026, 5, 9, 0);
+    add(2027, 1, 3, 12);
+    mk::frmYear dlg;
+    QTimer::singleShot(0, &dlg, [&] {
+        dlg.grab().save(dir + QStringLiteral("/frmYear.png"));
+        dlg.accept();
+    });
+    dlg.mfnfShowForm(9, -1, {});
+}
+
+} // namespace
