@@ -314,6 +314,7 @@ void frmSetting::layOutTabs()
 void frmSetting::msbShowForm(QWidget* objForm, int iSetType, int iSetNo)
 {
     beginShow(objForm);
+    frameWindow()->move(0, 0);
     for (QPushButton* t : optSetting) {
         t->setVisible(false);
         t->setEnabled(false);

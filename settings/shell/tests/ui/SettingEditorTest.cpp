@@ -277,6 +277,25 @@ TEST_F(SettingEditorTest, AFailedLineOperationIsShownAndTheGridsFollowTheDatabas
     EXPECT_TRUE(f->isEnabled());
 }
 
+TEST_F(SettingEditorTest, LineOperationsKeepUnsavedEditsOfOtherTabs)
+{
+    mk::openScreen(QStringLiteral("frmSetting"), menu, {0, 0});
+    mk::frmSetting* f = editor();
+    ASSERT_NE(f, nullptr);
+    f->optSetting[1]->click();
+    chooseRow(f, f->grid().findSetNo(101));  // 着信ベル回数, a repeat count
+    ASSERT_TRUE(f->fraSet[2]->isVisibleTo(f));
+    f->optTimes[5]->click();
+    EXPECT_TRUE(f->changeMarked());
+
+    f->optSetting[0]->click();
+    port.answers.push_back(mk::vbYes);
+    f->cmdReadMaster->click();  // the line settings from the defaults
+    EXPECT_EQ(port.numbers().back(), 14);
+    EXPECT_EQ(stored(101), 5);
+    EXPECT_EQ(f->grid().row(f->grid().findSetNo(101)).value, 5);
+}
+
 TEST_F(SettingEditorTest, PrintAndHelpFollowTheSelectedTab)
 {
     std::vector<std::pair<int, int>> printed;
