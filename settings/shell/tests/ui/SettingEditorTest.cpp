@@ -296,6 +296,57 @@ TEST_F(SettingEditorTest, LineOperationsKeepUnsavedEditsOfOtherTabs)
     EXPECT_EQ(f->grid().row(f->grid().findSetNo(101)).value, 5);
 }
 
+TEST_F(SettingEditorTest, TheHiddenGestureShowsOneTabsServiceRows)
+{
+    mk::openScreen(QStringLiteral("frmSetting"), menu, {2, 0});
+    mk::frmSetting* f = editor();
+    ASSERT_NE(f, nullptr);
+    const int service = f->grid().findSetNo(106);  // order 101
+    ASSERT_GT(service, 0);
+    EXPECT_TRUE(f->sstSetting->isRowHidden(service - 1));
+    QPushButton* tab = f->optSetting[1];
+
+    // Ctrl alone, or the left button, does nothing.
+    release(tab, {5, 5}, Qt::RightButton, Qt::ControlModifier);
+    release(tab, {5, 5}, Qt::LeftButton, Qt::ShiftModifier | Qt::ControlModifier);
+    EXPECT_TRUE(port.shown.empty());
+
+    port.answers.push_back(mk::vbYes);
+    release(tab, {5, 5}, Qt::RightButton, Qt::ShiftModifier | Qt::ControlModifier);
+    ASSERT_EQ(port.shown.size(), 1u);
+    EXPECT_TRUE(port.shown.back().text.startsWith(QStringLiteral("サービスモードにしますか？")));
+    EXPECT_EQ(port.shown.back().defaultButton, mk::vbNo);
+    EXPECT_FALSE(f->sstSetting->isRowHidden(service - 1));
+    EXPECT_FALSE(gfService);  // only this tab
+}
+
+TEST_F(SettingEditorTest, TheCardRoadRereadsTheValuesItBrings)
+{
+    QVariantList cardArgs;
+    QWidget* cardOpener = nullptr;
+    mk::registerScreen(QStringLiteral("frmCard"), [&](QWidget* opener, const QVariantList& a) {
+        cardOpener = opener;
+        cardArgs = a;
+    });
+    struct Unregister {
+        ~Unregister() { mk::unregisterScreen(QStringLiteral("frmCard")); }
+    } unregister;
+    mk::frmSetting* f = openLine();
+    ASSERT_NE(f, nullptr);
+    f->chkAction->click();
+    ASSERT_TRUE(f->cmdReadCard->isEnabled());
+    f->cmdReadCard->click();
+    EXPECT_EQ(cardArgs, QVariantList{18});
+    ASSERT_EQ(cardOpener, f);
+
+    // The card screen has written the card's line settings and returns.
+    gdbData.exec(QStringLiteral("UPDATE tblSetting SET fldValue = 2 WHERE fldSetNo IN (1, 2, 3)"));
+    f->msbBackForm(QStringLiteral("frmCard"), 0);
+    EXPECT_EQ(f->sstLine->model()->index(0, 2).data().toString(), QStringLiteral("ＶｏＩＰ"));
+    EXPECT_EQ(glTransLine, 12);
+    EXPECT_TRUE(f->isEnabled());
+}
+
 TEST_F(SettingEditorTest, PrintAndHelpFollowTheSelectedTab)
 {
     std::vector<std::pair<int, int>> printed;
