@@ -46,8 +46,6 @@ void registerScreen(const QString& formName, ScreenOpener opener)
 
 bool hasScreen(const QString& formName) { return screens().contains(formName); }
 
-void unregisterScreen(const QString& formName) { screens().remove(formName); }
-
 bool openScreen(const QString& formName, QWidget* objForm, const QVariantList& args)
 {
     const auto it = screens().constFind(formName);

@@ -77,8 +77,6 @@ private:
 using ScreenOpener = std::function<void(QWidget* objForm, const QVariantList& args)>;
 void registerScreen(const QString& formName, ScreenOpener opener);
 bool hasScreen(const QString& formName);
-// Takes a screen out again (tests that stand in for a screen).
-void unregisterScreen(const QString& formName);
 // False when no such screen is built into the program.
 bool openScreen(const QString& formName, QWidget* objForm, const QVariantList& args = {});
 

@@ -329,7 +329,7 @@ TEST_F(SettingEditorTest, TheCardRoadRereadsTheValuesItBrings)
         cardArgs = a;
     });
     struct Unregister {
-        ~Unregister() { mk::unregisterScreen(QStringLiteral("frmCard")); }
+        ~Unregister() { mk::registerScreen(QStringLiteral("frmCard"), {}); }
     } unregister;
     mk::frmSetting* f = openLine();
     ASSERT_NE(f, nullptr);
