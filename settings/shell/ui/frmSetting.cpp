@@ -314,6 +314,10 @@ void frmSetting::layOutTabs()
 void frmSetting::msbShowForm(QWidget* objForm, int iSetType, int iSetNo)
 {
     beginShow(objForm);
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
+        // A fixed window without minimise and maximise buttons.
+        sub->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    }
     frameWindow()->move(0, 0);
     for (QPushButton* t : optSetting) {
         t->setVisible(false);
