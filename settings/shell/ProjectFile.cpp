@@ -247,7 +247,7 @@ bool ProjectFiles::fileOpen()
     });
 }
 
-std::optional<OpenFailure> ProjectFiles::unpack(const QString& sPath)
+std::optional<OpenFailure> extractProjectPayload(const QString& sPath, const QString& sTempPath)
 {
     const int code = gfniCheckFile(sPath);
     if (code != fcOk)
@@ -267,27 +267,37 @@ std::optional<OpenFailure> ProjectFiles::unpack(const QString& sPath)
         return OpenFailure{106, QStringLiteral("ファイル読取エラー：") + in.errorString()};
     in.close();
 
-    const QString temp = gsAppPath + kTempDbName;
-    removeDatabaseFile(temp);
-    {
-        QFile out(temp);
-        if (!out.open(QIODevice::WriteOnly) || out.write(image) != image.size() || !out.flush()) {
-            const QString why = out.errorString();
-            out.close();
-            QFile::remove(temp);
-            return OpenFailure{103, QStringLiteral("ファイルエラー：") + why};
-        }
+    removeDatabaseFile(sTempPath);
+    QFile out(sTempPath);
+    if (!out.open(QIODevice::WriteOnly) || out.write(image) != image.size() || !out.flush()) {
+        const QString why = out.errorString();
+        out.close();
+        QFile::remove(sTempPath);
+        return OpenFailure{103, QStringLiteral("ファイルエラー：") + why};
     }
-    // Checked, brought up to date and moved over the working database only
-    // when all of that succeeds; until then the open set stays untouched.
-    const PayloadCheck r = installProjectDatabase(temp);
-    removeDatabaseFile(temp);
+    return std::nullopt;
+}
+
+std::optional<OpenFailure> payloadFailure(PayloadCheck r)
+{
     switch (r) {
     case PayloadCheck::Ok: return std::nullopt;
     case PayloadCheck::Failed:
         return OpenFailure{105, QStringLiteral("データベースオープンエラー：") + payloadText(r)};
     default: return OpenFailure{101, QStringLiteral("データベースエラー：") + payloadText(r)};
     }
+}
+
+std::optional<OpenFailure> ProjectFiles::unpack(const QString& sPath)
+{
+    const QString temp = gsAppPath + kTempDbName;
+    if (auto failure = extractProjectPayload(sPath, temp))
+        return failure;
+    // Checked, brought up to date and moved over the working database only
+    // when all of that succeeds; until then the open set stays untouched.
+    const PayloadCheck r = installProjectDatabase(temp);
+    removeDatabaseFile(temp);
+    return payloadFailure(r);
 }
 
 void ProjectFiles::showOpenFailure(const QString& sPath, const OpenFailure& f)

@@ -3,6 +3,7 @@
 // identity of the open settings set, New, Open, Save and Save As, the change
 // question, the last file kept in Master.dat across runs and the choice of
 // the set a run starts with. Boxes and file choosers go through mk::ui().
+#include "Database.h"
 #include "ErrorReport.h"
 
 #include <QString>
@@ -39,6 +40,13 @@ struct OpenFailure {
     int code = 0;
     QString detail;
 };
+
+// Header check of the project file at sPath, then its payload (the database
+// behind the 48-byte header) written to sTempPath. The failure says why the
+// file was refused; nothing is left at sTempPath then.
+std::optional<OpenFailure> extractProjectPayload(const QString& sPath, const QString& sTempPath);
+// The refusal code of a payload check, as File > Open reports it.
+std::optional<OpenFailure> payloadFailure(PayloadCheck r);
 
 class ProjectFiles {
 public:

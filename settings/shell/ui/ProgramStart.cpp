@@ -17,6 +17,7 @@
 #include "frmMain.h"
 #include "frmMenu.h"
 #include "frmShowFlow.h"
+#include "frmSetting.h"
 #include "frmWelcome.h"
 
 #include <QApplication>
@@ -126,6 +127,7 @@ int runProgram(QApplication& app, const QStringList& args)
     }
 
     registerCardScreen();
+    registerSettingScreen();
     registerMainMenu();
     registerShowFlow();
     openScreen(QStringLiteral("frmMenu"), &frame);

@@ -6,6 +6,7 @@
 #include "ScriptedUiPort.h"
 #include "frmAbout.h"
 #include "frmMain.h"
+#include "frmSetting.h"
 #include "frmWelcome.h"
 #include "frmWorking.h"
 #include "Pld_MkEnl.h"
@@ -154,9 +155,10 @@ TEST_F(SmallWindows, VersionWindowReadsTheEmulatedReaderThroughTheControl)
 
 TEST_F(SmallWindows, WelcomeButtonsOpenOnlyScreensThatExist)
 {
+    mk::registerSettingScreen();
     {
         mk::frmWelcome w;
-        EXPECT_FALSE(w.cmdOperation_0->isEnabled());
+        EXPECT_TRUE(w.cmdOperation_0->isEnabled());
         EXPECT_EQ(w.cmdOperation_1->isEnabled(), mk::hasScreen(QStringLiteral("frmCard")));
         EXPECT_TRUE(w.Label1->text().startsWith(QStringLiteral("このたびは「音声応答転送装置　ＭＫ－５８６ＥＮＬ」")));
         w.show();

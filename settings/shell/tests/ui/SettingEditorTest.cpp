@@ -1,0 +1,370 @@
+// The settings editor in its frame, offscreen: opened from the main menu,
+// edited through the line matrix, the choices and the ten-key, and left
+// again; the debug view's save; the welcome road; failing line operations.
+#include "frmSetting.h"
+
+#include "Database.h"
+#include "ErrorReport.h"
+#include "Globals.h"
+#include "HtmlHelp.h"
+#include "ProjectHeader.h"
+#include "ScriptedUiPort.h"
+#include "SettingModels.h"
+#include "SettingState.h"
+#include "TestApp.h"
+#include "TestFolder.h"
+#include "frmMain.h"
+#include "frmMenu.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using mk::test::DataFolder;
+
+void release(QWidget* w, const QPoint& pos, Qt::MouseButton b = Qt::LeftButton, Qt::KeyboardModifiers mods = {})
+{
+    QMouseEvent press(QEvent::MouseButtonPress, pos, w->mapToGlobal(pos), b, b, mods);
+    QCoreApplication::sendEvent(w, &press);
+    QMouseEvent rel(QEvent::MouseButtonRelease, pos, w->mapToGlobal(pos), b, Qt::NoButton, mods);
+    QCoreApplication::sendEvent(w, &rel);
+}
+
+struct SettingEditorTest : ::testing::Test {
+    static void SetUpTestSuite() { mk::test::ensureApp(); }
+    mk::ScriptedUiPort port;
+    DataFolder folder;
+    std::unique_ptr<mk::frmMain> frame;
+    mk::frmMenu* menu = nullptr;
+
+    void SetUp() override
+    {
+        gsbResetGlobals();
+        gsAppPath = folder.path;
+        mk::setTerminator([] { throw mk::ProgramTerminated(); });
+        mk::registerSettingScreen();
+        mk::registerMainMenu();
+        frame = std::make_unique<mk::frmMain>();
+        frame->show();
+        ASSERT_TRUE(mk::openScreen(QStringLiteral("frmMenu"), frame.get()));
+        menu = qobject_cast<mk::frmMenu*>(mk::mainMenu());
+        ASSERT_NE(menu, nullptr);
+    }
+    void TearDown() override
+    {
+        frame.reset();
+        mk::setTerminator(nullptr);
+        gsbCloseDataBase(gdbData);
+        gsbResetGlobals();
+    }
+
+    mk::frmSetting* editor() const { return frame->findChild<mk::frmSetting*>(QStringLiteral("frmSetting")); }
+    mk::frmSetting* openLine()
+    {
+        menu->findChild<QAction*>(QStringLiteral("mnuOptionLine"))->trigger();
+        return editor();
+    }
+    // A matrix cell chosen with the mouse (0-based row and column).
+    static void chooseCell(mk::frmSetting* f, int row, int col)
+    {
+        const QModelIndex i = f->sstLine->model()->index(row, col);
+        f->sstLine->setCurrentIndex(i);
+        release(f->sstLine->viewport(), f->sstLine->visualRect(i).center());
+    }
+    static void chooseRow(mk::frmSetting* f, int gridRow)
+    {
+        const QModelIndex i = f->sstSetting->model()->index(gridRow - 1, 0);
+        f->sstSetting->setCurrentIndex(i);
+        QKeyEvent up(QEvent::KeyRelease, Qt::Key_Down, Qt::NoModifier);
+        QCoreApplication::sendEvent(f->sstSetting, &up);
+    }
+    static void tenKey(mk::frmSetting* f, int k) { release(f->cmdTenKey[static_cast<size_t>(k)], {5, 5}); }
+
+    static qint64 stored(int setNo)
+    {
+        sql::Database db;
+        db.open(gsAppPath + QStringLiteral("MKENL-PC.dat"), sql::Database::Mode::ReadOnly);
+        return db.scalarInt(QStringLiteral("SELECT fldValue FROM tblSetting WHERE fldSetNo = ?1"), setNo);
+    }
+    static QString dump()
+    {
+        sql::Database db;
+        db.open(gsAppPath + QStringLiteral("MKENL-PC.dat"), sql::Database::Mode::ReadOnly);
+        QString s;
+        sql::Statement st = db.prepare(QStringLiteral("SELECT fldSetNo, fldValue FROM tblSetting ORDER BY fldSetNo"));
+        while (st.step())
+            s += QStringLiteral("%1=%2;").arg(st.columnInt(0)).arg(st.columnInt64(1));
+        return s;
+    }
+};
+
+TEST_F(SettingEditorTest, EditTheLinesFromTheMenuAndTheMenuFollowsTheNewKinds)
+{
+    QCheckBox* transOnly = menu->findChild<QCheckBox*>(QStringLiteral("chkAnsMode_3"));
+    transOnly->click();  // no transfer line yet: refused
+    EXPECT_EQ(port.numbers().back(), 103);
+    EXPECT_FALSE(transOnly->isChecked());
+
+    mk::frmSetting* f = openLine();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->caption(), QStringLiteral("回線設定"));
+    EXPECT_TRUE(f->optSetting[0]->isVisibleTo(f));
+    EXPECT_FALSE(f->optSetting[0]->isEnabled());
+    EXPECT_FALSE(f->optSetting[1]->isVisibleTo(f));
+    EXPECT_TRUE(f->sstLine->isVisibleTo(f));
+    EXPECT_EQ(f->lblRow->text(), QStringLiteral("1"));
+    EXPECT_EQ(f->lblCol->text(), QStringLiteral("1"));
+    EXPECT_EQ(f->cmdBack->toolTip(), QStringLiteral("メニューへ戻ります。"));
+    EXPECT_FALSE(menu->frameWindow()->isVisible());
+
+    // A grey cell (answer line 2 follows line 1) is refused.
+    const int beeps = port.beeps;
+    chooseCell(f, 0, 1);
+    EXPECT_EQ(port.beeps, beeps + 1);
+    EXPECT_EQ(f->lblCol->text(), QStringLiteral("1"));
+
+    // The transfer line's kind; No keeps the other transfer settings.
+    chooseCell(f, 0, 2);
+    ASSERT_TRUE(f->fraSet[1]->isVisibleTo(f));
+    EXPECT_EQ(f->optMode[1]->text(), QStringLiteral("外線"));
+    port.answers.push_back(mk::vbNo);
+    f->optMode[1]->click();
+    EXPECT_EQ(port.numbers().back(), 20);
+    EXPECT_EQ(f->grid().row(3).value, 1);
+
+    // Answer line 1's kind carries answer line 2.
+    chooseCell(f, 0, 0);
+    port.answers.push_back(mk::vbNo);
+    f->optMode[3]->click();
+    EXPECT_EQ(port.numbers().back(), 19);
+    EXPECT_EQ(f->sstLine->model()->index(0, 1).data().toString(), QStringLiteral("外線(ｻｰﾋﾞｽなし)"));
+
+    // ＰＢ送出時間 of answer line 2 through the ten-key: 1, 5, 0 over 100.
+    const int row = f->grid().findSetNo(8);
+    chooseCell(f, (row + 2) / 3 - 1, 1);
+    ASSERT_TRUE(f->fraSet[0]->isVisibleTo(f));
+    EXPECT_EQ(f->txtTenKey->text(), QStringLiteral("100"));
+    for (int k : {1, 5, 0})
+        tenKey(f, k);
+    EXPECT_EQ(f->txtTenKey->text(), QStringLiteral("150"));
+    EXPECT_EQ(f->txtTenKey->selectedText(), QStringLiteral("15"));
+    EXPECT_EQ(f->grid().row(row).value, 150);
+    EXPECT_TRUE(f->changeMarked());
+
+    f->cmdBack->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(stored(1), 3);
+    EXPECT_EQ(stored(2), 3);
+    EXPECT_EQ(stored(3), 1);
+    EXPECT_EQ(stored(8), 150);
+    EXPECT_TRUE(gfDataChange);
+    EXPECT_TRUE(menu->frameWindow()->isVisible());
+    EXPECT_FALSE(gdbData.isOpen());
+
+    // The menu's refusals follow the saved line kinds.
+    EXPECT_EQ(glTransLine, 11);
+    const size_t boxes = port.shown.size();
+    transOnly->click();
+    EXPECT_TRUE(transOnly->isChecked());
+    EXPECT_EQ(port.shown.size(), boxes);
+}
+
+TEST_F(SettingEditorTest, DebugViewLoadsAndSavesEveryRowUnchanged)
+{
+    gfDebug = true;
+    const QString before = dump();
+    mk::openScreen(QStringLiteral("frmSetting"), menu, {0, 0});
+    mk::frmSetting* f = editor();
+    ASSERT_NE(f, nullptr);
+    for (int i = 0; i < mk::kTabCount; ++i)
+        EXPECT_TRUE(f->optSetting[static_cast<size_t>(i)]->isEnabled());
+    EXPECT_LT(f->optSetting[4]->x(), f->optSetting[1]->x());
+    EXPECT_FALSE(f->sstSetting->isColumnHidden(mk::colSetNo - 1));
+
+    int loaded = 0;
+    for (int tab = 0; tab < mk::kTabCount; ++tab) {
+        f->optSetting[static_cast<size_t>(tab)]->click();
+        for (int r = 1; r <= f->grid().rowCount(); ++r) {
+            if (f->sstSetting->isRowHidden(r - 1))
+                continue;
+            if (tab == 0) {
+                for (int c = 0; c < 3; ++c)
+                    chooseCell(f, (r + 2) / 3 - 1, c);
+            } else {
+                chooseRow(f, r);
+            }
+            ++loaded;
+        }
+    }
+    EXPECT_GT(loaded, 40);
+    EXPECT_FALSE(f->changeMarked());
+
+    // The debug save writes every row.
+    port.answers.push_back(mk::vbYes);
+    QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(3, 3), QPointF(3, 3), Qt::LeftButton, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(f->lblChange, &dbl);
+    EXPECT_EQ(port.shown.back().text, QStringLiteral("設定を保存しますか？"));
+    EXPECT_EQ(dump(), before);
+    EXPECT_TRUE(gfDataChange);
+}
+
+TEST_F(SettingEditorTest, TheWelcomeRoadReturnsToTheMenuWhicheverTabIsShown)
+{
+    struct Case {
+        bool debug;
+        int tab;
+        bool offersDefaults;
+    };
+    for (const Case c : {Case{false, 0, true}, Case{true, 1, false}}) {
+        SCOPED_TRACE(c.tab);
+        gfDebug = c.debug;
+        port.shown.clear();
+        auto welcome = std::make_unique<QDialog>(frame.get());
+        welcome->setObjectName(QStringLiteral("frmWelcome"));
+        menu->frameWindow()->hide();
+        mk::openScreen(QStringLiteral("frmSetting"), welcome.get(), {1, 0});
+        welcome.reset();  // the welcome window has gone
+        mk::frmSetting* f = editor();
+        ASSERT_NE(f, nullptr);
+        f->optSetting[static_cast<size_t>(c.tab)]->click();
+        port.answers.push_back(mk::vbNo);
+        f->cmdBack->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const std::vector<int> n = port.numbers();
+        EXPECT_EQ(std::find(n.begin(), n.end(), 13) != n.end(), c.offersDefaults);
+        EXPECT_TRUE(menu->frameWindow()->isVisible());
+    }
+}
+
+TEST_F(SettingEditorTest, AFailedLineOperationIsShownAndTheGridsFollowTheDatabase)
+{
+    folder.master(QStringLiteral("ALTER TABLE tblSetting DROP COLUMN fldL3PBX"));
+    mk::frmSetting* f = openLine();
+    ASSERT_NE(f, nullptr);
+    chooseCell(f, 0, 2);
+    port.answers.push_back(mk::vbYes);
+    f->optMode[3]->click();  // ＰＢＸ: its initial values cannot be read
+    const std::vector<int> n = port.numbers();
+    EXPECT_NE(std::find(n.begin(), n.end(), 1000), n.end());
+    EXPECT_TRUE(gdbData.isOpen());
+    EXPECT_EQ(f->grid().row(3).value, 3);  // saved before the operation
+    EXPECT_EQ(stored(3), 3);
+    EXPECT_TRUE(f->isEnabled());
+    EXPECT_FALSE(f->changeMarked());
+
+    // A file with a bad header: message 118 with its code; nothing changes.
+    folder.touch(QStringLiteral("bad.mkp"), QByteArray(200, 'x'));
+    const QString before = dump();
+    f->findChild<QPushButton*>(QStringLiteral("chkAction"))->click();
+    EXPECT_TRUE(f->fraLine->isVisibleTo(f));
+    port.answers.push_back(mk::vbYes);
+    port.fileAnswers.push_back(folder.file(QStringLiteral("bad.mkp")));
+    f->cmdReadFile->click();
+    EXPECT_EQ(port.numbers().back(), 118);
+    EXPECT_TRUE(port.shown.back().text.contains(QStringLiteral("(%1)").arg(gfniCheckFile(folder.file(QStringLiteral("bad.mkp"))))));
+    EXPECT_EQ(dump(), before);
+    EXPECT_TRUE(f->isEnabled());
+}
+
+TEST_F(SettingEditorTest, LineOperationsKeepUnsavedEditsOfOtherTabs)
+{
+    mk::openScreen(QStringLiteral("frmSetting"), menu, {0, 0});
+    mk::frmSetting* f = editor();
+    ASSERT_NE(f, nullptr);
+    f->optSetting[1]->click();
+    chooseRow(f, f->grid().findSetNo(101));  // 着信ベル回数, a repeat count
+    ASSERT_TRUE(f->fraSet[2]->isVisibleTo(f));
+    f->optTimes[5]->click();
+    EXPECT_TRUE(f->changeMarked());
+
+    f->optSetting[0]->click();
+    port.answers.push_back(mk::vbYes);
+    f->cmdReadMaster->click();  // the line settings from the defaults
+    EXPECT_EQ(port.numbers().back(), 14);
+    EXPECT_EQ(stored(101), 5);
+    EXPECT_EQ(f->grid().row(f->grid().findSetNo(101)).value, 5);
+}
+
+TEST_F(SettingEditorTest, TheHiddenGestureShowsOneTabsServiceRows)
+{
+    mk::openScreen(QStringLiteral("frmSetting"), menu, {2, 0});
+    mk::frmSetting* f = editor();
+    ASSERT_NE(f, nullptr);
+    const int service = f->grid().findSetNo(106);  // order 101
+    ASSERT_GT(service, 0);
+    EXPECT_TRUE(f->sstSetting->isRowHidden(service - 1));
+    QPushButton* tab = f->optSetting[1];
+
+    // Ctrl alone, or the left button, does nothing.
+    release(tab, {5, 5}, Qt::RightButton, Qt::ControlModifier);
+    release(tab, {5, 5}, Qt::LeftButton, Qt::ShiftModifier | Qt::ControlModifier);
+    EXPECT_TRUE(port.shown.empty());
+
+    port.answers.push_back(mk::vbYes);
+    release(tab, {5, 5}, Qt::RightButton, Qt::ShiftModifier | Qt::ControlModifier);
+    ASSERT_EQ(port.shown.size(), 1u);
+    EXPECT_TRUE(port.shown.back().text.startsWith(QStringLiteral("サービスモードにしますか？")));
+    EXPECT_EQ(port.shown.back().defaultButton, mk::vbNo);
+    EXPECT_FALSE(f->sstSetting->isRowHidden(service - 1));
+    EXPECT_FALSE(gfService);  // only this tab
+}
+
+TEST_F(SettingEditorTest, TheCardRoadRereadsTheValuesItBrings)
+{
+    QVariantList cardArgs;
+    QWidget* cardOpener = nullptr;
+    mk::registerScreen(QStringLiteral("frmCard"), [&](QWidget* opener, const QVariantList& a) {
+        cardOpener = opener;
+        cardArgs = a;
+    });
+    struct Unregister {
+        ~Unregister() { mk::registerScreen(QStringLiteral("frmCard"), {}); }
+    } unregister;
+    mk::frmSetting* f = openLine();
+    ASSERT_NE(f, nullptr);
+    f->chkAction->click();
+    ASSERT_TRUE(f->cmdReadCard->isEnabled());
+    f->cmdReadCard->click();
+    EXPECT_EQ(cardArgs, QVariantList{18});
+    ASSERT_EQ(cardOpener, f);
+
+    // The card screen has written the card's line settings and returns.
+    gdbData.exec(QStringLiteral("UPDATE tblSetting SET fldValue = 2 WHERE fldSetNo IN (1, 2, 3)"));
+    f->msbBackForm(QStringLiteral("frmCard"), 0);
+    EXPECT_EQ(f->sstLine->model()->index(0, 2).data().toString(), QStringLiteral("ＶｏＩＰ"));
+    EXPECT_EQ(glTransLine, 12);
+    EXPECT_TRUE(f->isEnabled());
+}
+
+TEST_F(SettingEditorTest, PrintAndHelpFollowTheSelectedTab)
+{
+    std::vector<std::pair<int, int>> printed;
+    mk::setPrinterProbe([] { return true; });
+    mk::setPrintDialogOpener([&](int16_t mode, int no) { printed.emplace_back(mode, no); });
+    gfService = true;
+    mk::openScreen(QStringLiteral("frmSetting"), menu, {0, 0});
+    mk::frmSetting* f = editor();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->caption(), QStringLiteral("設定"));
+    EXPECT_TRUE(f->optSetting[0]->isChecked());
+    EXPECT_FALSE(f->optSetting[3]->isEnabled());
+    f->cmdPrint->click();  // the line tab lists its service rows in service mode
+    f->optSetting[2]->click();
+    f->cmdPrint->click();  // 応答専用 follows debug mode
+    EXPECT_EQ(printed, (std::vector<std::pair<int, int>>{{3, 1}, {6, 0}}));
+    mk::setPrintDialogOpener(nullptr);
+    mk::setPrinterProbe(nullptr);
+}
+
+} // namespace
