@@ -96,6 +96,9 @@ private:
     Frame m_frame = Frame::None;
 };
 
+// A guidance list: "OFF" and the channels first..last ("ﾒｯｾｰｼﾞ 61ch" ...).
+QStringList guidanceEntries(int iFirst, int iLast);
+
 // The tblTelephone row of a destination number; false when there is none.
 bool readTelRow(int iTelNo, TelData& tel);
 

@@ -2,6 +2,7 @@
 
 #include "AppPath.h"
 #include "DebugLog.h"
+#include "EditorScreens.h"
 #include "FormBase.h"
 #include "Fonts.h"
 #include "Globals.h"
@@ -123,6 +124,7 @@ int runProgram(QApplication& app, const QStringList& args)
     }
 
     registerCardScreen();
+    registerEditorScreens();
     registerMainMenu();
     registerShowFlow();
     openScreen(QStringLiteral("frmMenu"), &frame);
