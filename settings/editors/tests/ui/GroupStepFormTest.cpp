@@ -8,6 +8,7 @@
 #include "FormBase.h"
 #include "TestApp.h"
 #include "frmGroupStep.h"
+#include "frmShowFlow.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -139,6 +140,34 @@ TEST_F(GroupStepFormTest, OpensInEachModeFromTheMenuAndTheFlowChart)
             ASSERT_EQ(opener->backs.size(), 1u);
             EXPECT_EQ(opener->backs[0], std::make_pair(QStringLiteral("frmGroupStep"), int16_t(0)));
         }
+    }
+}
+
+TEST_F(GroupStepFormTest, TheFlowChartsBoxesOpenItAndItsReturnRedrawsThem)
+{
+    struct Case {
+        int flowMode;
+        const char* box;
+        int group;
+    } cases[] = {{1, "cmdAnsTrans_1", 1}, {2, "cmdAnsTree_3", 101}, {5, "cmdOperation_1", 50}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.box);
+        auto* chart = new mk::frmShowFlow;
+        chart->formLoad();
+        chart->msbShowForm(menu.get(), c.flowMode);
+        QPushButton* box = chart->button(QString::fromLatin1(c.box));
+        ASSERT_TRUE(box);
+        box->click();
+        mk::frmGroupStep* f = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* g = qobject_cast<mk::frmGroupStep*>(w); g && !g->isUnloading())
+                f = g;
+        ASSERT_TRUE(f);
+        EXPECT_EQ(f->selection().groupNo(), c.group);
+        EXPECT_EQ(f->Tag, QStringLiteral("frmShowFlow"));
+        f->cmdBack->click();
+        EXPECT_TRUE(chart->isEnabled());
+        delete chart;
     }
 }
 
