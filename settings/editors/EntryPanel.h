@@ -54,7 +54,9 @@ public:
     bool kindChecked(int k) const { return m_checkedKind == k; }
     bool tabEnabled(int t) const { return m_tabEnabled[static_cast<size_t>(t)]; }
     bool tabFrameEnabled(int t) const { return m_currentTab == t; }
-    bool disconnectTabVisible() const { return !m_test; }
+    bool disconnectTabVisible() const { return !m_test && hasDisconnectTab; }
+    // The destination number editor's panel has no disconnect tab.
+    bool hasDisconnectTab = true;
     int currentTab() const { return m_currentTab; }
     Frame frame() const { return m_frame; }
     std::array<QString, 4> comment;

@@ -219,68 +219,22 @@ void frmGroupStep::buildRightColumn()
 
 void frmGroupStep::buildEntryPanel(QGroupBox* frame)
 {
-    plainLabel(frame, QStringLiteral("lblType"), QStringLiteral("転送種別"), 10, 20);
-    tabTel = named(new QTabBar(frame), QStringLiteral("tabTel"));
-    tabTel->addTab(QStringLiteral("内線"));
-    tabTel->addTab(QStringLiteral("外線"));
-    tabTel->addTab(QStringLiteral("切断"));
-    tabTel->setGeometry(10, 42, 360, 28);
-    tabTel->setExpanding(false);
-    for (int t = 0; t < 3; ++t) {
-        fraTabTel[t] = named(new QWidget(frame), indexed("fraTabTel", t));
-        fraTabTel[t]->setGeometry(10, 70, 360, 82);
-        fraTabTel[t]->setAutoFillBackground(true);
-    }
-    const struct {
-        int kind, tab, y;
-        const char* caption;
-    } kinds[] = {{1, 0, 8, "話中の場合の転送先なし"},
-                 {0, 0, 34, "話中の場合の転送先あり"},
-                 {2, 1, 4, "コールリレー（アナログ）を利用する"},
-                 {3, 1, 28, "ツインライン（ISDN）を利用する"},
-                 {4, 1, 52, "転送回線を利用する"},
-                 {21, 2, 8, "切断"}};
-    for (const auto& k : kinds) {
-        optKind[k.kind] = named(new QRadioButton(QString::fromUtf8(k.caption), fraTabTel[k.tab]), indexed("optKind", k.kind));
-        optKind[k.kind]->setGeometry(10, k.y, 260, 22);
-        optKind[k.kind]->setAutoExclusive(false);
-    }
-    for (int i = 0; i < 2; ++i) {
-        cmdShowTel[i] = named(new QPushButton(QStringLiteral("参照"), fraTabTel[i]), indexed("cmdShowTel", i));
-        cmdShowTel[i]->setGeometry(280, 6, 70, 28);
-        cmdShowTel[i]->setToolTip(QStringLiteral("転送先一覧を表示します。"));
-    }
-
-    auto nameAndNumber = [this](QWidget* parent, int box, int y, int width) {
-        plainLabel(parent, indexed("lblTransName", box), QStringLiteral("転送先名"), 10, y);
-        txtComment[box] = named(new QLineEdit(parent), indexed("txtComment", box));
-        txtComment[box]->setGeometry(90, y - 2, width, 24);
-        plainLabel(parent, indexed("lblTrans", box), QStringLiteral("電話番号"), 10, y + 28);
-        txtTel[box] = named(new QLineEdit(parent), indexed("txtTel", box));
-        txtTel[box]->setGeometry(90, y + 26, width, 24);
-        txtTel[box]->setMaxLength(dest::numberLimitChars(box));
-    };
-    fraTelInBusy = named(new QGroupBox(QStringLiteral("内線"), frame), QStringLiteral("fraTelInBusy"));
-    fraTelInBusy->setGeometry(10, 156, 360, 150);
-    nameAndNumber(fraTelInBusy, 0, 22, 130);
-    fraTel2 = named(new QGroupBox(QStringLiteral("話中時の転送先"), fraTelInBusy), QStringLiteral("fraTel2"));
-    fraTel2->setGeometry(6, 74, 348, 72);
-    nameAndNumber(fraTel2, 1, 20, 130);
-    fraTelInternal = named(new QGroupBox(QStringLiteral("内線"), frame), QStringLiteral("fraTelInternal"));
-    fraTelInternal->setGeometry(fraTelInBusy->geometry());
-    nameAndNumber(fraTelInternal, 2, 22, 220);
-    fraTelExternal = named(new QGroupBox(QStringLiteral("外線"), frame), QStringLiteral("fraTelExternal"));
-    fraTelExternal->setGeometry(fraTelInBusy->geometry());
-    nameAndNumber(fraTelExternal, 3, 22, 220);
+    entry.build(frame, 20, true, QStringLiteral("※3秒ﾎﾟｰｽﾞするときは’P’を入力してください。"));
+    tabTel = entry.tabTel;
+    fraTabTel = entry.fraTabTel;
+    optKind = entry.optKind;
+    fraTelInBusy = entry.fraTelInBusy;
+    fraTel2 = entry.fraTel2;
+    fraTelInternal = entry.fraTelInternal;
+    fraTelExternal = entry.fraTelExternal;
+    txtComment = entry.txtComment;
+    txtTel = entry.txtTel;
+    cmdShowTel = entry.cmdShowTel;
     cboTalkGain = named(new QComboBox(fraTelExternal), QStringLiteral("cboTalkGain"));
     cboTalkGain->setGeometry(90, 78, 100, 24);
     for (int g = 0; g <= 3; ++g)
         cboTalkGain->addItem(gfnsGetTalkGainName(TelData{0, {}, {}, 4, std::uint8_t(g)}));
     cboTalkGain->setProperty("Tag", gs::EntryPanel::kDefaultTalkGain);
-
-    const QString hint = QStringLiteral("※3秒ﾎﾟｰｽﾞするときは’P’を入力してください。");
-    plainLabel(frame, QStringLiteral("lblHint_3"), hint, 12, 308, 356);
-    plainLabel(frame, QStringLiteral("lblHint_1"), hint, 12, 308, 356);
 
     for (int i : {7, 8}) {
         const int y = i == 7 ? 334 : 364;
@@ -367,16 +321,7 @@ void frmGroupStep::connectEvents()
                 [this, level](bool on) { userAction([this, level, on] { m_sel.chkAnsOnlyClick(level, on); }); });
     connect(sstGroupStep, &QTableWidget::cellClicked, this,
             [this](int row, int) { userAction([this, row] { m_sel.gridRowClick(row + 1); }); });
-    for (int k : gs::EntryPanel::kKinds)
-        connect(optKind[k], &QRadioButton::clicked, this, [this, k] { userAction([this, k] { m_panel.optKindClick(k); }); });
-    connect(tabTel, &QTabBar::tabBarClicked, this, [this](int t) {
-        if (t >= 0 && m_panel.tabEnabled(t))
-            userAction([this, t] { m_panel.tabClick(t); });
-    });
-    for (int i = 0; i < 4; ++i) {
-        connect(txtComment[i], &QLineEdit::textEdited, this, [this, i] { textEdited(txtComment[i], true, i); });
-        connect(txtTel[i], &QLineEdit::textEdited, this, [this, i] { textEdited(txtTel[i], false, i); });
-    }
+    entry.connectTo(this, m_panel, [this](const std::function<void()>& act) { userAction(act); });
     connect(cboTalkGain, &QComboBox::activated, this, [this](int idx) { m_panel.talkGain = idx; });
     connect(cmdSet, &QPushButton::clicked, this, [this] {
         setEnabled(false);
@@ -407,17 +352,6 @@ bool frmGroupStep::eventFilter(QObject* watched, QEvent* ev)
             userAction([this, row] { m_sel.gridRowClick(row + 1); });
     }
     return FormBase::eventFilter(watched, ev);
-}
-
-void frmGroupStep::textEdited(QLineEdit* box, bool fName, int index)
-{
-    const int pos = box->cursorPosition();
-    const QString before = box->text();
-    const QString kept = fName ? m_panel.nameChanged(index, before) : m_panel.numberChanged(index, before);
-    if (kept != before) {
-        box->setText(kept);
-        box->setCursorPosition(std::min<int>(pos, static_cast<int>(kept.size())));
-    }
 }
 
 void frmGroupStep::formLoad()
@@ -614,32 +548,7 @@ void frmGroupStep::syncGrid()
 
 void frmGroupStep::syncPanel()
 {
-    for (int k : gs::EntryPanel::kKinds) {
-        const QSignalBlocker b(optKind[k]);
-        optKind[k]->setEnabled(m_panel.allowed(k));
-        optKind[k]->setChecked(m_panel.kindChecked(k));
-    }
-    {
-        const QSignalBlocker b(tabTel);
-        for (int t = 0; t < 3; ++t)
-            tabTel->setTabEnabled(t, m_panel.tabEnabled(t));
-        tabTel->setTabVisible(2, m_panel.disconnectTabVisible());
-        tabTel->setCurrentIndex(m_panel.currentTab());
-    }
-    for (int t = 0; t < 3; ++t)
-        fraTabTel[t]->setVisible(m_panel.currentTab() == t);
-    using F = gs::EntryPanel::Frame;
-    fraTelInBusy->setVisible(m_panel.frame() == F::InBusy);
-    fraTelInternal->setVisible(m_panel.frame() == F::Internal);
-    fraTelExternal->setVisible(m_panel.frame() == F::External);
-    findChild<QLabel*>(QStringLiteral("lblHint_3"))->setVisible(m_panel.frame() == F::InBusy || m_panel.frame() == F::Internal);
-    findChild<QLabel*>(QStringLiteral("lblHint_1"))->setVisible(m_panel.frame() == F::External);
-    for (size_t i = 0; i < 4; ++i) {
-        if (txtComment[i]->text() != m_panel.comment[i])
-            txtComment[i]->setText(m_panel.comment[i]);
-        if (txtTel[i]->text() != m_panel.tel[i])
-            txtTel[i]->setText(m_panel.tel[i]);
-    }
+    entry.show(m_panel);
     {
         const QSignalBlocker b(cboTalkGain);
         cboTalkGain->setCurrentIndex(m_panel.talkGain);

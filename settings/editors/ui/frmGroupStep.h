@@ -5,6 +5,7 @@
 // the display-free core; this form builds the widgets, forwards the user's
 // events there and shows the result.
 #include "EntryPanel.h"
+#include "EntryWidgets.h"
 #include "FormBase.h"
 #include "GroupSelection.h"
 #include "GroupStepStore.h"
@@ -100,9 +101,9 @@ private:
     void userAction(const std::function<void()>& act);
     void cmdShowMessage_Click(int index);
     void cmdShowTel_Click();
-    void textEdited(QLineEdit* box, bool fName, int index);
     bool eventFilter(QObject* watched, QEvent* ev) override;
 
+    EntryWidgets entry;
     gs::GroupStepStore m_store;
     gs::StepGrid m_grid;
     gs::EntryPanel m_panel{m_grid};
