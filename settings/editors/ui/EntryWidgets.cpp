@@ -1,5 +1,7 @@
 #include "EntryWidgets.h"
 
+#include "FormHelpers.h"
+
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -9,15 +11,6 @@
 
 namespace mk {
 namespace {
-
-QString indexed(const char* base, int i) { return QStringLiteral("%1_%2").arg(QLatin1String(base)).arg(i); }
-
-template <typename W>
-W* named(W* w, const QString& name)
-{
-    w->setObjectName(name);
-    return w;
-}
 
 QLabel* caption(QWidget* parent, const QString& name, const QString& text, int x, int y, int w)
 {

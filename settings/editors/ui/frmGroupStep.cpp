@@ -1,8 +1,9 @@
 #include "frmGroupStep.h"
 
+#include "FormHelpers.h"
+
 #include "Caption.h"
 #include "Database.h"
-#include "EditorScreens.h"
 #include "DerivedFlags.h"
 #include "Globals.h"
 #include "HtmlHelp.h"
@@ -38,15 +39,6 @@ constexpr int kRight = 760;
 constexpr int kRightWidth = 380;
 constexpr int kModeColumn = 120;
 
-template <typename W>
-W* named(W* w, const QString& name)
-{
-    w->setObjectName(name);
-    return w;
-}
-
-QString indexed(const char* base, int i) { return QStringLiteral("%1_%2").arg(QLatin1String(base)).arg(i); }
-
 QLabel* channelLabel(QWidget* parent, const QString& name, int x, int y, int w)
 {
     auto* l = named(new QLabel(QStringLiteral("－"), parent), name);
@@ -64,14 +56,6 @@ QPushButton* optionButton(QWidget* parent, const QString& name, const QString& t
     b->setCheckable(true);
     b->setGeometry(x, y, w, 30);
     return b;
-}
-
-QColor colourOf(std::int32_t bgr, const QPalette& pal)
-{
-    if (bgr == gs::kButtonFace)
-        return pal.color(QPalette::Button);
-    const Rgb c = rgbOf(bgr);
-    return QColor(c.red, c.green, c.blue);
 }
 
 void setItems(QComboBox* cbo, const QStringList& items)
@@ -621,16 +605,6 @@ void frmGroupStep::syncLayout()
     setFixedSize(width, std::max(by + 38, gfDebug ? 330 : 0));
     if (auto* win = frameWindow(); win != this)
         win->adjustSize();
-}
-
-// Registration ----------------------------------------------------------------
-
-void registerEditorScreens()
-{
-    registerScreen(QStringLiteral("frmGroupStep"), [](QWidget* objForm, const QVariantList& args) {
-        auto* form = new frmGroupStep;
-        form->msbShowForm(objForm, args.value(0).toInt());
-    });
 }
 
 } // namespace mk

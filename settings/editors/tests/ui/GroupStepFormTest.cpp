@@ -6,6 +6,7 @@
 #include "EditorFixture.h"
 #include "Fonts.h"
 #include "FormBase.h"
+#include "FormTestSupport.h"
 #include "TestApp.h"
 #include "frmGroupStep.h"
 #include "frmShowFlow.h"
@@ -26,28 +27,9 @@
 
 namespace {
 
-// Types the text into the box one character at a time, as the keyboard does.
-void keyClicks(QWidget* w, const QString& text)
-{
-    for (QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(w, &press);
-        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(w, &release);
-    }
-}
-
-// An opener as the main menu and the flow charts are to this screen.
-class Opener : public mk::FormBase {
-public:
-    explicit Opener(const QString& name) : FormBase(name) { setCaption(name + QStringLiteral("画面")); }
-    void msbBackForm(const QString& sFormName, int16_t iInfo) override
-    {
-        backs.emplace_back(sFormName, iInfo);
-        FormBase::msbBackForm(sFormName, iInfo);
-    }
-    std::vector<std::pair<QString, int16_t>> backs;
-};
+using mk::test::keyClicks;
+using mk::test::Opener;
+using mk::test::saveShot;
 
 struct GroupStepFormTest : mk::test::EditorFixture {
     static void SetUpTestSuite()
@@ -95,12 +77,6 @@ struct GroupStepFormTest : mk::test::EditorFixture {
             const QRect inParent = w->parentWidget()->rect();
             EXPECT_TRUE(inParent.contains(w->geometry())) << w->objectName().toStdString();
         }
-    }
-    static void saveShot(mk::frmGroupStep* f, const QString& name)
-    {
-        const QString dir = qEnvironmentVariable("MK_SCREENSHOT_DIR");
-        if (!dir.isEmpty())
-            f->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
     }
 };
 

@@ -1,0 +1,31 @@
+#pragma once
+// Small helpers the editor forms share: controls named as the screens name
+// them (arrays as name_index), and cell colours from 0x00BBGGRR values.
+#include "GroupStepStore.h"
+#include "Vocabulary.h"
+
+#include <QColor>
+#include <QPalette>
+#include <QString>
+
+namespace mk {
+
+template <typename W>
+W* named(W* w, const QString& name)
+{
+    w->setObjectName(name);
+    return w;
+}
+
+inline QString indexed(const char* base, int i) { return QStringLiteral("%1_%2").arg(QLatin1String(base)).arg(i); }
+
+// A colour of the store (kButtonFace: the palette's button colour).
+inline QColor colourOf(std::int32_t bgr, const QPalette& pal = QPalette())
+{
+    if (bgr == gs::kButtonFace)
+        return pal.color(QPalette::Button);
+    const Rgb c = rgbOf(bgr);
+    return QColor(c.red, c.green, c.blue);
+}
+
+} // namespace mk
