@@ -10,17 +10,6 @@
 #include <QTabBar>
 
 namespace mk {
-namespace {
-
-QLabel* caption(QWidget* parent, const QString& name, const QString& text, int x, int y, int w)
-{
-    auto* l = named(new QLabel(text, parent), name);
-    l->setGeometry(x, y, w, 22);
-    return l;
-}
-
-} // namespace
-
 void putFiltered(QLineEdit* box, const QString& kept)
 {
     if (kept == box->text())
@@ -32,7 +21,7 @@ void putFiltered(QLineEdit* box, const QString& kept)
 
 int EntryWidgets::build(QWidget* frame, int top, bool fStep, const QString& sHint)
 {
-    caption(frame, QStringLiteral("lblType"), QStringLiteral("転送種別"), 10, top, 80);
+    label(frame, QStringLiteral("lblType"), QStringLiteral("転送種別"), 10, top, 80);
     tabTel = named(new QTabBar(frame), QStringLiteral("tabTel"));
     tabTel->addTab(QStringLiteral("内線"));
     tabTel->addTab(QStringLiteral("外線"));
@@ -70,11 +59,11 @@ int EntryWidgets::build(QWidget* frame, int top, bool fStep, const QString& sHin
     }
 
     auto boxes = [this](QWidget* parent, int box, int y, int width) {
-        caption(parent, indexed("lblTransName", box), QStringLiteral("転送先名"), 10, y, 80);
+        label(parent, indexed("lblTransName", box), QStringLiteral("転送先名"), 10, y, 80);
         txtComment[box] = named(new QLineEdit(parent), indexed("txtComment", box));
         txtComment[box]->setGeometry(90, y - 2, width, 24);
         txtComment[box]->setToolTip(QStringLiteral("転送先名を入力してください。"));
-        caption(parent, indexed("lblTrans", box), QStringLiteral("電話番号"), 10, y + 28, 80);
+        label(parent, indexed("lblTrans", box), QStringLiteral("電話番号"), 10, y + 28, 80);
         txtTel[box] = named(new QLineEdit(parent), indexed("txtTel", box));
         txtTel[box]->setGeometry(90, y + 26, width, 24);
         txtTel[box]->setMaxLength(dest::numberLimitChars(box));
@@ -93,8 +82,8 @@ int EntryWidgets::build(QWidget* frame, int top, bool fStep, const QString& sHin
     fraTelExternal = named(new QGroupBox(QStringLiteral("外線"), frame), QStringLiteral("fraTelExternal"));
     fraTelExternal->setGeometry(fraTelInBusy->geometry());
     boxes(fraTelExternal, 3, 22, 220);
-    lblHintInternal = caption(frame, QStringLiteral("lblHint_3"), sHint, 12, ft + 152, 356);
-    lblHintExternal = caption(frame, QStringLiteral("lblHint_1"), sHint, 12, ft + 152, 356);
+    lblHintInternal = label(frame, QStringLiteral("lblHint_3"), sHint, 12, ft + 152, 356);
+    lblHintExternal = label(frame, QStringLiteral("lblHint_1"), sHint, 12, ft + 152, 356);
     return ft + 174;
 }
 

@@ -5,6 +5,7 @@
 #include "Vocabulary.h"
 
 #include <QColor>
+#include <QLabel>
 #include <QPalette>
 #include <QString>
 
@@ -18,6 +19,14 @@ W* named(W* w, const QString& name)
 }
 
 inline QString indexed(const char* base, int i) { return QStringLiteral("%1_%2").arg(QLatin1String(base)).arg(i); }
+
+// A label at its place (default height 22).
+inline QLabel* label(QWidget* parent, const QString& name, const QString& text, int x, int y, int w = 80, int h = 22)
+{
+    auto* l = named(new QLabel(text, parent), name);
+    l->setGeometry(x, y, w, h);
+    return l;
+}
 
 // A colour of the store (kButtonFace: the palette's button colour).
 inline QColor colourOf(std::int32_t bgr, const QPalette& pal = QPalette())

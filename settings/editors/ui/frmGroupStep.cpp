@@ -69,13 +69,6 @@ void setItems(QComboBox* cbo, const QStringList& items)
     }
 }
 
-QLabel* plainLabel(QWidget* parent, const QString& name, const QString& text, int x, int y, int w = 80)
-{
-    auto* l = named(new QLabel(text, parent), name);
-    l->setGeometry(x, y, w, 22);
-    return l;
-}
-
 } // namespace
 
 frmGroupStep::frmGroupStep(QWidget* parent)
@@ -185,7 +178,7 @@ void frmGroupStep::buildRightColumn()
     }
     fraSet[2]->setProperty("Tag", fraSet[2]->title());
     fraSet[3]->setProperty("Tag", fraSet[3]->title());
-    plainLabel(fraSet[0], QStringLiteral("lblMessage_0"), {}, 12, 28, 136);
+    label(fraSet[0], QStringLiteral("lblMessage_0"), {}, 12, 28, 136);
     cboMessage[4]->setEnabled(false);
     cboMessage[10]->setEnabled(false);
     if (cmdShowMessage[4])
@@ -222,7 +215,7 @@ void frmGroupStep::buildEntryPanel(QGroupBox* frame)
 
     for (int i : {7, 8}) {
         const int y = i == 7 ? 334 : 364;
-        plainLabel(frame, indexed("lblMessage", i), i == 7 ? QStringLiteral("呼出案内") : QStringLiteral("着信案内"), 12, y);
+        label(frame, indexed("lblMessage", i), i == 7 ? QStringLiteral("呼出案内") : QStringLiteral("着信案内"), 12, y);
         cboMessage[i] = named(new QComboBox(frame), indexed("cboMessage", i));
         cboMessage[i]->setGeometry(90, y - 2, 150, 26);
         cmdShowMessage[i] = named(new QPushButton(QStringLiteral("参照"), frame), indexed("cmdShowMessage", i));

@@ -33,13 +33,6 @@ constexpr int kRowHeight = 20;
 constexpr int kGainColumn = 81;  // the talk-gain column: 1215 twips
 constexpr int kModeColumn = 130;
 
-QLabel* label(QWidget* parent, const QString& name, const QString& text, int x, int y, int w, int h = 22)
-{
-    auto* l = named(new QLabel(text, parent), name);
-    l->setGeometry(x, y, w, h);
-    return l;
-}
-
 const QString kGainHint = QStringLiteral("※設定によってはハウリング等が発生する場合\n　 があります。\n　 その時は、通話音量を下げてください。");
 const QString kPauseHint = QStringLiteral("※3秒ﾎﾟｰｽﾞするときは' P 'を入力してください。");
 
