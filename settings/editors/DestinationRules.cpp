@@ -7,14 +7,6 @@
 namespace mk::dest {
 namespace {
 
-QString rightTrimmed(const QString& s)
-{
-    qsizetype n = s.size();
-    while (n > 0 && s.at(n - 1) == u' ')
-        --n;
-    return s.left(n);
-}
-
 // The text padded with blanks to iBytes Shift-JIS bytes (cut first when longer).
 QString padBytes(const QString& s, int iBytes)
 {
@@ -25,6 +17,14 @@ QString padBytes(const QString& s, int iBytes)
 bool blank(const QString& s) { return trimBlanks(s).isEmpty(); }
 
 } // namespace
+
+QString trimRight(const QString& s)
+{
+    qsizetype n = s.size();
+    while (n > 0 && s.at(n - 1) == u' ')
+        --n;
+    return s.left(n);
+}
 
 AllowedKinds allowedKinds(int iAnsLine, int iTransLine)
 {
@@ -115,8 +115,8 @@ TelData buildDestination(int iKind, const PanelText& panel, int iTalkGain)
     default: break;
     }
     tel.TalkGain = static_cast<std::uint8_t>(iKind == kTransLine ? iTalkGain : 0);
-    tel.Comment = rightTrimmed(tel.Comment);
-    tel.Telephone = rightTrimmed(tel.Telephone);
+    tel.Comment = trimRight(tel.Comment);
+    tel.Telephone = trimRight(tel.Telephone);
     return tel;
 }
 

@@ -49,6 +49,8 @@ Filtered filterName(const QString& sText, int iBox);
 // Number box: the telephone filter; a beep only when a character was
 // dropped, not for a mere conversion to narrow upper case.
 Filtered filterNumber(const QString& sText);
+// The text without its trailing half-width blanks.
+QString trimRight(const QString& s);
 // The text without the characters Shift-JIS cannot hold.
 QString dropNonCp932(const QString& sText);
 

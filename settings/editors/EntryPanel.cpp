@@ -7,25 +7,13 @@
 
 namespace mk::gs {
 using dest::kDisconnect;
-namespace {
-
-QStringList guidanceList(int iFirst, int iLast)
+QStringList guidanceEntries(int iFirst, int iLast)
 {
     QStringList l{gfnsGetMessageName(0, -1)};
     for (int ch = iFirst; ch <= iLast; ++ch)
         l << gfnsGetMessageName(ch, -1);
     return l;
 }
-
-QString rightTrimmed(const QString& s)
-{
-    qsizetype n = s.size();
-    while (n > 0 && s.at(n - 1) == u' ')
-        --n;
-    return s.left(n);
-}
-
-} // namespace
 
 bool readTelRow(int iTelNo, TelData& tel)
 {
@@ -82,12 +70,12 @@ void EntryPanel::setTestMode(bool fTest)
 void EntryPanel::fillLists(int r)
 {
     if (r <= 9) {
-        callList = guidanceList(61, 67);
-        arrivalList = guidanceList(71, 77);
+        callList = guidanceEntries(61, 67);
+        arrivalList = guidanceEntries(71, 77);
     } else {
         const int off = r == kRowMisSelect ? 8 : 9;
-        callList = guidanceList(60 + off, 60 + off);
-        arrivalList = guidanceList(70 + off, 70 + off);
+        callList = guidanceEntries(60 + off, 60 + off);
+        arrivalList = guidanceEntries(70 + off, 70 + off);
     }
     callIndex = arrivalIndex = -1;
 }
@@ -206,11 +194,11 @@ void EntryPanel::setTelNo(const QString& sCaption)
     }
     case 1:
         tel[2] = t.Telephone.trimmed();
-        comment[2] = rightTrimmed(t.Comment);
+        comment[2] = dest::trimRight(t.Comment);
         break;
     case 2: case 3: case 4:
         tel[3] = t.Telephone.trimmed();
-        comment[3] = rightTrimmed(t.Comment);
+        comment[3] = dest::trimRight(t.Comment);
         if (t.TelType == 4)
             talkGain = t.TalkGain <= 3 ? t.TalkGain : kDefaultTalkGain;
         break;

@@ -54,7 +54,9 @@ public:
     bool kindChecked(int k) const { return m_checkedKind == k; }
     bool tabEnabled(int t) const { return m_tabEnabled[static_cast<size_t>(t)]; }
     bool tabFrameEnabled(int t) const { return m_currentTab == t; }
-    bool disconnectTabVisible() const { return !m_test; }
+    bool disconnectTabVisible() const { return !m_test && hasDisconnectTab; }
+    // The destination number editor's panel has no disconnect tab.
+    bool hasDisconnectTab = true;
     int currentTab() const { return m_currentTab; }
     Frame frame() const { return m_frame; }
     std::array<QString, 4> comment;
@@ -95,6 +97,9 @@ private:
     int m_checkedKind = -1;
     Frame m_frame = Frame::None;
 };
+
+// A guidance list: "OFF" and the channels first..last ("ﾒｯｾｰｼﾞ 61ch" ...).
+QStringList guidanceEntries(int iFirst, int iLast);
 
 // The tblTelephone row of a destination number; false when there is none.
 bool readTelRow(int iTelNo, TelData& tel);

@@ -12,14 +12,6 @@
 namespace mk::gs {
 namespace {
 
-QStringList channelList(int iFirst, int iLast)
-{
-    QStringList l{gfnsGetMessageName(0, -1)};
-    for (int ch = iFirst; ch <= iLast; ++ch)
-        l << gfnsGetMessageName(ch, -1);
-    return l;
-}
-
 const QString kModeWord[3] = {QStringLiteral("選択転送"), QStringLiteral("ツリー転送"), QStringLiteral("工事試験")};
 
 } // namespace
@@ -138,11 +130,11 @@ bool GroupSelection::ansOnlyVisible(int level) const
 QStringList GroupSelection::comboItems(int index) const
 {
     switch (index) {
-    case 3: return channelList(11, 15);
-    case 4: return channelList(20, 20);
-    case 5: return channelList(21, 29);
-    case 6: return channelList(31, 60);
-    case 10: return QStringList{gfnsGetMessageName(0, -1), gfnsGetMessageName(93, -1)};
+    case 3: return guidanceEntries(11, 15);
+    case 4: return guidanceEntries(20, 20);
+    case 5: return guidanceEntries(21, 29);
+    case 6: return guidanceEntries(31, 60);
+    case 10: return guidanceEntries(93, 93);
     case 7: return m_panel.callList;
     case 8: return m_panel.arrivalList;
     default: return {};

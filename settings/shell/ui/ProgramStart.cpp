@@ -3,6 +3,7 @@
 #include "AppPath.h"
 #include "ControlVersions.h"
 #include "DebugLog.h"
+#include "EditorScreens.h"
 #include "FormBase.h"
 #include "Fonts.h"
 #include "Globals.h"
@@ -128,6 +129,7 @@ int runProgram(QApplication& app, const QStringList& args)
 
     registerCardScreen();
     registerSettingScreen();
+    registerEditorScreens();
     registerMainMenu();
     registerShowFlow();
     openScreen(QStringLiteral("frmMenu"), &frame);

@@ -1,0 +1,46 @@
+#pragma once
+// What the editors' widget tests share: typing into a box, an opener that
+// records what its screens send back, and an optional picture of a screen.
+#include "FormBase.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QKeyEvent>
+
+#include <utility>
+#include <vector>
+
+namespace mk::test {
+
+// Types the text into the widget one character at a time, as the keyboard does.
+inline void keyClicks(QWidget* w, const QString& text)
+{
+    for (QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &release);
+    }
+}
+
+// An opener as the main menu and the flow charts are to the editors.
+class Opener : public FormBase {
+public:
+    explicit Opener(const QString& name) : FormBase(name) { setCaption(name + QStringLiteral("画面")); }
+    void msbBackForm(const QString& sFormName, int16_t iInfo) override
+    {
+        backs.emplace_back(sFormName, iInfo);
+        FormBase::msbBackForm(sFormName, iInfo);
+    }
+    std::vector<std::pair<QString, int16_t>> backs;
+};
+
+// MK_SCREENSHOT_DIR=<folder> saves a picture of the screen there for a look by eye.
+inline void saveShot(QWidget* w, const QString& name)
+{
+    const QString dir = qEnvironmentVariable("MK_SCREENSHOT_DIR");
+    if (!dir.isEmpty())
+        w->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
+}
+
+} // namespace mk::test

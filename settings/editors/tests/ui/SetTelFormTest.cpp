@@ -1,0 +1,122 @@
+// The destination number editor offscreen: the transfer-only list typed
+// into and registered, a used pool entry deleted with its steps, and the
+// round trip from the group editor's 参照 button.
+#include "EditorFixture.h"
+#include "EditorScreens.h"
+#include "Fonts.h"
+#include "FormBase.h"
+#include "FormTestSupport.h"
+#include "TestApp.h"
+#include "frmGroupStep.h"
+#include "frmSetTel.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using mk::vbYes;
+
+using mk::test::keyClicks;
+using mk::test::saveShot;
+
+struct SetTelFormTest : mk::test::EditorFixture {
+    static void SetUpTestSuite()
+    {
+        mk::test::ensureApp();
+        mk::registerFontSubstitutions();
+        mk::registerEditorScreens();
+    }
+    mk::test::Opener opener{QStringLiteral("frmShowFlow")};
+    void TearDown() override
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<mk::frmSetTel*>(w) || qobject_cast<mk::frmGroupStep*>(w))
+                delete w;
+        EditorFixture::TearDown();
+    }
+    template <typename F>
+    static F* find()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* f = qobject_cast<F*>(w); f && !f->isUnloading())
+                return f;
+        return nullptr;
+    }
+};
+
+TEST_F(SetTelFormTest, TransferOnlyNumberTypedAndRegistered)
+{
+    gfShowNumber = true;
+    ASSERT_TRUE(mk::openScreen(QStringLiteral("frmSetTel"), &opener, {103}));
+    auto* f = find<mk::frmSetTel>();
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->caption(), QStringLiteral("6-2.転送専用"));
+    EXPECT_TRUE(f->sstTel[1]->isVisibleTo(f));
+    EXPECT_EQ(f->sstTel[1]->currentRow(), 2);
+    keyClicks(f->txtComment4, QStringLiteral("本社"));
+    keyClicks(f->txtTel4, QStringLiteral("ｐ１２３"));
+    EXPECT_EQ(f->txtTel4->text(), QStringLiteral("P123"));
+    EXPECT_EQ(ui.beeps, 0);
+    f->cboMessage8->setCurrentIndex(4);
+    emit f->cboMessage8->activated(4);
+    f->cmdSet[1]->click();
+    EXPECT_EQ(telRow(103), QStringLiteral("本社|P123|74|2"));
+    EXPECT_EQ(f->sstTel[1]->item(2, 3)->text().trimmed(), QStringLiteral("P123"));
+    EXPECT_EQ(f->sstTel[1]->currentRow(), 3) << "moved on to c4";
+    f->chkGain->click();
+    EXPECT_TRUE(f->cboTalkGain[1]->isVisibleTo(f));
+    saveShot(f, QStringLiteral("settel_transonly"));
+    f->cmdBack->click();
+    ASSERT_EQ(opener.backs.size(), 1u);
+    EXPECT_EQ(opener.backs[0], std::make_pair(QStringLiteral("frmSetTel"), int16_t(-4)));
+}
+
+TEST_F(SetTelFormTest, BadNumbersCloseAtOnce)
+{
+    for (int no : {0, 51}) {
+        opener.backs.clear();
+        ASSERT_TRUE(mk::openScreen(QStringLiteral("frmSetTel"), &opener, {no}));
+        ASSERT_EQ(opener.backs.size(), 1u) << no;
+        EXPECT_EQ(opener.backs[0].second, 0);
+    }
+}
+
+TEST_F(SetTelFormTest, DeletingAUsedEntryFromTheGroupEditor)
+{
+    setTel(7, 1, QStringLiteral("総務"), QStringLiteral("201"));
+    addStep(1, QStringLiteral("1"), 7);
+    addStep(1, QStringLiteral("3"), 7);
+    ASSERT_TRUE(mk::openScreen(QStringLiteral("frmGroupStep"), &opener, {1}));
+    auto* gs = find<mk::frmGroupStep>();
+    ASSERT_TRUE(gs);
+    EXPECT_EQ(gs->sstGroupStep->item(2, 3)->text(), QStringLiteral("総務"));
+    ASSERT_TRUE(gs->cmdShowTel[0]->isEnabled());
+    gs->cmdShowTel[0]->click();  // on the first row's destination, 7
+    auto* f = find<mk::frmSetTel>();
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->editor().row(), 7);
+    EXPECT_FALSE(f->entry.txtComment[2]->isEnabled()) << "read-only without the detail toggle";
+    saveShot(f, QStringLiteral("settel_list"));
+    ui.answers = {vbYes};
+    f->cmdDelete[0]->click();
+    EXPECT_EQ(ui.numbers(), std::vector<int>{12});
+    EXPECT_TRUE(steps(1).isEmpty());
+    f->chkGain->click();
+    EXPECT_TRUE(f->entry.txtComment[0]->isEnabled());
+    saveShot(f, QStringLiteral("settel_detail"));
+    f->cmdBack->click();
+    EXPECT_EQ(gs->sstGroupStep->item(2, 3)->text(), QString()) << "the group editor reread its steps";
+    EXPECT_EQ(gs->panel().telNo(), QStringLiteral("7"));
+    gs->cmdBack->click();
+}
+
+} // namespace
