@@ -69,6 +69,11 @@ constexpr uint8_t kJournalHeader = 0xAA;
 // being written in the pages after the marker page, ten pages per copy.
 constexpr uint32_t kHeaderPages = 10;
 constexpr uint32_t kFirstCopyPage = 1;
+// How many header copies fit after the marker page (3 on the unit's cards).
+constexpr uint32_t headerCopySlots(uint32_t pagesPerBlock)
+{
+    return pagesPerBlock > kFirstCopyPage ? (pagesPerBlock - kFirstCopyPage) / kHeaderPages : 0;
+}
 
 // Voice data: 8 bytes per millisecond, stored lengths in 16-byte units.
 constexpr uint32_t kBytesPerMs = 8;

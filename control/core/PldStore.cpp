@@ -119,7 +119,7 @@ int32_t PldCore::pldReadHeader(uint8_t* header)
 int32_t PldCore::findHeaderCopy(uint8_t* out)
 {
     const uint32_t ppb = state_.geometry.pagesPerBlock;
-    const uint32_t slots = ppb > kFirstCopyPage ? (ppb - kFirstCopyPage) / kHeaderPages : 0;
+    const uint32_t slots = headerCopySlots(ppb);
     const uint32_t n = std::min<uint32_t>(state_.geometry.totalBlocks(), kMaxBlocks);
     uint8_t page[kPageSize];
     // The journal is the first good block after block 0: only bad blocks,
@@ -205,7 +205,7 @@ int32_t PldCore::refusePendingJournal(const uint8_t* header)
 int32_t PldCore::putHeaderCopy(const uint8_t* header, uint16_t j)
 {
     const uint32_t ppb = state_.geometry.pagesPerBlock;
-    const int slots = ppb > kFirstCopyPage ? int((ppb - kFirstCopyPage) / kHeaderPages) : 0;
+    const int slots = int(headerCopySlots(ppb));
     if (journal_.copies < 0) {
         journal_.copies = 0;
         uint8_t page[kPageSize];
