@@ -5,6 +5,8 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 
+#include <algorithm>
+
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -32,7 +34,10 @@ EndServer::EndServer(QObject* parent)
     : QObject(parent), server_(new QLocalServer(this))
 {
     server_->setSocketOptions(QLocalServer::UserAccessOption);
+    server_->setMaxPendingConnections(kMaxConnections);
     connect(server_, &QLocalServer::newConnection, this, &EndServer::onNewConnection);
+    watch_.setInterval(250);
+    connect(&watch_, &QTimer::timeout, this, &EndServer::sweep);
 }
 
 EndServer::~EndServer() { close(); }
@@ -40,18 +45,44 @@ EndServer::~EndServer() { close(); }
 bool EndServer::listen(const QString& path)
 {
     QLocalServer::removeServer(path);
+    path_ = path;
+    watch_.start();
     return server_->listen(path);
 }
 
 void EndServer::close()
 {
+    path_.clear();
+    watch_.stop();
     server_->close();
-    for (auto it = pending_.begin(); it != pending_.end(); ++it) {
-        it.key()->disconnect(this);
-        it.key()->abort();
-        it.key()->deleteLater();
+    const QList<QLocalSocket*> sockets = pending_.keys();
+    for (QLocalSocket* socket : sockets)
+        drop(socket);
+}
+
+void EndServer::drop(QLocalSocket* socket)
+{
+    pending_.remove(socket);
+    socket->disconnect(this);
+    socket->abort();
+    socket->deleteLater();
+}
+
+void EndServer::sweep()
+{
+    const QList<QLocalSocket*> sockets = pending_.keys();
+    for (QLocalSocket* socket : sockets)
+        if (pending_.value(socket).deadline.hasExpired())
+            drop(socket);
+    // The server closes itself when accepting fails (no file descriptors
+    // left): free ours and listen again on the same path.
+    if (!path_.isEmpty() && !server_->isListening()) {
+        const QList<QLocalSocket*> all = pending_.keys();
+        for (QLocalSocket* socket : all)
+            drop(socket);
+        QLocalServer::removeServer(path_);
+        server_->listen(path_);
     }
-    pending_.clear();
 }
 
 bool EndServer::isListening() const { return server_->isListening(); }
@@ -64,12 +95,20 @@ void EndServer::onNewConnection()
             socket->deleteLater();
             continue;
         }
-        pending_.insert(socket, QByteArray());
+        if (pending_.size() >= kMaxConnections) {
+            auto oldest = std::min_element(pending_.begin(), pending_.end(),
+                                           [](const Pending& a, const Pending& b) { return a.order < b.order; });
+            drop(oldest.key());
+        }
+        pending_.insert(socket, Pending{QByteArray(), QDeadlineTimer(kConnectionTimeoutMs), ++accepted_});
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
         connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
             pending_.remove(socket);
             socket->deleteLater();
         });
+        // Bytes that came with the connection.
+        if (socket->bytesAvailable() > 0)
+            onReadyRead(socket);
     }
 }
 
@@ -78,7 +117,7 @@ void EndServer::onReadyRead(QLocalSocket* socket)
     auto it = pending_.find(socket);
     if (it == pending_.end())
         return;
-    QByteArray& buffer = it.value();
+    QByteArray& buffer = it.value().buffer;
     buffer += socket->readAll();
     const qsizetype zero = buffer.indexOf('\0');
     if (zero < 0) {

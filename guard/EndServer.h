@@ -1,9 +1,14 @@
 #pragma once
 // The guard's local server: accepts connections of the same user only and
-// reports the end command. Anything else is dropped.
+// reports the end command. Anything else is dropped. It holds a few
+// connections at a time, each for a short while, and listens again should
+// the server close itself (out of file descriptors), so that a flood of
+// idle connections can neither starve an end request nor silence the guard.
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 class QLocalServer;
 class QLocalSocket;
@@ -22,15 +27,31 @@ public:
     void close();
     bool isListening() const;
 
+    // Connections held at a time; the oldest goes for a new one beyond it.
+    static constexpr int kMaxConnections = 8;
+    // How long a connection may stay without completing a command (ms).
+    static constexpr int kConnectionTimeoutMs = 2000;
+    int connectionCount() const { return int(pending_.size()); }
+
 signals:
     void endRequested();
 
 private:
+    struct Pending {
+        QByteArray buffer;
+        QDeadlineTimer deadline;
+        quint64 order = 0;
+    };
     void onNewConnection();
     void onReadyRead(QLocalSocket* socket);
+    void drop(QLocalSocket* socket);
+    void sweep();
 
     QLocalServer* server_;
-    QHash<QLocalSocket*, QByteArray> pending_;
+    QHash<QLocalSocket*, Pending> pending_;
+    QString path_;        // while it is meant to listen
+    QTimer watch_;        // time-outs and the server's health
+    quint64 accepted_ = 0;
 };
 
 } // namespace mk

@@ -2,14 +2,14 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QStandardPaths>
 #include <QThread>
 
-#include <cerrno>
-#include <csignal>
 #include <sys/types.h>
+#include <unistd.h>
 
 namespace mk {
 
@@ -42,6 +42,29 @@ bool isGuardEndCommand(QByteArrayView message)
     return message == QByteArrayView(szEndCommand, sizeof szEndCommand - 1);
 }
 
+bool isGuardProcess(qint64 pid)
+{
+    if (pid <= 0)
+        return false;
+    // A guard run inside this process (the guard's own tests).
+    if (pid == qint64(::getpid()))
+        return true;
+    // "<pid> (<name>) <state> ...": the name may hold blanks and brackets,
+    // so it ends at the last ')'.
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.read(512);
+    const qsizetype open = line.indexOf('('), close = line.lastIndexOf(')');
+    if (open < 0 || close < open || close + 2 >= line.size())
+        return false;
+    const char state = line.at(close + 2);
+    // A zombie or a dead task has ended; it only waits to be reaped.
+    if (state == 'Z' || state == 'X' || state == 'x')
+        return false;
+    return line.mid(open + 1, close - open - 1) == QByteArray(kGuardProcessName);
+}
+
 bool guardLockHeld()
 {
     QLockFile lock(guardLockPath());
@@ -49,8 +72,9 @@ bool guardLockHeld()
     QString host, app;
     if (!lock.getLockInfo(&pid, &host, &app) || pid <= 0)
         return false;
-    // A lock left by a process that has gone is stale, not a guard.
-    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+    // A lock left by a process that has gone is stale, not a guard; so is
+    // one whose process id another program now uses.
+    return isGuardProcess(pid);
 }
 
 int endGuard(std::chrono::milliseconds budget)

@@ -30,8 +30,16 @@ QByteArray guardEndMessage();
 // command. Letter case counts; nothing may be added.
 bool isGuardEndCommand(QByteArrayView message);
 
-// True while some process of this user holds the guard's lock: a guard runs
-// or is starting.
+// The guard program's process name, as the system lists it.
+inline constexpr char kGuardProcessName[] = "DozeGard";
+
+// True when pid is a live guard process: it exists, has not ended (a zombie
+// has), and runs the guard program (the id is not reused by another one),
+// or it is this process.
+bool isGuardProcess(qint64 pid);
+
+// True while a guard process holds the guard's lock: a guard runs or is
+// starting.
 bool guardLockHeld();
 
 // Ends the running guard of this user and waits until it has gone, but no

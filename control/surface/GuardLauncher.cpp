@@ -8,8 +8,6 @@
 #include <QProcess>
 #include <QThread>
 
-#include <cerrno>
-#include <csignal>
 #include <dlfcn.h>
 
 namespace mk {
@@ -19,11 +17,6 @@ namespace {
 // The guard this module launched last; it may not have taken its lock yet
 // when the end comes, so the end waits for it too.
 qint64 launchedGuard = 0;
-
-bool processAlive(qint64 pid)
-{
-    return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
-}
 
 } // namespace
 
@@ -58,7 +51,7 @@ void endStandbyGuard()
     const QDeadlineTimer deadline(3000);
     for (;;) {
         endGuard(std::chrono::milliseconds(qMax<qint64>(deadline.remainingTime(), 0)));
-        if (!processAlive(launchedGuard) && !guardLockHeld())
+        if (!isGuardProcess(launchedGuard) && !guardLockHeld())
             break;
         if (deadline.hasExpired())
             break;  // bounded: a guard that will not go is left

@@ -3,9 +3,14 @@
 #include "GuardProtocol.h"
 #include "TestBus.h"
 
+#include <QFile>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSysInfo>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -108,4 +113,43 @@ TEST_F(GuardProcess, EndGuardWaitsForAGuardThatIsStillStarting)
     endGuard();
     ASSERT_TRUE(guard->waitForFinished(5000));
     EXPECT_EQ(guard->exitCode(), 0);
+}
+
+TEST_F(GuardProcess, OnlyALiveGuardCountsAsTheLocksHolder)
+{
+    // A running guard counts.
+    QProcess* guard = startGuard();
+    ASSERT_TRUE(waitFor([] { return guardLockHeld(); }, 5000));
+    EXPECT_TRUE(isGuardProcess(guard->processId()));
+    endGuard();
+    ASSERT_TRUE(guard->waitForFinished(5000));
+
+    // A child that has ended but is not reaped yet is a zombie.
+    const pid_t zombie = ::fork();
+    if (zombie == 0)
+        ::_exit(0);
+    ASSERT_GT(zombie, 0);
+    ASSERT_TRUE(waitFor([&] {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(zombie));
+        return stat.open(QIODevice::ReadOnly) && stat.readAll().contains(") Z ");
+    }, 5000));
+    // Another program under a lock's process id (a reused id).
+    QProcess other;
+    other.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+    ASSERT_TRUE(other.waitForStarted(5000));
+
+    for (const qint64 pid : {qint64(zombie), other.processId()}) {
+        SCOPED_TRACE(pid);
+        EXPECT_FALSE(isGuardProcess(pid));
+        QFile lock(guardLockPath());
+        ASSERT_TRUE(lock.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        lock.write(QByteArray::number(pid) + "\nDozeGard\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+        lock.close();
+        // So ending finds no guard to wait for.
+        EXPECT_FALSE(guardLockHeld());
+        EXPECT_EQ(endGuard(std::chrono::milliseconds(3000)), 0);
+    }
+    ::waitpid(zombie, nullptr, 0);
+    other.kill();
+    other.waitForFinished(2000);
 }

@@ -5,7 +5,11 @@
 #include "TestBus.h"
 
 #include <QDBusConnection>
+#include <QLocalServer>
 #include <QLocalSocket>
+
+#include <memory>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -79,6 +83,46 @@ TEST(GuardEndCommand, ATextSplitOverSeveralWritesStillEnds)
     client.write(message.mid(10));
     client.flush();
     EXPECT_TRUE(waitFor([&] { return ends == 1; }));
+}
+
+TEST(GuardEndCommand, AFloodOfIdleConnectionsNeitherStarvesNorSilencesTheServer)
+{
+    mk::test::RuntimeDir runtime;
+    EndServer server;
+    ASSERT_TRUE(server.listen(guardSocketPath()));
+    int ends = 0;
+    QObject::connect(&server, &EndServer::endRequested, [&] { ++ends; });
+
+    // Many idle connections of the same user: only a few are held.
+    std::vector<std::unique_ptr<QLocalSocket>> flood;
+    for (int i = 0; i < 40; ++i) {
+        flood.push_back(std::make_unique<QLocalSocket>());
+        flood.back()->connectToServer(guardSocketPath());
+    }
+    waitFor([&] { return server.connectionCount() == EndServer::kMaxConnections; }, 1000);
+    waitFor([] { return false; }, 100);
+    EXPECT_LE(server.connectionCount(), EndServer::kMaxConnections);
+
+    auto sendEnd = [&] {
+        QLocalSocket client;
+        client.connectToServer(guardSocketPath());
+        if (!client.waitForConnected(2000))
+            return false;
+        client.write(guardEndMessage());
+        client.flush();
+        return waitFor([&] { return ends > 0; }, 2000);
+    };
+    EXPECT_TRUE(sendEnd());
+
+    // Idle connections time out.
+    ends = 0;
+    EXPECT_TRUE(waitFor([&] { return server.connectionCount() == 0; }, EndServer::kConnectionTimeoutMs + 2000));
+
+    // A server that closed itself listens again.
+    server.findChild<QLocalServer*>()->close();
+    ASSERT_FALSE(server.isListening());
+    EXPECT_TRUE(waitFor([&] { return server.isListening(); }, 2000));
+    EXPECT_TRUE(sendEnd());
 }
 
 TEST(GuardInstance, ASecondGuardInTheSameRuntimeFolderIsRefused)

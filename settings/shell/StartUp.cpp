@@ -1,5 +1,6 @@
 #include "StartUp.h"
 
+#include "Clock.h"
 #include "Database.h"
 #include "DebugLog.h"
 #include "ErrorReport.h"
@@ -9,6 +10,7 @@
 #include "UiPort.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace mk {
@@ -120,6 +122,12 @@ StartCheckResult runStartChecks(const QString& sAppPath)
     try {
         gdbData.open(sAppPath + kMaster, sql::Database::Mode::ReadWrite);
         gdbData.prepare(QStringLiteral("SELECT * FROM tblOption")).step();
+        // Damage deeper than the first rows would otherwise surface later,
+        // in the middle of a screen, as a fatal report.
+        sql::Statement qc = gdbData.prepare(QStringLiteral("PRAGMA quick_check"));
+        const QString verdict = qc.step() ? qc.columnText(0) : QString();
+        if (verdict != QLatin1String("ok"))
+            return closedFail(3, kMaster + QStringLiteral("の整合性エラー ") + verdict);
     } catch (const sql::Error& e) {
         return databaseFail(3, {}, e);
     }
@@ -150,11 +158,12 @@ StartCheckResult runStartChecks(const QString& sAppPath)
     return r;
 }
 
-bool psbStartCheck()
+namespace {
+
+// Shows what the checks found: the debug detail, the database error, then
+// the user message.
+void showStartCheck(const StartCheckResult& r)
 {
-    const StartCheckResult r = runStartChecks(gsAppPath);
-    if (r.group == 0)
-        return true;
     if (gfDebug && !r.detail.isEmpty())
         gsbErrorMsg(QStringLiteral("エラー！\t") + r.detail, false);
     if (r.databaseError)
@@ -164,6 +173,63 @@ bool psbStartCheck()
     box.caption = kAppTitle;
     box.icon = MsgIcon::Exclamation;
     ui().messageBox(box);
+}
+
+// A reinstall leaves the data folder's own Master.dat as it is; only the
+// installed template can replace it. The old file stays beside it.
+bool offerMasterTemplate(const QString& sTemplate)
+{
+    const QString master = gsAppPath + kMaster;
+    const QFileInfo tpl(sTemplate);
+    if (!tpl.isFile() || tpl.canonicalFilePath() == QFileInfo(master).canonicalFilePath())
+        return false;
+    const QString kept = kMaster + Clock::now().toString(QStringLiteral(".'damaged'-yyyyMMdd-HHmmss"));
+    MsgBoxRequest box;
+    box.text = QStringLiteral("'") + master + QStringLiteral("'\nをインストール時のファイルに置き換えますか？\n今のファイルは「")
+               + kept + QStringLiteral("」として同じフォルダに残します。");
+    box.caption = kAppTitle;
+    box.icon = MsgIcon::Question;
+    box.buttons = MsgButtons::YesNo;
+    box.defaultButton = vbNo;
+    if (ui().messageBox(box) != vbYes)
+        return false;
+    gsbCloseDataBase(gdbData);
+    const QString copy = master + QStringLiteral(".copy");
+    QFile::remove(copy);
+    bool ok = QFile::copy(sTemplate, copy);
+    if (ok) {
+        QFile(copy).setPermissions(QFile(copy).permissions() | QFileDevice::WriteOwner);
+        ok = removeDatabaseFile(gsAppPath + kept) && QFile::rename(master, gsAppPath + kept);
+        for (const char* suffix : {"-journal", "-wal", "-shm"})
+            QFile::remove(master + QLatin1String(suffix));
+        ok = ok && QFile::rename(copy, master);
+    }
+    if (!ok) {
+        QFile::remove(copy);
+        MsgBoxRequest fail;
+        fail.text = QStringLiteral("'") + master + QStringLiteral("'\nを置き換えられませんでした。");
+        fail.caption = kAppTitle;
+        fail.icon = MsgIcon::Critical;
+        ui().messageBox(fail);
+    }
+    return ok;
+}
+
+} // namespace
+
+bool psbStartCheck(const QString& sTemplate)
+{
+    StartCheckResult r = runStartChecks(gsAppPath);
+    if (r.group == 0)
+        return true;
+    showStartCheck(r);
+    // A damaged or outdated Master.dat (not a missing file or a full disk).
+    if (r.group < 3 || !offerMasterTemplate(sTemplate))
+        return false;
+    r = runStartChecks(gsAppPath);
+    if (r.group == 0)
+        return true;
+    showStartCheck(r);
     return false;
 }
 

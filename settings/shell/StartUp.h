@@ -39,9 +39,11 @@ struct StartCheckResult {
 // The checks alone, in their order; the first failure stops them.
 StartCheckResult runStartChecks(const QString& sAppPath);
 // The checks with their messages: the debug detail, the report of a database
-// error, then the user message. True when all passed; the caller ends the
-// program otherwise.
-bool psbStartCheck();
+// error, then the user message. A damaged or outdated Master.dat may then be
+// replaced by the installed template sTemplate, when the user agrees; the
+// old file stays beside it under another name. True when all passed; the
+// caller ends the program otherwise.
+bool psbStartCheck(const QString& sTemplate);
 // The user message of a check group.
 QString startCheckMessage(int group);
 

@@ -132,7 +132,7 @@ TEST_F(ShellTest, FailedCheckShowsDetailOnlyInDebugMode)
 {
     DataFolder f;
     f.master("UPDATE tblOption SET fldOptionValue = '100' WHERE fldOptionItem = 'バージョン'");
-    EXPECT_FALSE(mk::psbStartCheck());
+    EXPECT_FALSE(mk::psbStartCheck({}));
     ASSERT_EQ(port.shown.size(), 1u);
     EXPECT_EQ(port.shown[0].text, mk::startCheckMessage(5));
     EXPECT_TRUE(port.shown[0].text.startsWith(QStringLiteral("このアプリケーションで使用しているファイル(Master.dat)のバージョンが違います。")));
@@ -140,10 +140,57 @@ TEST_F(ShellTest, FailedCheckShowsDetailOnlyInDebugMode)
 
     port.shown.clear();
     gfDebug = true;
-    EXPECT_FALSE(mk::psbStartCheck());
+    EXPECT_FALSE(mk::psbStartCheck({}));
     ASSERT_EQ(port.shown.size(), 2u);
     EXPECT_TRUE(port.shown[0].text.contains(QStringLiteral("エラー！\tMaster.datのファイルバージョンエラー 100")));
     EXPECT_EQ(port.shown[1].text, mk::startCheckMessage(5));
+}
+
+// Damage past the first rows of every table: the last page's header.
+void damageLastPage(const QString& path)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    const qint64 page = 4096;
+    ASSERT_EQ(f.size() % page, 0);
+    f.seek(f.size() - page);
+    f.write(QByteArray(16, '\xff'));
+}
+
+TEST_F(ShellTest, ADamagedMasterIsFoundAndReplacedByTheTemplateOnlyWhenTheUserAgrees)
+{
+    DataFolder f;
+    gsAppPath = f.path;
+    damageLastPage(f.file("Master.dat"));
+    const QByteArray damaged = mk::test::readAll(f.file("Master.dat"));
+    const mk::StartCheckResult r = mk::runStartChecks(f.path);
+    EXPECT_EQ(r.group, 3);
+    EXPECT_TRUE(r.detail.startsWith(QStringLiteral("Master.datの整合性エラー "))) << r.detail.toStdString();
+    EXPECT_FALSE(gdbData.isOpen());
+
+    const QString tpl = QStringLiteral(MK_SHARE_DIR "Master.dat");
+    port.answers = {mk::vbOK, mk::vbNo};
+    EXPECT_FALSE(mk::psbStartCheck(tpl));
+    ASSERT_EQ(port.shown.size(), 2u);
+    EXPECT_EQ(port.shown[0].text, mk::startCheckMessage(3));
+    EXPECT_TRUE(port.shown[1].text.startsWith(QStringLiteral("'") + f.file("Master.dat") + QStringLiteral("'\n")));
+    EXPECT_EQ(port.shown[1].defaultButton, mk::vbNo);
+    EXPECT_EQ(mk::test::readAll(f.file("Master.dat")), damaged);
+
+    port.shown.clear();
+    port.answers = {mk::vbOK, mk::vbYes};
+    EXPECT_TRUE(mk::psbStartCheck(tpl));
+    EXPECT_EQ(mk::test::readAll(f.file("Master.dat")), mk::test::readAll(tpl));
+    const QStringList kept = QDir(f.path).entryList({QStringLiteral("Master.dat.damaged-*")});
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_TRUE(port.shown[1].text.contains(kept[0]));
+    EXPECT_EQ(mk::test::readAll(f.file(kept[0])), damaged);
+
+    // A missing file or a full disk is no case for the template.
+    port.shown.clear();
+    mk::setFreeSpaceProbe([](const QString&) { return 1.0; });
+    EXPECT_FALSE(mk::psbStartCheck(tpl));
+    EXPECT_EQ(port.shown.size(), 1u);
 }
 
 TEST_F(ShellTest, WelcomeShowsOnceAndAgainOnRequest)

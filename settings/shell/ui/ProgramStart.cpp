@@ -106,7 +106,7 @@ int runProgram(QApplication& app, const QStringList& args)
     gfDebug = gfService = sw.debug;
     gfShowNumber = sw.number;
 
-    if (!psbStartCheck()) {
+    if (!psbStartCheck(installShareDir() + QStringLiteral("Master.dat"))) {
         ui().setBusy(false);
         return 2;
     }

@@ -113,8 +113,11 @@ TEST_F(ProgramTest, FailedStartCheckEndsWithItsMessage)
 {
     folder.master("UPDATE tblOption SET fldOptionValue = '098' WHERE fldOptionItem = 'バージョン'");
     EXPECT_EQ(mk::runProgram(*qApp), 2);
-    ASSERT_FALSE(port.shown.empty());
-    EXPECT_EQ(port.shown.back().text, mk::startCheckMessage(5));
+    // The message, then the offer of the installed template, declined.
+    ASSERT_EQ(port.shown.size(), 2u);
+    EXPECT_EQ(port.shown[0].text, mk::startCheckMessage(5));
+    EXPECT_TRUE(port.shown[1].text.contains(QStringLiteral("インストール時のファイルに置き換えますか？")));
+    EXPECT_EQ(folder.option("バージョン"), QStringLiteral("098"));
 }
 
 TEST_F(ProgramTest, NormalEndRemovesScratchFilesAndKillLeavesThem)
