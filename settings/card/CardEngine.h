@@ -123,6 +123,10 @@ public:
     // PositionChange of the control.
     void positionChange(std::int32_t lPosition, std::int32_t lTotalLength);
 
+    // Writes the card name (trailing blanks removed, cut at 20 Shift-JIS
+    // bytes) through WriteCard.dat; a failure shows the card error box.
+    std::int32_t writeCardName(const QString& name);
+
     // Message plan of tblCard rows 101-194 (write rules only with iAction
     // other than 7 and 12).
     std::int32_t checkMessages(int iAction, bool fErase, const QString& sFolder, bool fAsk);

@@ -2,6 +2,7 @@
 // read of messages into a folder.
 #include "CardEngine.h"
 
+#include "CardFormat.h"
 #include "CardInfo.h"
 #include "Database.h"
 #include "FileHelpers.h"
@@ -348,6 +349,38 @@ std::int32_t CardEngine::readMessages(const QString& sFolder)
             QFile::remove(old);
     }
     return 0;
+}
+
+} // namespace mk::card
+
+namespace mk::card {
+
+std::int32_t CardEngine::writeCardName(const QString& name)
+{
+    const QString file = appFile(QStringLiteral("WriteCard.dat"));
+    QByteArray image;
+    if (QFile in(file); in.open(QIODevice::ReadOnly))
+        image = in.readAll();
+    if (image.size() != int(pld::kCardDataFileSize))
+        image = QByteArray(int(pld::kCardDataFileSize), '\0');
+    auto* bytes = reinterpret_cast<std::uint8_t*>(image.data());
+    putText(bytes + pld::kFileOffEE + ee::CardName, trimRight(name));
+    memcpy(bytes, pld::kCardId, 8);
+    bytes[pld::kOffPcVer] = kDataVersion[0];
+    bytes[pld::kOffPcVer + 1] = kDataVersion[1];
+    bytes[pld::kOffPcVer + 2] = kDataVersion[2];
+    QFile f(file);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(image) != image.size()) {
+        showCardError(kCardFileWrite, QStringLiteral("カード名の書き込み中にエラーが発生しました。"), false);
+        return kCardFileWrite;
+    }
+    f.close();
+    CardBlockFlags nameOnly{};
+    nameOnly[cbfCardName] = 1;
+    const std::int32_t r = control_.WriteCardData(file, nameOnly, true);
+    if (r != 0)
+        showCardError(r, QStringLiteral("カード名の書き込み中にエラーが発生しました。"), false);
+    return r;
 }
 
 } // namespace mk::card

@@ -741,3 +741,24 @@ TEST_F(CardEngineTest, RefusalsOfTheMessageAndCardActions)
     EXPECT_EQ(engine.execute(20), 0);
     EXPECT_EQ(control.calls, QStringList{"WriteMessage 96 fw.hex"});
 }
+
+TEST_F(CardEngineTest, TheCardNameGoesThroughTheScratchImage)
+{
+    ASSERT_EQ(pfnlMakeCardData(path(QStringLiteral("WriteCard.dat")), false, false, false, false), 0);
+    EXPECT_EQ(engine.writeCardName(QStringLiteral("A営業部のカード１２３４５  ")), 0);
+    EXPECT_EQ(control.calls, QStringList{"WriteCardData WriteCard.dat 0,0,0,0,0,0,0,0,1,0,0,0 check"});
+    const QByteArray image = mk::test::readBytes(path(QStringLiteral("WriteCard.dat")));
+    ASSERT_EQ(image.size(), int(pld::kCardDataFileSize));
+    const QByteArray name = image.mid(int(pld::kFileOffEE), 20);
+    EXPECT_EQ(cardText(reinterpret_cast<const std::uint8_t*>(name.constData())), QStringLiteral("A営業部のカード１２"))
+        << "cut at 20 bytes without splitting a character";
+    EXPECT_EQ(name.at(19), '\0');
+    EXPECT_EQ(image.left(8), QByteArray("ENL-5861"));
+
+    // A refused write is shown.
+    control.results[QStringLiteral("WriteCardData")] = {101};
+    ui.shown.clear();
+    EXPECT_EQ(engine.writeCardName(QStringLiteral("x")), 101);
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].text, QStringLiteral("カード名の書き込み中にエラーが発生しました。[101]"));
+}
