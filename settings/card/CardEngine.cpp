@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -80,6 +81,11 @@ std::vector<PlanRow> planRows()
 }
 
 bool sameWord(const QString& a, const char* word) { return a.compare(QLatin1String(word), Qt::CaseInsensitive) == 0; }
+bool isKeyword(const QString& plan)
+{
+    return sameWord(plan, "ERASE") || sameWord(plan, "READ") || sameWord(plan, "WRITE")
+        || plan == QLatin1String("ERROR") || plan == QLatin1String("NOFILE");
+}
 
 } // namespace
 
@@ -445,6 +451,15 @@ void CardEngine::run(int code)
     case 15: actionWriteOperation(); break;
     case 17: actionEraseOperation(); break;
     case 18: actionReadLine(); break;
+    case 4: actionWriteOne(); break;
+    case 5: actionEraseOne(); break;
+    case 6: actionWriteAll(); break;
+    case 7: actionReadAll(); break;
+    case 8: actionEraseAll(); break;
+    case 9: actionInitialise(); break;
+    case 20: actionWriteFirmware(); break;
+    case 21: actionEraseFirmware(); break;
+    case 22: actionEraseCard(); break;
     default:
         if (const auto it = extraActions_.find(code); it != extraActions_.end())
             it->second(*this);
@@ -506,13 +521,26 @@ void CardEngine::clearPlan()
 
 // Plans the assigned file of every message row the filter picks.
 namespace {
+// An assigned file as the plan holds it: always a full path, so a file
+// named like a plan keyword ("ERASE") or a relative name is never read as one.
+QString planPath(const QString& assigned)
+{
+    if (assigned.isEmpty())
+        return {};
+    const QString full = gfnsGetFullPath(assigned);
+    return QDir::isAbsolutePath(full) ? full : QDir(gsAppPath).absoluteFilePath(full);
+}
+
+// Plans the assigned file of every message row the filter picks.
 void planAssignedFiles(const QString& filter)
 {
-    gdbData.exec(QStringLiteral(
-                     "UPDATE tblCard SET fldWriteData = (SELECT m.fldFileName FROM tblMessage m WHERE m.fldCh = "
-                     "tblCard.fldNo - 100) WHERE fldType = 4 AND EXISTS (SELECT 1 FROM tblMessage m WHERE m.fldCh = "
-                     "tblCard.fldNo - 100 AND ")
-                 + filter + u')');
+    sql::Statement st = gdbData.prepare(QStringLiteral("SELECT m.fldCh, m.fldFileName FROM tblMessage m WHERE ") + filter);
+    std::vector<std::pair<int, QString>> plans;
+    while (st.step())
+        plans.emplace_back(st.columnInt(0), planPath(st.columnText(1)));
+    for (const auto& [ch, file] : plans)
+        gdbData.exec(QStringLiteral("UPDATE tblCard SET fldWriteData = ?1 WHERE fldNo = ?2 AND fldType = 4"), file,
+                     100 + ch);
 }
 } // namespace
 
@@ -527,7 +555,8 @@ void CardEngine::actionWriteRegist(bool withMessages)
         if (withMessages) {
             if (!host_.assignedMessagesOnly())
                 gdbData.exec(QStringLiteral("UPDATE tblCard SET fldWriteData = 'ERASE' WHERE fldType = 4"));
-            planAssignedFiles(QStringLiteral("m.fldUse <> 0 AND m.fldNecessary <> 0 AND m.fldFileName <> ''"));
+            planAssignedFiles(QStringLiteral("m.fldUse <> 0 AND m.fldNecessary <> 0 AND m.fldFileName <> '' AND "
+                                             "m.fldCh BETWEEN 1 AND 96"));
         }
         tx.commit();
     }
@@ -711,8 +740,7 @@ void CardEngine::actionWriteOperation()
 {
     stepCount = 7;
     clearPlan();
-    gdbData.exec(QStringLiteral("UPDATE tblCard SET fldWriteData = (SELECT m.fldFileName FROM tblMessage m WHERE "
-                                "m.fldCh = tblCard.fldNo - 100) WHERE fldNo IN (193, 194)"));
+    planAssignedFiles(QStringLiteral("m.fldCh IN (93, 94)"));
     if (const std::int32_t r = checkMessages(6, false, {}, true); r != 0)
         return cancel(r);
     setStep(QStringLiteral("工事試験設定の作成"));
@@ -813,6 +841,11 @@ std::int32_t CardEngine::checkMessages(int iAction, bool fErase, const QString& 
     const auto* h = reinterpret_cast<const std::uint8_t*>(hb.constData());
     const std::uint32_t perBlock = pld::readU32le(h + pld::kOffBlockBytes);
     long long freeBlocks = (long long)pld::hdrChip1(h) + pld::hdrChip2(h) - pld::hdrBad(h) - 14;
+    // The 14 cover the header, the system blocks and the 8 blocks kept for
+    // the unit's program; channel 95 and a program image larger than its
+    // reserve take room too.
+    freeBlocks -= pld::hdrChannelBlocks(h, 95);
+    freeBlocks -= std::max(0, int(pld::hdrChannelBlocks(h, 96)) - 8);
     long long totalMs = 0;
     bool confirm = false;
     const bool readRules = iAction == 7 || iAction == 12;
@@ -828,7 +861,8 @@ std::int32_t CardEngine::checkMessages(int iAction, bool fErase, const QString& 
     sql::Transaction tx(gdbData);
     for (const PlanRow& row : planRows()) {
         const int ch = row.no - 100;
-        const QString plan = gfnsGetFullPath(row.plan);
+        // Keywords are the plan's own words; a file name is never one.
+        const QString plan = isKeyword(row.plan) ? row.plan : gfnsGetFullPath(row.plan);
         const bool holds = pld::hdrChannelBlocks(h, ch) > 0;
         const long long recordedMs = (long long)pld::hdrChannelLength(h, ch) * 2;
         auto eraseRule = [&] {
@@ -859,10 +893,10 @@ std::int32_t CardEngine::checkMessages(int iAction, bool fErase, const QString& 
                 ++stepCount;
                 totalMs += recordedMs;
             }
-            if (gfnfFileExists(messageFile(sFolder, ch)))
+            if (gfnfFileExists(findInFolder(sFolder, messageName(ch))))
                 confirm = true;
         } else if (sameWord(plan, "WRITE")) {
-            const QString file = messageFile(sFolder, ch);
+            const QString file = findInFolder(sFolder, messageName(ch));
             const QString resolved = gfnfFileExists(file) ? writeFile(file, QStringLiteral("ERASE")) : QStringLiteral("ERASE");
             eraseRule();
             update(row.no, resolved);
@@ -908,9 +942,20 @@ std::int32_t CardEngine::checkMessages(int iAction, bool fErase, const QString& 
     return answer(24) ? 0 : kActionCancelled;
 }
 
-QString CardEngine::messageFile(const QString& sFolder, int ch)
+QString CardEngine::messageName(int ch) { return QStringLiteral("MSG_%1.wav").arg(ch, 2, 10, QLatin1Char('0')); }
+
+QString CardEngine::messageFile(const QString& sFolder, int ch) { return sFolder + messageName(ch); }
+
+QString findInFolder(const QString& sFolder, const QString& name)
 {
-    return sFolder + QStringLiteral("MSG_%1.wav").arg(ch, 2, 10, QLatin1Char('0'));
+    const QString exact = sFolder + name;
+    if (QFileInfo::exists(exact) || sFolder.isEmpty())
+        return exact;
+    const QStringList entries = QDir(sFolder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& e : entries)
+        if (e.compare(name, Qt::CaseInsensitive) == 0)
+            return sFolder + e;
+    return exact;
 }
 
 std::int32_t CardEngine::writeMessages()

@@ -81,6 +81,17 @@ public:
     virtual int showDataErrors(const std::vector<Finding>& findings, CheckMode mode) = 0;
     // Between blocks and channels.
     virtual void processEvents() {}
+
+    // The message tab's selection: channel (0 none), its message name, the
+    // length recorded on the card (ms), and the chosen file of the folder
+    // (full path, empty when the folder lists none).
+    virtual int selectedChannel() const { return 0; }
+    virtual QString selectedMessageName() const { return {}; }
+    virtual std::int32_t selectedRecordedMs() const { return 0; }
+    virtual QString selectedFile() const { return {}; }
+    // The folder picker: a folder, or "" when the user cancelled. iIndex 1
+    // lists the folder's message files.
+    virtual QString pickFolder(int) { return {}; }
 };
 
 class CardEngine {
@@ -112,10 +123,19 @@ public:
     // PositionChange of the control.
     void positionChange(std::int32_t lPosition, std::int32_t lTotalLength);
 
+    // Writes the card name (trailing blanks removed, cut at 20 Shift-JIS
+    // bytes) through WriteCard.dat; a failure shows the card error box.
+    std::int32_t writeCardName(const QString& name);
+
     // Message plan of tblCard rows 101-194 (write rules only with iAction
     // other than 7 and 12).
     std::int32_t checkMessages(int iAction, bool fErase, const QString& sFolder, bool fAsk);
     std::int32_t writeMessages();
+    // Reads the channels planned "READ" into sFolder. Each file is read
+    // under a temporary name and moved over the old one when complete; the
+    // files of the other planned channels are removed only after every read
+    // succeeded.
+    std::int32_t readMessages(const QString& sFolder);
 
     // State of the running action.
     int stepCount = 1;
@@ -129,6 +149,7 @@ public:
     static QString appFile(const QString& name);
     // The message file of a channel in a folder ("MSG_05.wav").
     static QString messageFile(const QString& sFolder, int ch);
+    static QString messageName(int ch);
 
     // Actions built elsewhere run in the same frame.
     void addAction(int code, std::function<void(CardEngine&)> action) { extraActions_[code] = std::move(action); }
@@ -159,6 +180,16 @@ private:
     void actionWriteOperation();
     void actionEraseOperation();
     void actionReadLine();
+    void actionWriteOne();
+    void actionEraseOne();
+    void actionWriteAll();
+    void actionReadAll();
+    void actionEraseAll();
+    void actionInitialise();
+    void actionWriteFirmware();
+    void actionEraseFirmware();
+    void actionEraseCard();
+    void planAll(const char* keyword);
 
     void lock(bool enabled, bool refresh);
     void closeWorking();
@@ -184,6 +215,10 @@ bool cardInfoHasDate(int row);
 
 // Drops tblCard of gdbData and copies it fresh from Master.dat.
 void copyCardTable();
+
+// A file of a user folder found without regard to case ("msg_05.WAV" for
+// "MSG_05.wav"); the exact name in the folder when there is none.
+QString findInFolder(const QString& sFolder, const QString& name);
 
 } // namespace mk::card
 

@@ -1,6 +1,7 @@
 #pragma once
 // A scripted card control and a recording screen host for the card engine.
 #include "CardEngine.h"
+#include "Globals.h"
 
 #include <QFile>
 #include <QStringList>
@@ -57,7 +58,11 @@ public:
     }
     std::int32_t ReadMessage(int ch, const QString& file) override
     {
-        return next(QStringLiteral("ReadMessage"), QString::number(ch) + u' ' + name(file));
+        const std::int32_t r = next(QStringLiteral("ReadMessage"), QString::number(ch));
+        QFile f(file);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(r == 0 ? QByteArray("voice of channel ") + QByteArray::number(ch) : QByteArray("partial"));
+        return r;
     }
     std::int32_t Format() override { return next(QStringLiteral("Format"), {}); }
     std::int32_t Repair(std::int32_t code) override { return next(QStringLiteral("Repair"), QString::number(code)); }
@@ -92,6 +97,23 @@ public:
     int maxValue = 0, lastValue = 0;
     bool over = false;
     QString projectName;
+    int channel = 0;
+    QString messageName;
+    std::int32_t recordedMs = 0;
+    QString file;
+    QString folder;
+    int cancelAtStep = -1;  // the cancel comes after this many more channels
+
+    int selectedChannel() const override { return channel; }
+    QString selectedMessageName() const override { return messageName; }
+    std::int32_t selectedRecordedMs() const override { return recordedMs; }
+    QString selectedFile() const override { return file; }
+    QString pickFolder(int) override { return folder; }
+    void processEvents() override
+    {
+        if (cancelAtStep >= 0 && --cancelAtStep < 0)
+            gfCancel = true;
+    }
 
     void setFormEnabled(bool enabled, bool refresh) override
     {

@@ -12,7 +12,9 @@
 #include "ProjectFile.h"
 #include "SettingData.h"
 #include "UiPort.h"
+#include "ShiftJis.h"
 #include "Vocabulary.h"
+#include "WaveFile.h"
 #include "WidthConvert.h"
 #include "WindowHelpers.h"
 #include "frmDataError.h"
@@ -25,7 +27,9 @@
 #include <QEvent>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPainter>
@@ -36,6 +40,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
+#include <QTreeWidget>
 
 namespace mk {
 namespace {
@@ -274,10 +279,21 @@ void frmCard::buildControls()
     optSingle[1] = radio(fraTabMessage[0], QStringLiteral("optSingle_1"), QStringLiteral("［挨拶］メッセージを消去する"), 8, 32);
     lblPath = new QLabel(fraTabMessage[0]);
     lblPath->setObjectName(QStringLiteral("lblPath"));
-    lblPath->setGeometry(8, 60, kLeftW - 40, 36);
-    lblPath->setWordWrap(true);
+    lblPath->setGeometry(8, 56, kLeftW - 92, 22);
     lblPath->setFrameShape(QFrame::Panel);
     lblPath->setFrameShadow(QFrame::Sunken);
+    cmdFolder = new QPushButton(QStringLiteral("参照"), fraTabMessage[0]);
+    cmdFolder->setObjectName(QStringLiteral("cmdFolder"));
+    cmdFolder->setGeometry(kLeftW - 80, 55, 52, 24);
+    connect(cmdFolder, &QPushButton::clicked, this, &frmCard::cmdFolder_Click);
+    lvwFile = new QTreeWidget(fraTabMessage[0]);
+    lvwFile->setObjectName(QStringLiteral("lvwFile"));
+    lvwFile->setGeometry(8, 82, kLeftW - 16 - kButtonW - 30, 70);
+    lvwFile->setRootIsDecorated(false);
+    lvwFile->setHeaderHidden(true);
+    lvwFile->setColumnCount(2);
+    lvwFile->setColumnWidth(0, 130);
+    connect(lvwFile, &QTreeWidget::itemClicked, this, [this] { selectOption(OptionGroup::Single, 0); });
     const QPoint pageExec(kLeftW - 16 - kButtonW - 14, kActionH - 28 - kButtonH - 36);
     execute(fraTabMessage[0], 1, pageExec);
     optAllMessage[2] = radio(fraTabMessage[1], QStringLiteral("optAllMessage_2"), QStringLiteral("すべてのメッセージをカードに書き込む"), 8, 6);
@@ -396,6 +412,23 @@ void frmCard::buildControls()
     chkCardName = new QCheckBox(QStringLiteral("編集"), fraCardName);
     chkCardName->setObjectName(QStringLiteral("chkCardName"));
     chkCardName->setGeometry(kRightW - 70, 20, 60, 22);
+    connect(chkCardName, &QCheckBox::clicked, this, &frmCard::chkCardName_Click);
+    txtCardName = new QLineEdit(fraCardName);
+    txtCardName->setObjectName(QStringLiteral("txtCardName"));
+    txtCardName->setGeometry(10, 20, kRightW - 90, 22);
+    txtCardName->hide();
+    connect(txtCardName, &QLineEdit::textEdited, this, [this](const QString& text) {
+        if (gfniLenB(text) > 20) {
+            const int caret = txtCardName->cursorPosition();
+            ui().beep();
+            txtCardName->setText(gfnsLeftB(text, 20));
+            txtCardName->setCursorPosition(std::min(caret, int(txtCardName->text().size())));
+        }
+    });
+    connect(txtCardName, &QLineEdit::returnPressed, this, [this] {
+        chkCardName->setChecked(false);
+        chkCardName_Click();
+    });
     lblCardError = new QLabel(fraCardName);
     lblCardError->setObjectName(QStringLiteral("lblCardError"));
     lblCardError->setGeometry(10, 20, kRightW - 20, 22);
@@ -464,6 +497,16 @@ void frmCard::buildControls()
     }
     cmdPlay[0]->setGeometry(8, 306, 60, 26);
     cmdStop[0]->setGeometry(72, 306, 60, 26);
+    cmdPlay[0]->setToolTip(QStringLiteral("選択したメッセージを再生します。"));
+    cmdStop[0]->setToolTip(QStringLiteral("メッセージの再生を停止します。"));
+    connect(cmdPlay[0], &QPushButton::clicked, this, [this] { cmdPlay_Click(0); });
+    connect(cmdStop[0], &QPushButton::clicked, this, [this] { cmdStop_Click(0); });
+    connect(sstCardMsg, &QTableWidget::cellClicked, this, [this](int row, int) {
+        lblMsgNo->setText(QString::number(row + 1));
+        lblMsgNo_Change();
+    });
+    sstCardMsg->setSelectionMode(QAbstractItemView::SingleSelection);
+    sstCardMsg->setSelectionBehavior(QAbstractItemView::SelectRows);
     cboSpeed = new QComboBox(fraCardMessage);
     cboSpeed->setObjectName(QStringLiteral("cboSpeed"));
     cboSpeed->addItems({QStringLiteral("50"), QStringLiteral("100"), QStringLiteral("150"), QStringLiteral("200")});
@@ -543,6 +586,7 @@ void frmCard::formLoad()
     pfnlMakeCardData(CardEngine::appFile(QStringLiteral("WriteCard.dat")), false, false, false, false);
     psbSetMessageGrid();
     psbShowCardData();
+    fleFile_PathChange();
 
     // Debug and service elements.
     fraCardInfo->setVisible(gfService);
@@ -744,11 +788,15 @@ void frmCard::tabMessage_Click(int page)
     fraTabMessage[1]->setEnabled(page == 1);
     if (page == 0) {
         selectOption(OptionGroup::Single, 0);
+        sstCardMsg->setSelectionMode(QAbstractItemView::SingleSelection);
         lblMsgNo->setText(QStringLiteral("1"));
     } else {
         selectOption(OptionGroup::AllMessage, 0);
+        sstCardMsg->setSelectionMode(QAbstractItemView::NoSelection);
+        sstCardMsg->clearSelection();
         lblMsgNo->setText(QStringLiteral("-1"));
     }
+    lblMsgNo_Change();
     const bool single = page == 0;
     cmdPlay[0]->setEnabled(single && m_state == 0);
     cmdStop[0]->setEnabled(single && (m_state == 0 || m_state == 2));
@@ -863,6 +911,8 @@ void frmCard::psbSetCardState(int iState)
     cmdPlay[1]->setEnabled(usable);
     cmdStop[1]->setEnabled(usable);
     chkCardName->setEnabled(usable);
+    cmdFolder->setEnabled(usable);
+    lvwFile->setEnabled(usable);
     sstCardData->setEnabled(usable);
     sstCardMsg->setEnabled(usable);
     cmdPrint->setEnabled(usable);
@@ -1141,6 +1191,123 @@ int frmCard::showDataErrors(const std::vector<Finding>& findings, CheckMode mode
 }
 
 void frmCard::processEvents() { ui().processEvents(); }
+
+// --- card name, channel, folder and card playback ----------------------------------------------
+
+void frmCard::chkCardName_Click()
+{
+    if (chkCardName->isChecked()) {
+        txtCardName->setText(lblCardName->text());
+        txtCardName->show();
+        txtCardName->selectAll();
+        gsbSetFocus(txtCardName);
+        return;
+    }
+    txtCardName->hide();
+    if (txtCardName->text() == lblCardName->text())
+        return;
+    setEnabled(false);
+    ui().setBusy(true);
+    m_engine->writeCardName(txtCardName->text());
+    ui().setBusy(false);
+    setEnabled(true);
+    if (isVisible())
+        cmdRefresh_Click();
+}
+
+void frmCard::lblMsgNo_Change()
+{
+    const int n = lblMsgNo->text().toInt();
+    if (n <= 0 || n > sstCardMsg->rowCount()) {
+        cmdPlay[0]->setEnabled(false);
+        cmdStop[0]->setEnabled(false);
+        return;
+    }
+    cmdPlay[0]->setEnabled(m_state == 0);
+    cmdStop[0]->setEnabled(m_state == 0 || m_state == 2);
+    sstCardMsg->selectRow(n - 1);
+    const QString name = sstCardMsg->item(n - 1, 1) ? sstCardMsg->item(n - 1, 1)->text() : QString();
+    optSingle[0]->setText(u'[' + name + QStringLiteral("]に音声ﾌｧｲﾙを書き込む"));
+    optSingle[1]->setText(u'[' + name + QStringLiteral("]を消去する"));
+    for (QRadioButton* r : optSingle)
+        r->adjustSize();
+    lblMsgNo->setProperty("Tag", name);
+}
+
+void frmCard::cmdFolder_Click()
+{
+    const QString folder = ui().folderName(QStringLiteral("フォルダを選択してください。"), lblPath->text());
+    if (folder.isEmpty())
+        return;
+    lblPath->setText(gfnsAddBackslash(folder));
+    fleFile_PathChange();
+}
+
+void frmCard::fleFile_PathChange()
+{
+    const QString path = gfnsAddBackslash(lblPath->text());
+    lblPath->setToolTip(path);
+    lvwFile->clear();
+    const QStringList files = QDir(path).entryList({QStringLiteral("*.wav")}, QDir::Files, QDir::Name | QDir::IgnoreCase);
+    for (const QString& f : files) {
+        const long samples = gfnlGetWaveLength(path + f);
+        if (samples <= 0)
+            continue;
+        auto* item = new QTreeWidgetItem(lvwFile, {f, gfnsFormatMsec(std::int32_t(samples / 8), gfDebug)});
+        item->setData(0, Qt::UserRole, path + f);
+    }
+    if (lvwFile->topLevelItemCount() > 0)
+        lvwFile->setCurrentItem(lvwFile->topLevelItem(0));
+}
+
+void frmCard::cmdPlay_Click(int index)
+{
+    if (index != 0)
+        return;
+    const int ch = lblMsgNo->text().toInt();
+    if (selectedRecordedMs() <= 0) {
+        ui().beep();
+        return;
+    }
+    const short speed = gfDebug ? short(cboSpeed->currentText().toInt()) : short(100);
+    psbSetCardState(2);
+    gsbSetFocus(cmdStop[0]);
+    const qint32 r = pldMK586ENL->PlayMessage(short(ch), speed);
+    if (r != 0)
+        m_engine->showCardError(r, QStringLiteral("再生中にエラーが発生しました。"), true);
+    psbSetCardState(0);
+}
+
+void frmCard::cmdStop_Click(int index)
+{
+    if (index != 0)
+        return;
+    const qint32 r = pldMK586ENL->StopMessage();
+    if (r != 0 && gfDebug)
+        m_engine->showCardError(r, QStringLiteral("再生停止中にエラーが発生しました。"), false);
+}
+
+int frmCard::selectedChannel() const { return lblMsgNo->text().toInt(); }
+
+QString frmCard::selectedMessageName() const { return lblMsgNo->property("Tag").toString(); }
+
+std::int32_t frmCard::selectedRecordedMs() const
+{
+    const int n = selectedChannel();
+    const QTableWidgetItem* item = n > 0 && n <= sstCardMsg->rowCount() ? sstCardMsg->item(n - 1, 4) : nullptr;
+    return item ? std::int32_t(leadingNumber(item->text())) : 0;
+}
+
+QString frmCard::selectedFile() const
+{
+    const QTreeWidgetItem* item = lvwFile->currentItem();
+    return item ? item->data(0, Qt::UserRole).toString() : QString();
+}
+
+QString frmCard::pickFolder(int)
+{
+    return ui().folderName(QStringLiteral("フォルダを選択してください。"), lblPath->text());
+}
 
 // --- registration ---------------------------------------------------------------------------
 

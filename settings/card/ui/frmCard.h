@@ -23,6 +23,8 @@ class QTabWidget;
 class QTableWidget;
 class QTimer;
 class QComboBox;
+class QLineEdit;
+class QTreeWidget;
 
 namespace mk {
 
@@ -68,6 +70,9 @@ public:
     QGroupBox* fraCardName;
     QLabel* lblCardName;
     QCheckBox* chkCardName;
+    QLineEdit* txtCardName;
+    QPushButton* cmdFolder;
+    QTreeWidget* lvwFile;
     QLabel* lblCardError;
     QLabel* lblCardStatus;
     QLabel* lblCardAction;
@@ -110,6 +115,12 @@ public:
     void psbSetMessageGrid();
     void psbSetCardState(int iState);
     void tmrBlink_Timer();
+    void chkCardName_Click();
+    void lblMsgNo_Change();
+    void fleFile_PathChange();
+    void cmdFolder_Click();
+    void cmdPlay_Click(int index);
+    void cmdStop_Click(int index);
     void picCard_DblClick(int index);
     int actionCode() const;
     int cardState() const { return m_state; }
@@ -137,6 +148,12 @@ public:
     bool firstStripVisible() const override;
     int showDataErrors(const std::vector<card::Finding>& findings, card::CheckMode mode) override;
     void processEvents() override;
+    void refreshFileList() override { fleFile_PathChange(); }
+    int selectedChannel() const override;
+    QString selectedMessageName() const override;
+    std::int32_t selectedRecordedMs() const override;
+    QString selectedFile() const override;
+    QString pickFolder(int iIndex) override;
 
 protected:
     void saveOnUnload() override;
