@@ -347,6 +347,64 @@ TEST_F(SettingEditorTest, TheCardRoadRereadsTheValuesItBrings)
     EXPECT_TRUE(f->isEnabled());
 }
 
+TEST_F(SettingEditorTest, AFlowChartBoxOpensOnItsSetting)
+{
+    struct Case {
+        int setNo;
+        int expectSetNo;  // a number the tab does not list leaves its first row
+        int frame;
+        const char* caption;
+    };
+    for (const Case c : {Case{105, 105, 0, "入力待ち時間"}, Case{104, 104, 1, "選択番号の受付"}, Case{99, 101, 2, "着信ベル回数"}}) {
+        SCOPED_TRACE(c.setNo);
+        mk::openScreen(QStringLiteral("frmSetting"), menu, {2, c.setNo});
+        mk::frmSetting* f = editor();
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->caption(), QStringLiteral("選択転送設定"));
+        EXPECT_EQ(f->current().SetNo, c.expectSetNo);
+        EXPECT_EQ(f->lblRow->text().toInt(), f->grid().findSetNo(c.expectSetNo));
+        EXPECT_TRUE(f->fraSet[static_cast<size_t>(c.frame)]->isVisibleTo(f));
+        EXPECT_EQ(f->fraSet[static_cast<size_t>(c.frame)]->title(), QString::fromUtf8(c.caption));
+        EXPECT_FALSE(f->changeMarked());
+        f->cmdBack->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST_F(SettingEditorTest, LoadingARowKeepsAValueTheDisplayRoundsAndClampsOneOutOfRange)
+{
+    {
+        sql::Database db;
+        db.open(gsAppPath + QStringLiteral("MKENL-PC.dat"));
+        db.exec(QStringLiteral("UPDATE tblSetting SET fldValue = 5500 WHERE fldSetNo = 142"));  // shown as ５秒
+    }
+    mk::openScreen(QStringLiteral("frmSetting"), menu, {4, 0});
+    mk::frmSetting* f = editor();
+    ASSERT_NE(f, nullptr);
+    const int beeps = port.beeps;
+    chooseRow(f, f->grid().findSetNo(142));
+    EXPECT_EQ(f->txtTenKey->text(), QStringLiteral("5"));
+    EXPECT_EQ(f->grid().row(f->grid().findSetNo(142)).value, 5500);
+    EXPECT_EQ(port.beeps, beeps);
+    EXPECT_FALSE(f->changeMarked());
+
+    // Beyond the limits: clamped with a beep, but still no change mark.
+    f->cmdBack->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    {
+        sql::Database db;
+        db.open(gsAppPath + QStringLiteral("MKENL-PC.dat"));
+        db.exec(QStringLiteral("UPDATE tblSetting SET fldValue = 25000 WHERE fldSetNo = 142"));
+    }
+    mk::openScreen(QStringLiteral("frmSetting"), menu, {4, 0});
+    f = editor();
+    chooseRow(f, f->grid().findSetNo(142));
+    EXPECT_EQ(f->txtTenKey->text(), QStringLiteral("20"));
+    EXPECT_EQ(f->grid().row(f->grid().findSetNo(142)).value, 20000);
+    EXPECT_EQ(port.beeps, beeps + 1);
+    EXPECT_FALSE(f->changeMarked());
+}
+
 TEST_F(SettingEditorTest, PrintAndHelpFollowTheSelectedTab)
 {
     std::vector<std::pair<int, int>> printed;
