@@ -20,6 +20,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -403,6 +404,44 @@ TEST_F(SettingEditorTest, LoadingARowKeepsAValueTheDisplayRoundsAndClampsOneOutO
     EXPECT_EQ(f->grid().row(f->grid().findSetNo(142)).value, 20000);
     EXPECT_EQ(port.beeps, beeps + 1);
     EXPECT_FALSE(f->changeMarked());
+}
+
+TEST_F(SettingEditorTest, KeysOnTheTenKeyAndTheRepeatCount)
+{
+    mk::openScreen(QStringLiteral("frmSetting"), menu, {4, 0});
+    mk::frmSetting* f = editor();
+    ASSERT_NE(f, nullptr);
+    auto press = [](QWidget* w, Qt::Key key, const QString& text) {
+        QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(w, &down);
+        QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(w, &up);
+    };
+    // 繰り返し間隔: 1-20 s, shown 3.
+    const int row = f->grid().findSetNo(142);
+    chooseRow(f, row);
+    EXPECT_EQ(f->txtTenKey->text(), QStringLiteral("3"));
+    press(f->cmdTenKey[0], Qt::Key_1, QStringLiteral("1"));
+    press(f->cmdTenKey[1], Qt::Key_2, QStringLiteral("2"));
+    EXPECT_EQ(f->txtTenKey->text(), QStringLiteral("12"));
+    EXPECT_EQ(f->grid().row(row).value, 12000);
+    press(f->cmdTenKey[2], Qt::Key_A, QStringLiteral("a"));  // dropped
+    EXPECT_EQ(f->txtTenKey->text(), QStringLiteral("12"));
+    press(f->cmdTenKey[2], Qt::Key_Delete, QString());
+    EXPECT_EQ(f->txtTenKey->text(), QStringLiteral("1"));
+    EXPECT_EQ(f->txtTenKey->selectedText(), QStringLiteral("1"));
+    EXPECT_EQ(f->grid().row(row).value, 1000);
+
+    // メッセージの繰り返し回数: 0-9; 着信ベル回数: 1-9, so its "0" is hidden and ignored.
+    const int times = f->grid().findSetNo(141);
+    chooseRow(f, times);
+    ASSERT_TRUE(f->fraSet[2]->isVisibleTo(f));
+    EXPECT_FALSE(f->optTimes[0]->isVisibleTo(f));
+    press(f->optTimes[2], Qt::Key_0, QStringLiteral("0"));
+    EXPECT_EQ(f->grid().row(times).value, 2);
+    press(f->optTimes[2], Qt::Key_7, QStringLiteral("7"));
+    EXPECT_EQ(f->grid().row(times).value, 7);
+    EXPECT_TRUE(f->optTimes[7]->isChecked());
 }
 
 TEST_F(SettingEditorTest, PrintAndHelpFollowTheSelectedTab)
