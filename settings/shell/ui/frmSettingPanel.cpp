@@ -202,13 +202,16 @@ void frmSetting::lblRow_Change()
         txtTenKey->setVisible(gfDebug && m_rec.InputMode == 0);
         switch (frame) {
         case 0: {
+            // Only a value outside the limits is rewritten by the load; one
+            // the display rounds (5.5 s shown as "５秒") keeps its value.
             const QString num = numberText(m_rec);
-            if (txtTenKey->text() != num) {
-                m_tenKeyGuard = true;
-                txtTenKey->setText(num);
-                m_tenKeyGuard = false;
-                txtTenKey->setCursorPosition(0);
-                txtTenKey_Change();
+            const TenKeyResult r = tenKeyChanged({num, 0, 0}, lblMin->text().toInt(), lblMax->text().toInt());
+            m_tenKeyGuard = true;
+            txtTenKey->setText(r.state.text);
+            m_tenKeyGuard = false;
+            if (r.beep) {
+                ui().beep();
+                tenKeyValue();
             }
             txtTenKey->setSelection(0, 1);
             m_focusTarget = cmdTenKey[0];

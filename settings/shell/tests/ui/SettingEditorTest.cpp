@@ -20,6 +20,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -345,6 +346,102 @@ TEST_F(SettingEditorTest, TheCardRoadRereadsTheValuesItBrings)
     EXPECT_EQ(f->sstLine->model()->index(0, 2).data().toString(), QStringLiteral("ＶｏＩＰ"));
     EXPECT_EQ(glTransLine, 12);
     EXPECT_TRUE(f->isEnabled());
+}
+
+TEST_F(SettingEditorTest, AFlowChartBoxOpensOnItsSetting)
+{
+    struct Case {
+        int setNo;
+        int expectSetNo;  // a number the tab does not list leaves its first row
+        int frame;
+        const char* caption;
+    };
+    for (const Case c : {Case{105, 105, 0, "入力待ち時間"}, Case{104, 104, 1, "選択番号の受付"}, Case{99, 101, 2, "着信ベル回数"}}) {
+        SCOPED_TRACE(c.setNo);
+        mk::openScreen(QStringLiteral("frmSetting"), menu, {2, c.setNo});
+        mk::frmSetting* f = editor();
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->caption(), QStringLiteral("選択転送設定"));
+        EXPECT_EQ(f->current().SetNo, c.expectSetNo);
+        EXPECT_EQ(f->lblRow->text().toInt(), f->grid().findSetNo(c.expectSetNo));
+        EXPECT_TRUE(f->fraSet[static_cast<size_t>(c.frame)]->isVisibleTo(f));
+        EXPECT_EQ(f->fraSet[static_cast<size_t>(c.frame)]->title(), QString::fromUtf8(c.caption));
+        EXPECT_FALSE(f->changeMarked());
+        f->cmdBack->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST_F(SettingEditorTest, LoadingARowKeepsAValueTheDisplayRoundsAndClampsOneOutOfRange)
+{
+    {
+        sql::Database db;
+        db.open(gsAppPath + QStringLiteral("MKENL-PC.dat"));
+        db.exec(QStringLiteral("UPDATE tblSetting SET fldValue = 5500 WHERE fldSetNo = 142"));  // shown as ５秒
+    }
+    mk::openScreen(QStringLiteral("frmSetting"), menu, {4, 0});
+    mk::frmSetting* f = editor();
+    ASSERT_NE(f, nullptr);
+    const int beeps = port.beeps;
+    chooseRow(f, f->grid().findSetNo(142));
+    EXPECT_EQ(f->txtTenKey->text(), QStringLiteral("5"));
+    EXPECT_EQ(f->grid().row(f->grid().findSetNo(142)).value, 5500);
+    EXPECT_EQ(port.beeps, beeps);
+    EXPECT_FALSE(f->changeMarked());
+
+    // Beyond the limits: clamped with a beep, but still no change mark.
+    f->cmdBack->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    {
+        sql::Database db;
+        db.open(gsAppPath + QStringLiteral("MKENL-PC.dat"));
+        db.exec(QStringLiteral("UPDATE tblSetting SET fldValue = 25000 WHERE fldSetNo = 142"));
+    }
+    mk::openScreen(QStringLiteral("frmSetting"), menu, {4, 0});
+    f = editor();
+    chooseRow(f, f->grid().findSetNo(142));
+    EXPECT_EQ(f->txtTenKey->text(), QStringLiteral("20"));
+    EXPECT_EQ(f->grid().row(f->grid().findSetNo(142)).value, 20000);
+    EXPECT_EQ(port.beeps, beeps + 1);
+    EXPECT_FALSE(f->changeMarked());
+}
+
+TEST_F(SettingEditorTest, KeysOnTheTenKeyAndTheRepeatCount)
+{
+    mk::openScreen(QStringLiteral("frmSetting"), menu, {4, 0});
+    mk::frmSetting* f = editor();
+    ASSERT_NE(f, nullptr);
+    auto press = [](QWidget* w, Qt::Key key, const QString& text) {
+        QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(w, &down);
+        QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(w, &up);
+    };
+    // 繰り返し間隔: 1-20 s, shown 3.
+    const int row = f->grid().findSetNo(142);
+    chooseRow(f, row);
+    EXPECT_EQ(f->txtTenKey->text(), QStringLiteral("3"));
+    press(f->cmdTenKey[0], Qt::Key_1, QStringLiteral("1"));
+    press(f->cmdTenKey[1], Qt::Key_2, QStringLiteral("2"));
+    EXPECT_EQ(f->txtTenKey->text(), QStringLiteral("12"));
+    EXPECT_EQ(f->grid().row(row).value, 12000);
+    press(f->cmdTenKey[2], Qt::Key_A, QStringLiteral("a"));  // dropped
+    EXPECT_EQ(f->txtTenKey->text(), QStringLiteral("12"));
+    press(f->cmdTenKey[2], Qt::Key_Delete, QString());
+    EXPECT_EQ(f->txtTenKey->text(), QStringLiteral("1"));
+    EXPECT_EQ(f->txtTenKey->selectedText(), QStringLiteral("1"));
+    EXPECT_EQ(f->grid().row(row).value, 1000);
+
+    // メッセージの繰り返し回数: 0-9; 着信ベル回数: 1-9, so its "0" is hidden and ignored.
+    const int times = f->grid().findSetNo(141);
+    chooseRow(f, times);
+    ASSERT_TRUE(f->fraSet[2]->isVisibleTo(f));
+    EXPECT_FALSE(f->optTimes[0]->isVisibleTo(f));
+    press(f->optTimes[2], Qt::Key_0, QStringLiteral("0"));
+    EXPECT_EQ(f->grid().row(times).value, 2);
+    press(f->optTimes[2], Qt::Key_7, QStringLiteral("7"));
+    EXPECT_EQ(f->grid().row(times).value, 7);
+    EXPECT_TRUE(f->optTimes[7]->isChecked());
 }
 
 TEST_F(SettingEditorTest, PrintAndHelpFollowTheSelectedTab)
