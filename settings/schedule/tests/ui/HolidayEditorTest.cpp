@@ -4,6 +4,7 @@
 #include "NewSetFixture.h"
 #include "UcNumeric.h"
 
+#include "FindChild.h"
 #include "TestApp.h"
 
 #include <QComboBox>
@@ -24,9 +25,7 @@ protected:
     template <typename T>
     T* child(const QString& name)
     {
-        T* w = dlg->findChild<T*>(name);
-        EXPECT_NE(w, nullptr) << name.toStdString();
-        return w;
+        return mk::test::findNamed<T>(dlg.get(), name);
     }
     QTableWidget* list() { return child<QTableWidget>(QStringLiteral("sstSyukujitu")); }
     QString cell(int row, int col) { return list()->item(row - 1, col - 1)->text(); }
