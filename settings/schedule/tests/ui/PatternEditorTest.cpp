@@ -387,7 +387,13 @@ TEST_F(PatternEditor, ScreenshotsOfBothSpecificDayPages)
         form->hide();
         delete form;
     }
-    form = nullptr;
+    gfDebug = true;
+    form = new mk::frmPattern;
+    form->msbShowForm(&opener, 9);
+    form->show();
+    QCoreApplication::processEvents();
+    form->grab().save(dir + QStringLiteral("/frmPattern-debug.png"));
+    form->hide();
 }
 
 TEST_F(PatternEditor, PrintModeAndHelpTopicFollowThePage)
