@@ -687,11 +687,10 @@ void frmPattern::cmdSet_Click()
         }
         if (pfnfSetDayStepData(d)) {
             mfChanged = true;
-            psbReadDayStepData(d.PatternNo);
             gsbDrawDayStep(picTimeChart, d.PatternNo);
             recompute::patternEditorStore();
             psbReadAnsModeData();
-            psbReadDayStepData(d.PatternNo);  // the marks follow the new validity
+            psbReadDayStepData(d.PatternNo);  // after the lists: the marks follow the new validity
             picTimeChart->showTimeSet(std::nullopt);
             if (d.EndMin >= daystep::kDayEnd) {
                 setEnd(0);
