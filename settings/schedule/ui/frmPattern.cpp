@@ -114,12 +114,12 @@ void frmPattern::buildControls()
 
     picPatternType = new QWidget(this);
     picPatternType->setObjectName(QStringLiteral("picPatternType"));
-    picPatternType->setGeometry(640, 8, 210, 52);
+    picPatternType->setGeometry(612, 8, 240, 52);
     const QStringList types{QStringLiteral("曜日"), QStringLiteral("祝日"), QStringLiteral("特定日")};
     auto* grpType = new QButtonGroup(this);
     for (int i = 0; i < 3; ++i) {
         optPatternType[i] = makeButton(picPatternType, QStringLiteral("optPatternType_%1").arg(i),
-                                       types[i] + QStringLiteral("\nスケジュール"), {i * 70, 0, 68, 52});
+                                       types[i] + QStringLiteral("\nスケジュール"), {i * 80, 0, 78, 52});
         optPatternType[i]->setCheckable(true);
         grpType->addButton(optPatternType[i], i);
         connect(optPatternType[i], &QPushButton::clicked, this, [this, i] { optPatternType_Click(i); });
@@ -456,6 +456,7 @@ void frmPattern::psbReadDayStepData(int iPatternNo)
         for (int c = colStart; c <= colMode; ++c)
             setCell(sstDayStep, r, c, {});
     sstDayStep->setColumnHidden(colMode, !gfDebug);
+    sstDayStep->setColumnWidth(colName, gfDebug ? 134 : 178);
     for (size_t i = 0; i < m_segments.size() && i < static_cast<size_t>(kStepRows); ++i) {
         const daystep::Segment& s = m_segments[i];
         const int r = static_cast<int>(i);
@@ -686,11 +687,10 @@ void frmPattern::cmdSet_Click()
         }
         if (pfnfSetDayStepData(d)) {
             mfChanged = true;
-            psbReadDayStepData(d.PatternNo);
             gsbDrawDayStep(picTimeChart, d.PatternNo);
             recompute::patternEditorStore();
             psbReadAnsModeData();
-            psbReadDayStepData(d.PatternNo);  // the marks follow the new validity
+            psbReadDayStepData(d.PatternNo);  // after the lists: the marks follow the new validity
             picTimeChart->showTimeSet(std::nullopt);
             if (d.EndMin >= daystep::kDayEnd) {
                 setEnd(0);

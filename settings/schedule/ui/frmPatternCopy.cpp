@@ -345,9 +345,11 @@ bool frmPatternCopy::eventFilter(QObject* obj, QEvent* ev)
     }
     case QEvent::Drop: {
         auto* de = static_cast<QDropEvent*>(ev);
-        if (dragPatternOf(de->mimeData()) <= 0)
+        const int source = dragPatternOf(de->mimeData());
+        if (source <= 0 || (box >= 0 && !picPattern[static_cast<size_t>(box)]->isEnabled()))
             break;
         de->acceptProposedAction();
+        miDragPattern = source;
         if (box >= 0)
             dropOnChart(box);
         else

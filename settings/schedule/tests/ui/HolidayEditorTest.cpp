@@ -4,9 +4,11 @@
 #include "NewSetFixture.h"
 #include "UcNumeric.h"
 
+#include "FindChild.h"
 #include "TestApp.h"
 
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -24,9 +26,7 @@ protected:
     template <typename T>
     T* child(const QString& name)
     {
-        T* w = dlg->findChild<T*>(name);
-        EXPECT_NE(w, nullptr) << name.toStdString();
-        return w;
+        return mk::test::findNamed<T>(dlg.get(), name);
     }
     QTableWidget* list() { return child<QTableWidget>(QStringLiteral("sstSyukujitu")); }
     QString cell(int row, int col) { return list()->item(row - 1, col - 1)->text(); }
@@ -165,6 +165,32 @@ TEST_F(HolidayEditor, MoreThanTwentyFiveHolidaysAreAllListed)
     registerIt();
     EXPECT_EQ(gdbData.scalarInt(QStringLiteral("SELECT COUNT(*) FROM tblSyukujitu WHERE fldMonth = 12 AND fldDay = 30")),
               0);
+}
+
+TEST_F(HolidayEditor, EnterMovesThroughTheEditor)
+{
+    open();
+    dlg->show();
+    auto enter = [&](QWidget* w) {
+        QKeyEvent ev(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(w, &ev);
+        return dlg->focusWidget();
+    };
+    const int free = static_cast<int>(mk::holiday::readHolidays().size()) + 1;
+    choose(free);
+    EXPECT_EQ(enter(child<QLineEdit>(QStringLiteral("txtComment"))), month()->textBox());
+    EXPECT_EQ(enter(month()->textBox()), child<QRadioButton>(QStringLiteral("optSyukujitu_0")));
+    EXPECT_EQ(enter(child<QRadioButton>(QStringLiteral("optSyukujitu_0"))), day()->textBox());
+    EXPECT_EQ(enter(day()->textBox()), child<QPushButton>(QStringLiteral("cmdSet")));
+    child<QRadioButton>(QStringLiteral("optSyukujitu_1"))->click();
+    EXPECT_EQ(enter(child<QRadioButton>(QStringLiteral("optSyukujitu_1"))), child<QComboBox>(QStringLiteral("cboWeekNo")));
+    EXPECT_EQ(enter(child<QComboBox>(QStringLiteral("cboWeekNo"))), child<QComboBox>(QStringLiteral("cboWeek")));
+    EXPECT_EQ(enter(child<QComboBox>(QStringLiteral("cboWeek"))), child<QPushButton>(QStringLiteral("cmdSet")));
+    // An equinox row: its month cannot change, Enter goes to 登録.
+    choose(rowOf(QStringLiteral("春分の日")));
+    EXPECT_EQ(enter(child<QLineEdit>(QStringLiteral("txtComment"))), child<QPushButton>(QStringLiteral("cmdSet")));
+    EXPECT_TRUE(dlg->isVisible());  // Enter never closes the dialog
+    dlg->hide();
 }
 
 TEST_F(HolidayEditor, Screenshot)

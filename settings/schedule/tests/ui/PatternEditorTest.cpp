@@ -9,6 +9,7 @@
 #include "TimeChart.h"
 #include "UcNumeric.h"
 
+#include "FindChild.h"
 #include "TestApp.h"
 
 #include <QCheckBox>
@@ -69,9 +70,7 @@ protected:
     template <typename T>
     T* child(const QString& name)
     {
-        T* w = form->findChild<T*>(name);
-        EXPECT_NE(w, nullptr) << name.toStdString();
-        return w;
+        return mk::test::findNamed<T>(form, name);
     }
     UcNumeric* hour(int i) { return child<UcNumeric>(QStringLiteral("unmHour_%1").arg(i)); }
     UcNumeric* minute(int i) { return child<UcNumeric>(QStringLiteral("unmMinute_%1").arg(i)); }
@@ -388,7 +387,13 @@ TEST_F(PatternEditor, ScreenshotsOfBothSpecificDayPages)
         form->hide();
         delete form;
     }
-    form = nullptr;
+    gfDebug = true;
+    form = new mk::frmPattern;
+    form->msbShowForm(&opener, 9);
+    form->show();
+    QCoreApplication::processEvents();
+    form->grab().save(dir + QStringLiteral("/frmPattern-debug.png"));
+    form->hide();
 }
 
 TEST_F(PatternEditor, PrintModeAndHelpTopicFollowThePage)

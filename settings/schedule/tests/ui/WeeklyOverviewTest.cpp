@@ -7,9 +7,12 @@
 #include "ScheduleScreens.h"
 #include "ShiftJis.h"
 
+#include "FindChild.h"
 #include "TestApp.h"
 
 #include <QCheckBox>
+#include <QDragEnterEvent>
+#include <QMimeData>
 #include <QLabel>
 #include <QPushButton>
 #include <QWidget>
@@ -60,9 +63,7 @@ protected:
     template <typename T>
     T* child(const QString& name)
     {
-        T* w = form->findChild<T*>(name);
-        EXPECT_NE(w, nullptr) << name.toStdString();
-        return w;
+        return mk::test::findNamed<T>(form, name);
     }
     static QString comment(int n)
     {
@@ -150,6 +151,32 @@ TEST_F(WeeklyOverview, CopyOntoAButtonNamesTheCopy)
     form->beginDrag(2);
     form->dropOnChart(0);
     EXPECT_EQ(mk::daystep::readChangePoints(10), mk::daystep::readChangePoints(2));
+}
+
+TEST_F(WeeklyOverview, DropEventsCarryThePatternNumber)
+{
+    open();
+    auto drop = [&](const QString& target, int source) {
+        QMimeData md;
+        md.setData(QStringLiteral("application/x-mk586enl-daypattern"), QByteArray::number(source));
+        QWidget* w = child<QWidget>(target);
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &md, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w, &enter);
+        QDropEvent dropped(QPointF(5, 5), Qt::CopyAction, &md, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w, &dropped);
+        return enter.isAccepted();
+    };
+    ui.answers = {mk::vbYes};
+    EXPECT_TRUE(drop(QStringLiteral("picPattern_2"), 1));
+    EXPECT_EQ(ui.numbers(), std::vector<int>{3});
+    EXPECT_EQ(mk::daystep::readChangePoints(2), mk::daystep::readChangePoints(1));
+    EXPECT_TRUE(drop(QStringLiteral("optPattern_12"), 9));
+    EXPECT_EQ(form->yearPattern(), 12);
+
+    // With holiday use off the holiday chart takes no drop.
+    child<QCheckBox>(QStringLiteral("chkSyukujitu"))->click();
+    EXPECT_FALSE(drop(QStringLiteral("picPattern_8"), 1));
+    EXPECT_EQ(mk::daystep::readChangePoints(8), mk::daystep::ChangePoints{});
 }
 
 TEST_F(WeeklyOverview, HolidayUseOffGreysTheHolidayChartAndStaysOff)
