@@ -10,6 +10,7 @@
 #include <QPaintDevice>
 #include <QPainter>
 
+#include <algorithm>
 #include <cfenv>
 #include <cmath>
 
@@ -137,6 +138,7 @@ void Engine::psbSetPage(const PrintMargin& udtMargin, int iLineWidth, const QStr
     }
     miRightLimit = miPaperWidth - miMarginRight;
     miBottomLimit = miPaperHeight - miMarginBottom;
+    m_lowest = 0;
     psbSetFontMetric();
 }
 
@@ -364,6 +366,7 @@ void Engine::printText(double x, double y, const QString& s)
     const double em = m_fontPt * 20.0;
     const double baseline = y + em * fm.ascent() / (fm.ascent() + fm.descent());
     p->drawText(QPointF(x, baseline), s);
+    m_lowest = std::max(m_lowest, y + em);
 }
 
 void Engine::setDrawWidth(int px)
@@ -380,6 +383,7 @@ void Engine::drawLineTo(double x1, double y1, double x2, double y2)
     QPainter* p = painter();
     p->setPen(QPen(m_fore, pixelsToTwipsX(m_drawWidth)));
     p->drawLine(QPointF(x1, y1), QPointF(x2, y2));
+    m_lowest = std::max({m_lowest, y1, y2});
 }
 
 void Engine::drawLine(double x, double y, double w, double h) { drawLineTo(x, y, x + w, y + h); }
@@ -390,6 +394,7 @@ void Engine::drawBox(double x, double y, double w, double h)
     p->setPen(QPen(m_fore, pixelsToTwipsX(m_drawWidth)));
     p->setBrush(Qt::NoBrush);
     p->drawRect(QRectF(x, y, w, h));
+    m_lowest = std::max({m_lowest, y, y + h});
 }
 
 void Engine::fillBox(double x, double y, double w, double h, std::int32_t bgr)

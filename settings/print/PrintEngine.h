@@ -192,6 +192,10 @@ public:
     void setDrawWidth(int px);
     void setForeColour(std::int32_t bgr);
 
+    // The lowest point (twips) anything was drawn at since the last page
+    // setup: lists are checked against miBottomLimit with it.
+    double lowestDrawn() const { return m_lowest; }
+
     // --- the document -----------------------------------------------------
     // Ends the document; true when one was produced (something was drawn).
     bool endDoc();
@@ -212,6 +216,7 @@ private:
     PageSink* m_sink = nullptr;
     std::unique_ptr<QPainter> m_painter;
     bool m_pagePending = false;
+    double m_lowest = 0;
     bool m_cancel = false;
     int m_fontPt = 11;
     int m_drawWidth = 1;

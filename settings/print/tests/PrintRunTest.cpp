@@ -181,18 +181,34 @@ TEST_F(PrintRunTest, CancelDuringTheBatchKeepsTheListsAlreadyEnded)
 
 TEST_F(PrintRunTest, BatchMakesOneDocumentPerList)
 {
+    // The title line of every document, in order.
+    auto titles = [this](qsizetype from) {
+        QStringList t;
+        for (qsizetype i = from; i < pdf.written().size(); ++i) {
+            const QString text = mk::test::pdfText(pdf.written()[i]);
+            const QString first = text.section(u'\n', 0, 0).section(u' ', 0, 0);
+            // The settings lists are told apart by their section.
+            t << (first == QStringLiteral("設定一覧") ? text.section(u'\n', 2, 2).trimmed() : first);
+        }
+        return t;
+    };
     gfAnsTrans = true;
     gfDebug = true;
     ASSERT_EQ(run(1), RunEnd::Printed);
-    ASSERT_EQ(pdf.written().size(), 3);
-    EXPECT_TRUE(mk::test::pdfText(pdf.written()[1]).contains(QStringLiteral("選択転送設定")));
-    EXPECT_TRUE(mk::test::pdfText(pdf.written()[2]).contains(QStringLiteral("工事試験設定")));
+    const QStringList all = titles(0);
+    ASSERT_GE(all.size(), 5);
+    EXPECT_EQ(all.mid(0, 2), (QStringList{QStringLiteral("回線設定"), QStringLiteral("選択転送設定")}));
+    EXPECT_TRUE(all.contains(QStringLiteral("転送先一覧")));
+    EXPECT_TRUE(all.contains(QStringLiteral("メッセージ一覧")));
+    EXPECT_TRUE(all.contains(QStringLiteral("工事試験設定")));
 
-    // All answer modes and the schedule off, outside debug mode: the line settings alone.
+    // All answer modes and the schedule off, outside debug mode: the line
+    // settings and the message list only.
     gfAnsTrans = false;
     gfDebug = false;
+    const qsizetype before = pdf.written().size();
     ASSERT_EQ(run(1), RunEnd::Printed);
-    EXPECT_EQ(pdf.written().size(), 4);
+    EXPECT_EQ(titles(before), (QStringList{QStringLiteral("回線設定"), QStringLiteral("メッセージ一覧")}));
 }
 
 TEST_F(PrintRunTest, FailuresDiscardTheDocumentAndKeepTheProgramRunning)
