@@ -61,6 +61,8 @@ Engine::Engine()
 {
     if (QFont::substitutes(kReportFont).isEmpty())
         QFont::insertSubstitution(kReportFont, QStringLiteral("IPAGothic"));
+    if (QFont::substitutes(QStringLiteral("Arial")).isEmpty())
+        QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
 }
 
 Engine::~Engine()
@@ -144,6 +146,7 @@ void Engine::psbSetPage(const PrintMargin& udtMargin, int iLineWidth, const QStr
 
 void Engine::psbSetFontMetric()
 {
+    setFontFamily(kReportFont, false);
     mudtFont = {};
     for (int size = 7; size <= 11; ++size) {
         setFont(size);
@@ -326,10 +329,17 @@ void Engine::runPages(int iPrintMode, const std::function<void()>& page)
 
 QFont Engine::fontFor(int pt) const
 {
-    QFont f(kReportFont);
+    QFont f(m_family);
+    f.setBold(m_bold);
     f.setPixelSize(pt * 20);   // one point is 20 twips
     f.setHintingPreference(QFont::PreferNoHinting);
     return f;
+}
+
+void Engine::setFontFamily(const QString& family, bool bold)
+{
+    m_family = family;
+    m_bold = bold;
 }
 
 void Engine::setFont(int iPoints)

@@ -180,6 +180,9 @@ public:
 
     // --- drawing on the target, in twips ----------------------------------
     void setFont(int iPoints);
+    // The family and weight of the text drawn from now (the report font
+    // when not set).
+    void setFontFamily(const QString& family, bool bold);
     int fontSize() const { return m_fontPt; }
     double textWidth(const QString& s) const;
     double textHeight(const QString& s = QStringLiteral("1")) const;
@@ -219,6 +222,8 @@ private:
     double m_lowest = 0;
     bool m_cancel = false;
     int m_fontPt = 11;
+    QString m_family = kReportFont;
+    bool m_bold = false;
     int m_drawWidth = 1;
     QColor m_fore = Qt::black;
 };

@@ -122,8 +122,10 @@ bool dispatchReports(Engine& e, PageSink& sink, const RunChoices& c, int, bool f
         if (first && c.printMode == 19) {
             style = 0;
         } else if (first) {
-            if (ui().messageBox(plainBox(QStringLiteral("カラーにしますか？"), MsgIcon::Question, MsgButtons::YesNo))
-                == vbYes) {
+            const int answer = c.colourAnswer != 0 ? c.colourAnswer
+                                                   : ui().messageBox(plainBox(QStringLiteral("カラーにしますか？"),
+                                                                              MsgIcon::Question, MsgButtons::YesNo, vbYes));
+            if (answer == vbYes) {
                 style = 3;
                 if (!fPreview)
                     sink.setColour(true);

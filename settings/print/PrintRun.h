@@ -25,6 +25,8 @@ struct RunChoices {
     PrintMargin margin{25, 15, 15, 15};
     int lineWidth = 4;
     bool marginFrame = false;
+    // The answer to "カラーにしますか？" for the reduced calendar; 0 asks.
+    int colourAnswer = 0;
     // The margin and line-width entries as typed (the test page shows them).
     QStringList entryTexts;   // left, top, right, bottom, line width
 };

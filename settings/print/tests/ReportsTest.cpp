@@ -7,6 +7,7 @@
 #include "PrintRun.h"
 
 #include "SettingState.h"
+#include "Clock.h"
 
 #include <QDir>
 
@@ -202,4 +203,145 @@ TEST_F(ReportsTest, DayPatternsTwoAPage)
     EXPECT_EQ(ui.numbers().back(), 7);
     EXPECT_TRUE(text(r).contains(QStringLiteral("コメント：")));
     expectFits(r);
+}
+
+TEST_F(ReportsTest, SelectionPatternsThreeBlocksAPage)
+{
+    gdbData.exec(QStringLiteral("UPDATE tblGroup SET fldRegist = 1 WHERE fldGroupNo BETWEEN 1 AND 4"));
+    gdbData.exec(QStringLiteral("UPDATE tblTelephone SET fldTelephone = '201', fldTelType = 1, fldComment = '受付' "
+                                "WHERE fldTelNo = 1"));
+    gdbData.exec(QStringLiteral("INSERT INTO tblGroupStep VALUES (1, '1', 1, 61, 71)"));
+    Result r = print(12, 1, false);
+    ASSERT_EQ(r.end, RunEnd::Printed);
+    ASSERT_EQ(pages(r), 2);
+    const QString p1 = text(r, 1);
+    EXPECT_TRUE(p1.contains(QStringLiteral("選択転送一覧")));
+    EXPECT_TRUE(p1.contains(QStringLiteral("登録パターン Ａ３")));
+    EXPECT_FALSE(p1.contains(QStringLiteral("登録パターン Ａ４")));
+    EXPECT_TRUE(p1.contains(QStringLiteral("受付")));
+    EXPECT_TRUE(p1.contains(QStringLiteral("61ch")));
+    EXPECT_TRUE(p1.contains(QStringLiteral("切断")));   // time-out and mis-selection without a row
+    EXPECT_TRUE(p1.contains(QStringLiteral("1／2")));
+    EXPECT_TRUE(text(r, 2).contains(QStringLiteral("登録パターン Ａ４")));
+    expectFits(r);
+
+    // One unregistered pattern: message 7; No prints nothing.
+    ui.answers = {mk::vbNo};
+    r = print(12, 5);
+    EXPECT_EQ(r.end, RunEnd::Nothing);
+    EXPECT_EQ(ui.numbers().back(), 7);
+    // No registered pattern at all: message 305.
+    gdbData.exec(QStringLiteral("UPDATE tblGroup SET fldRegist = 0"));
+    r = print(12, 1, false);
+    EXPECT_EQ(r.end, RunEnd::Nothing);
+    EXPECT_EQ(ui.numbers().back(), 305);
+}
+
+TEST_F(ReportsTest, ThreeLevelTreeWithItsOverviewPage)
+{
+    gfTwoStep = false;
+    gdbData.exec(QStringLiteral("UPDATE tblGroup SET fldRegist = 1 WHERE fldGroupNo BETWEEN 111 AND 115"));
+    Result r = print(13, 111, false);
+    ASSERT_EQ(r.end, RunEnd::Printed);
+    ASSERT_EQ(pages(r), 3);   // the overview, then 4 + 1 blocks
+    const QString p1 = text(r, 1);
+    EXPECT_TRUE(p1.contains(QStringLiteral("動作設定：３階層")));
+    EXPECT_TRUE(p1.contains(QStringLiteral("案内３")));
+    EXPECT_TRUE(p1.contains(QStringLiteral("転送")));
+    EXPECT_TRUE(text(r, 3).contains(QStringLiteral("3／3")));
+    expectFits(r);
+
+    // All tree groups answering only: the overview page alone.
+    gfTreeAnsOnly = true;
+    r = print(13, 100, false);
+    EXPECT_EQ(pages(r), 1);
+    EXPECT_TRUE(text(r).contains(QStringLiteral("すべて応答専用")));
+    expectFits(r);
+}
+
+TEST_F(ReportsTest, CardInformationTwoPages)
+{
+    // Without the card screen's table there is nothing to print.
+    Result r = print(27);
+    EXPECT_EQ(r.end, RunEnd::Nothing);
+    EXPECT_EQ(ui.numbers().back(), 305);
+
+    gdbData.exec(QStringLiteral("ATTACH DATABASE ?1 AS src"), gsAppPath + mk::kMasterDbName);
+    gdbData.exec(QStringLiteral("CREATE TABLE tblCard AS SELECT * FROM src.tblCard"));
+    gdbData.exec(QStringLiteral("DETACH DATABASE src"));
+    gdbData.exec(QStringLiteral("UPDATE tblCard SET fldItem = '○', fldData = '00012345ms  0:12' WHERE fldNo = 111"));
+    gdbData.exec(QStringLiteral("UPDATE tblCard SET fldData = 'ＭＫカード' WHERE fldNo = 51"));
+    r = print(27);
+    ASSERT_EQ(r.end, RunEnd::Printed);
+    ASSERT_EQ(pages(r), 2);
+    EXPECT_TRUE(text(r, 1).contains(QStringLiteral("カード情報一覧")));
+    EXPECT_TRUE(text(r, 1).contains(QStringLiteral("ＭＫカード")));
+    const QString p2 = text(r, 2);
+    EXPECT_TRUE(p2.contains(QStringLiteral("録音時間")));
+    EXPECT_TRUE(p2.contains(QStringLiteral(" 0:12")));
+    EXPECT_TRUE(p2.contains(QStringLiteral("2／2")));
+    expectFits(r);
+    gfDebug = true;
+    EXPECT_TRUE(text(print(27), 2).contains(QStringLiteral("0:12.345")));
+}
+
+TEST_F(ReportsTest, AnnualSchedulePageCountsPerStyle)
+{
+    const int y = currentYear();
+    struct Case {
+        std::int16_t mode;
+        bool first;
+        int answer, years, pages;
+    } cases[] = {
+        {19, true, 0, 1, 2},            // calendar: six months a page
+        {19, true, 0, 3, 6},
+        {19, false, 0, 1, 3},           // schedule form: four months a page
+        {119, true, mk::vbNo, 1, 1},    // reduced calendar
+        {119, true, mk::vbYes, 2, 2},   // reduced, in colour
+    };
+    for (const Case& c : cases) {
+        if (c.answer)
+            ui.answers = {c.answer};
+        const Result r = print(c.mode, 0, c.first, y, y + c.years - 1);
+        SCOPED_TRACE(testing::Message() << c.mode << " " << c.first << " " << c.years);
+        ASSERT_EQ(r.end, RunEnd::Printed);
+        EXPECT_EQ(pages(r), c.pages);
+        EXPECT_TRUE(text(r, 1).contains(QStringLiteral("年間スケジュール一覧")));
+        expectFits(r);
+    }
+}
+
+TEST_F(ReportsTest, ColourCalendarPaintsThePatternColoursInBgrOrder)
+{
+    mk::Clock::setFixed(QDateTime(QDate(2026, 3, 1), QTime(10, 0)));
+    // 14 February 2026 is a Saturday: a holiday on it.
+    gdbData.exec(QStringLiteral("INSERT INTO tblSyukujitu VALUES (2, 14, 'テストの日', '', 8, 8)"));
+    gdbData.exec(QStringLiteral("UPDATE tblSyukujitu SET fldSyukujitu = 8 WHERE fldMonth = 0 AND fldDay = 0"));
+    Engine e;
+    e.pfnsSetPaperSize(9, 0, 0);
+    ImageSink paper;
+    RunChoices c;
+    c.printMode = 119;
+    c.orientation = kLandscape;
+    ui.answers = {mk::vbYes};
+    ASSERT_EQ(runPrint(e, paper, c, 1, true), RunEnd::Printed);
+    mk::Clock::setSystem();
+    const QImage& img = paper.image();
+    paper.image().save(out.filePath(QStringLiteral("colour.png")));
+    int holiday = 0, swapped = 0, weekday = 0, blue = 0, red = 0;
+    for (int yy = 0; yy < img.height(); ++yy)
+        for (int xx = 0; xx < img.width(); ++xx) {
+            const QRgb p = img.pixel(xx, yy);
+            const int r = qRed(p), g = qGreen(p), b = qBlue(p);
+            holiday += (r == 0xFF && g == 0xE0 && b == 0xC0);   // &HC0E0FF& read as blue-green-red
+            swapped += (r == 0xC0 && g == 0xE0 && b == 0xFF);
+            weekday += (r == 0xC0 && g == 0xC0 && b == 0xFF);   // &HFFC0C0&
+            blue += (b > 180 && r < 90 && g < 90);
+            red += (r > 180 && b < 90 && g < 90);
+        }
+    EXPECT_GT(holiday, 0);
+    EXPECT_EQ(swapped, 0);
+    EXPECT_GT(weekday, 0);
+    EXPECT_GT(blue, 0);   // Saturdays, the holiday among them
+    EXPECT_GT(red, 0);    // Sundays and holidays
 }

@@ -11,6 +11,7 @@
 #include "RenderInput.h"
 
 #include "Globals.h"
+#include "UiPort.h"
 
 #include <QCommandLineParser>
 #include <QGuiApplication>
@@ -38,6 +39,7 @@ int main(int argc, char** argv)
         {QStringLiteral("paper"), QStringLiteral("Paper code (9 A4, 11 A5, 12 B4, 13 B5) or WxH in mm."),
          QStringLiteral("code"), QStringLiteral("9")},
         {QStringLiteral("landscape"), QStringLiteral("Landscape (modes 19 and 26 are always landscape).")},
+        {QStringLiteral("colour"), QStringLiteral("The reduced calendar (mode 119) in colour.")},
         {QStringLiteral("service"), QStringLiteral("Service mode: service items and the installation test.")},
         {QStringLiteral("debug"), QStringLiteral("Debug mode (the batch adds the installation test lists).")},
         {QStringLiteral("master"), QStringLiteral("Master.dat to bring the input up to date with."),
@@ -84,6 +86,7 @@ int main(int argc, char** argv)
     req.choices.orientation = (p.isSet(QStringLiteral("landscape")) || mode == 19 || mode == 119 || mode == 26)
                                   ? mk::print::kLandscape
                                   : mk::print::kPortrait;
+    req.choices.colourAnswer = p.isSet(QStringLiteral("colour")) ? mk::vbYes : mk::vbNo;
     req.service = p.isSet(QStringLiteral("service"));
     req.debug = p.isSet(QStringLiteral("debug"));
 
