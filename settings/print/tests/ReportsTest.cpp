@@ -345,3 +345,59 @@ TEST_F(ReportsTest, ColourCalendarPaintsThePatternColoursInBgrOrder)
     EXPECT_GT(blue, 0);   // Saturdays, the holiday among them
     EXPECT_GT(red, 0);    // Sundays and holidays
 }
+
+TEST_F(ReportsTest, PreviewDrawsOnlyTheAskedPageOfEachList)
+{
+    const int y = currentYear();
+    for (int p : {1, 2, 3}) {
+        gdbData.exec(QStringLiteral("UPDATE tblDayPattern SET fldStep = 1 WHERE fldNo = ?1"), p);
+        gdbData.exec(QStringLiteral("INSERT INTO tblDayStep VALUES (?1, 8, 30, '', 17)"), p);
+    }
+    gdbData.exec(QStringLiteral("UPDATE tblGroup SET fldRegist = 1 WHERE fldGroupNo BETWEEN 1 AND 4"));
+    for (int i = 0; i < 51; ++i)
+        gdbData.exec(QStringLiteral("INSERT INTO tblYear VALUES (?1, 1, 1, 9, '')"), y);
+    struct Case {
+        std::int16_t mode;
+        int no;
+        bool first;
+        int page;
+        const char* expected;
+        const char* absent;
+    } cases[] = {
+        {26, 0, false, 7, "呼出案内", "着信案内"},
+        {17, 0, true, 2, "火曜日スケジュール", "日曜日スケジュール"},
+        {12, 1, false, 2, "登録パターン Ａ４", "登録パターン Ａ１"},
+        {18, 0, true, 2, "2／2", "1／2"},
+        {19, 0, true, 2, "７月", "６月"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        Engine e;
+        e.pfnsSetPaperSize(9, 0, 0);
+        const QString file = out.filePath(QStringLiteral("preview-%1.pdf").arg(c.mode));
+        PdfSink paper([file](int) { return file; });   // the preview's page, as a file
+        RunChoices rc;
+        rc.printMode = c.mode;
+        rc.printNo = c.no;
+        rc.firstObject = c.first;
+        rc.orientation = (c.mode == 19 || c.mode == 26) ? kLandscape : kPortrait;
+        int count = 0, page = 0;
+        e.onPreviewPage = [&](int n, int p) { count = n, page = p; };
+        ASSERT_EQ(runPrint(e, paper, rc, c.page, true), RunEnd::Printed);
+        EXPECT_EQ(page, c.page);
+        EXPECT_GE(count, c.page);
+        EXPECT_EQ(mk::test::pdfPages(file), 1);
+        const QString t = mk::test::pdfText(file);
+        EXPECT_TRUE(t.contains(QString::fromUtf8(c.expected))) << qPrintable(t.left(300));
+        EXPECT_FALSE(t.contains(QString::fromUtf8(c.absent)));
+    }
+}
+
+TEST_F(ReportsTest, SettingsListNeverRunsBelowTheBottomLimit)
+{
+    gfService = true;
+    const Result r = print(4, 1, false);   // every section with the service items
+    ASSERT_EQ(r.end, RunEnd::Printed);
+    EXPECT_EQ(pages(r), 2);
+    expectFits(r);
+}
