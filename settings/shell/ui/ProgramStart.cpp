@@ -17,6 +17,7 @@
 #include "frmCard.h"
 #include "frmMain.h"
 #include "frmMenu.h"
+#include "frmPrinter.h"
 #include "frmShowFlow.h"
 #include "frmSetting.h"
 #include "frmWelcome.h"
@@ -132,6 +133,7 @@ int runProgram(QApplication& app, const QStringList& args)
     registerEditorScreens();
     registerMainMenu();
     registerShowFlow();
+    registerPrintDialog();
     openScreen(QStringLiteral("frmMenu"), &frame);
 
     if (!ended && psbShowWelcome(sw.welcome)) {

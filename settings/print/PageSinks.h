@@ -1,0 +1,120 @@
+#pragma once
+// The three places a run draws on: PDF files (the command-line renderer and
+// the tests), the preview's page image, and a printer of the system. Each
+// run makes its own sink, so nothing it sets reaches the system's printer
+// defaults.
+#include "PrintEngine.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QPageSize>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class QPdfWriter;
+class QPrinter;
+class QPrinterInfo;
+
+namespace mk::print {
+
+// Every document of a run becomes one PDF file, at pathFor(n) for the n-th
+// document (from 1). A file appears only once its document is complete; a
+// discarded document leaves nothing.
+class PdfSink : public PageSink {
+public:
+    explicit PdfSink(std::function<QString(int)> pathFor, int dpi = 600);
+    ~PdfSink() override;
+    void setupPaper(int paperCode, int widthTw, int heightTw, int orientation) override;
+    QPaintDevice* metricsDevice() override;
+    QPaintDevice* beginDocument() override;
+    void newPage() override;
+    void endDocument(QPainter& painter) override;
+    void discardDocument(QPainter& painter) override;
+    QString deviceName() const override { return QStringLiteral("PDF"); }
+    QString driverName() const override { return QStringLiteral("Qt PDF"); }
+
+    const QStringList& written() const { return m_written; }
+    int pagesOfLast() const { return m_pages; }
+
+private:
+    std::function<QString(int)> m_pathFor;
+    int m_dpi;
+    QPageSize m_size{QPageSize::A4};
+    bool m_landscape = false;
+    QBuffer m_scratch;
+    std::unique_ptr<QPdfWriter> m_metrics;
+    std::unique_ptr<QPdfWriter> m_writer;
+    QString m_part;
+    QStringList m_written;
+    int m_pages = 0;
+};
+
+// The preview's paper: one page image at 96 dpi (15 twips a pixel).
+class ImageSink : public PageSink {
+public:
+    bool isPreview() const override { return true; }
+    void setupPaper(int paperCode, int widthTw, int heightTw, int orientation) override;
+    QPaintDevice* metricsDevice() override { return &m_image; }
+    QPaintDevice* beginDocument() override { return &m_image; }
+    void newPage() override {}
+    void endDocument(QPainter& painter) override;
+    void discardDocument(QPainter& painter) override;
+    const QImage& image() const { return m_image; }
+    // The paper's size in twips, as the page setup gave it.
+    QSize paperTwips() const { return m_twips; }
+
+private:
+    QImage m_image{1, 1, QImage::Format_RGB32};
+    QSize m_twips{0, 0};
+};
+
+// A printer of the system, through a printer object of its own.
+class PrinterSink : public PageSink {
+public:
+    // settings: a printer object the user set up (duplex, colour, copies),
+    // whose choices this run takes over; the system's defaults stay as they are.
+    explicit PrinterSink(const QPrinterInfo& info, const QPrinter* settings = nullptr);
+    ~PrinterSink() override;
+    void setupPaper(int paperCode, int widthTw, int heightTw, int orientation) override;
+    QPaintDevice* metricsDevice() override;
+    QPaintDevice* beginDocument() override;
+    void newPage() override;
+    void endDocument(QPainter& painter) override;
+    void discardDocument(QPainter& painter) override;
+    int physicalOffsetXTwips() override;
+    int physicalOffsetYTwips() override;
+    QString deviceName() const override;
+    QString driverName() const override;
+    void setColour(bool colour) override;
+    QPrinter& printer() { return *m_printer; }
+
+private:
+    std::unique_ptr<QPrinter> m_printer;
+};
+
+// The printers a print dialog offers, and a sink for one of them.
+class PrinterCatalog {
+public:
+    virtual ~PrinterCatalog() = default;
+    virtual QStringList names() const = 0;
+    virtual QString port(int index) const = 0;
+    // The program's current printer (the system default).
+    virtual QString currentName() const = 0;
+    virtual std::unique_ptr<PageSink> sinkFor(int index, const QPrinter* settings = nullptr) = 0;
+};
+
+// The printers the system knows (CUPS).
+class SystemPrinters : public PrinterCatalog {
+public:
+    QStringList names() const override;
+    QString port(int index) const override;
+    QString currentName() const override;
+    std::unique_ptr<PageSink> sinkFor(int index, const QPrinter* settings = nullptr) override;
+};
+
+// The sheet size in Qt's terms for a paper code and a size in twips.
+QPageSize pageSizeFor(int paperCode, int widthTw, int heightTw);
+
+} // namespace mk::print

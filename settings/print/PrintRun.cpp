@@ -1,0 +1,189 @@
+#include "PrintRun.h"
+
+#include "Clock.h"
+#include "ErrorReport.h"
+#include "Globals.h"
+#include "MsgBox.h"
+#include "PageSinks.h"
+#include "PlainBox.h"
+#include "PrintTitles.h"
+#include "Reports.h"
+#include "SettingState.h"
+#include "Sqlite.h"
+#include "UiPort.h"
+#include "WidthConvert.h"
+
+namespace mk::print {
+
+namespace {
+
+struct ModeError {};   // a print mode no screen asks for
+
+// Mode 16 ends the run as a cancel does, after its box.
+struct NotAvailable {};
+
+void setPage(Engine& e, PageSink& sink, const RunChoices& c, const QString& orientation, int iPage, bool fPreview)
+{
+    e.psbSetPage(c.margin, c.lineWidth, orientation, fPreview, c.marginFrame, iPage, sink);
+}
+
+// Ends one list of the batch as a document of its own.
+bool endList(Engine& e, bool printed)
+{
+    const bool produced = e.endDoc();
+    return printed || produced;
+}
+
+bool batch(Engine& e, PageSink& sink, const RunChoices& c)
+{
+    const int y = currentYear();
+    bool any = false;
+    any |= endList(e, pfnfPrintSetting(e, 3, gfService));
+    if (gfAnsTrans) {
+        any |= endList(e, pfnfPrintSetting(e, 4, gfService));
+        any |= endList(e, pfnfPrintGroup(e, 12, 1, 5, false));
+    }
+    if (gfAnsTree) {
+        any |= endList(e, pfnfPrintSetting(e, 5, gfService));
+        any |= endList(e, pfnfPrintGroup(e, 13, 100, 199, false));
+    }
+    if (gfAnsTrans || gfAnsTree)
+        any |= endList(e, pfnfPrintPhone(e, 21, 1, 50));
+    if (gfTransOnly)
+        any |= endList(e, pfnfPrintPhone(e, 22, 101, 105));
+    if (gfAnsOnly)
+        any |= endList(e, pfnfPrintSetting(e, 6, gfService));
+    setPage(e, sink, c, kLandscape, 0, false);
+    any |= endList(e, pfnfPrintMessage(e, 0));
+    setPage(e, sink, c, kPortrait, 0, false);
+    if (gfTimer) {
+        any |= endList(e, pfnfPrintPattern(e, 1, 30, false));
+        any |= endList(e, pfnfPrintSyukujitu(e, false));
+        any |= endList(e, pfnfPrintYear(e, y, y + 4, false));
+        setPage(e, sink, c, kLandscape, 0, false);
+        any |= endList(e, pfnfPrintSchedule(e, y, y + 4, 0));
+        setPage(e, sink, c, kPortrait, 0, false);
+    }
+    if (gfDebug) {
+        any |= endList(e, pfnfPrintSetting(e, 7, true));
+        any |= endList(e, pfnfPrintGroup(e, 14, 50, 50, false));
+    }
+    return any;
+}
+
+} // namespace
+
+int currentYear() { return Clock::now().date().year(); }
+
+bool dispatchReports(Engine& e, PageSink& sink, const RunChoices& c, int, bool fPreview)
+{
+    const int no = c.printNo;
+    const bool first = c.firstObject;
+    switch (c.printMode) {
+    case 0: {
+        TestPageInput in;
+        in.orientation = c.orientation;
+        const QStringList& t = c.entryTexts;
+        auto at = [&t](int i) { return i < t.size() ? t.at(i) : QString(); };
+        in.marginLeft = at(0);
+        in.marginTop = at(1);
+        in.marginRight = at(2);
+        in.marginBottom = at(3);
+        in.lineWidth = at(4);
+        return pfnfTestPrint(e, in);
+    }
+    case 1:
+        if (fPreview)
+            return false;   // the batch has no preview
+        return batch(e, sink, c);
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+    case 7: return pfnfPrintSetting(e, first ? c.printMode : 0, no != 0);
+    case 12: return first ? pfnfPrintGroup(e, 12, no, no, true) : pfnfPrintGroup(e, 12, 1, 5, true);
+    case 13: return first ? pfnfPrintGroup(e, 13, no, no, true) : pfnfPrintGroup(e, 13, 100, 199, true);
+    case 14: return pfnfPrintGroup(e, 14, no, no, true);
+    case 16:
+        ui().messageBox(plainBox(QStringLiteral("この機能は動作しません。"), MsgIcon::None));
+        throw NotAvailable{};
+    case 17: return pfnfPrintPattern(e, 1, 30, true);
+    case 18:
+    case 19:
+    case 119: {
+        int from = currentYear(), to = from;
+        if (!c.thisYearOnly) {
+            from = c.yearFrom;
+            to = c.yearTo;
+        }
+        if (c.printMode == 18)
+            return pfnfPrintYear(e, from, to, true);
+        int style = 2;
+        if (first && c.printMode == 19) {
+            style = 0;
+        } else if (first) {
+            const int answer = c.colourAnswer != 0 ? c.colourAnswer
+                                                   : ui().messageBox(plainBox(QStringLiteral("カラーにしますか？"),
+                                                                              MsgIcon::Question, MsgButtons::YesNo, vbYes));
+            if (answer == vbYes) {
+                style = 3;
+                if (!fPreview)
+                    sink.setColour(true);
+            } else {
+                style = 1;
+            }
+        }
+        return pfnfPrintSchedule(e, from, to, style);
+    }
+    case 20: return pfnfPrintSyukujitu(e, true);
+    case 21: return pfnfPrintPhone(e, 21, 1, 50);
+    case 22: return pfnfPrintPhone(e, 22, 101, 105);
+    case 23: return first ? pfnfPrintPattern(e, no, no, true) : pfnfPrintPattern(e, 1, 7, true);
+    case 24: return pfnfPrintPattern(e, no, no, true);
+    case 25: return first ? pfnfPrintPattern(e, no, no, true) : pfnfPrintPattern(e, 9, 30, true);
+    case 26: return pfnfPrintMessage(e, first ? no : 0);
+    case 27: return pfnfPrintCard(e, true);
+    default: throw ModeError{};
+    }
+}
+
+RunEnd runPrint(Engine& e, PageSink& sink, const RunChoices& c, int iPage, bool fPreview)
+{
+    // A cancel left over from a preview (or an earlier run) never stops this one.
+    e.clearCancel();
+    try {
+        setPage(e, sink, c, c.orientation, iPage, fPreview);
+        bool printed = dispatchReports(e, sink, c, iPage, fPreview);
+        printed = e.endDoc() || printed;
+        return printed ? RunEnd::Printed : RunEnd::Nothing;
+    } catch (const ModeError&) {
+        e.killDoc();
+        gsbErrorMsg(QStringLiteral("印刷モードエラー（msbPrint）"), true);
+        return RunEnd::Failed;
+    } catch (const NotAvailable&) {
+        e.killDoc();
+        return RunEnd::Cancelled;
+    } catch (const PrintCancelled&) {
+        e.killDoc();
+        return RunEnd::Cancelled;
+    } catch (const PrinterFailure& f) {
+        e.killDoc();
+        gfniMsgBox(201);
+        gsbErrorMsg(QString(), false, {f.number, QString::fromStdString(f.what())});
+        return RunEnd::Failed;
+    } catch (const ProgramTerminated&) {
+        e.killDoc();
+        throw;
+    } catch (const sql::Error& err) {
+        // A damaged settings set: the document goes, the program stays.
+        e.killDoc();
+        gfniMsgBox(1000, {}, {1000, err.message()});
+        return RunEnd::Failed;
+    } catch (const std::exception& err) {
+        e.killDoc();
+        gfniMsgBox(1000, {}, {1000, QString::fromLocal8Bit(err.what())});
+        return RunEnd::Failed;
+    }
+}
+
+} // namespace mk::print

@@ -1,0 +1,274 @@
+// The run on a new settings set: the settings list through the
+// command-line renderer, the test page, the batch, and how cancels and
+// failures end a run.
+#include "NewSetFixture.h"
+#include "PageSinks.h"
+#include "PdfText.h"
+#include "PrintRun.h"
+#include "RenderInput.h"
+
+#include "Clock.h"
+#include "SettingState.h"
+
+#include <QDir>
+#include <QRegularExpression>
+
+using namespace mk::print;
+
+namespace {
+
+class PrintRunTest : public mk::test::NewSetFixture {
+protected:
+    static void SetUpTestSuite() { mk::test::ensureGuiApp(); }
+    QTemporaryDir out;
+    Engine e;
+    PdfSink pdf{[this](int n) { return out.filePath(QStringLiteral("doc-%1.pdf").arg(n, 2, 10, QChar(u'0'))); }};
+
+    void SetUp() override
+    {
+        NewSetFixture::SetUp();
+        e.currentFile = [] { return QStringLiteral("/data/テスト.mkp"); };
+        e.pfnsSetPaperSize(9, 0, 0);
+    }
+    RunEnd run(std::int16_t mode, int no = 0, bool first = true, QString orientation = kPortrait)
+    {
+        RunChoices c;
+        c.printMode = mode;
+        c.printNo = no;
+        c.firstObject = first;
+        c.orientation = orientation;
+        c.entryTexts = {QStringLiteral("25"), QStringLiteral("15"), QStringLiteral("15"), QStringLiteral("15"),
+                        QStringLiteral("4")};
+        return runPrint(e, pdf, c, 0, false);
+    }
+    QStringList files() const { return QDir(out.path()).entryList(QDir::Files); }
+
+    // The working database as a project file: a 48-byte header, then the database.
+    QString projectFile(const QString& name)
+    {
+        gdbData.close();
+        QFile db(gsAppPath + mk::kWorkDbName);
+        EXPECT_TRUE(db.open(QIODevice::ReadOnly));
+        const QString path = out.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(48, ' '));
+        f.write(db.readAll());
+        f.close();
+        gsbOpenDataBase(gdbData, gsAppPath + mk::kWorkDbName);
+        return path;
+    }
+    // Runs the command-line renderer; returns the files it wrote.
+    QStringList render(const QStringList& args, int* rc = nullptr)
+    {
+        const QString s = mk::test::runTool(QStringLiteral(MKPRINT_BIN),
+                                            QStringList{QStringLiteral("--master"),
+                                                        QStringLiteral(MK_BUILD_SHARE_DIR "/Master.dat")}
+                                                + args,
+                                            rc);
+        return s.split(u'\n', Qt::SkipEmptyParts);
+    }
+};
+
+} // namespace
+
+TEST_F(PrintRunTest, SettingsListThroughTheCommandLineRenderer)
+{
+    const QString project = projectFile(QStringLiteral("設定ファイル.mkp"));
+    const QString prefix = out.filePath(QStringLiteral("line"));
+    int rc = -1;
+    QStringList written = render({QStringLiteral("--mode"), QStringLiteral("3"), project, prefix}, &rc);
+    ASSERT_EQ(rc, 0);
+    ASSERT_EQ(written, QStringList{prefix + QStringLiteral("-01.pdf")});
+    EXPECT_EQ(mk::test::pdfPages(written[0]), 1);
+    const QString text = mk::test::pdfText(written[0]);
+    EXPECT_TRUE(text.contains(QStringLiteral("設定一覧")));
+    EXPECT_TRUE(text.contains(QStringLiteral("ファイル名：設定ファイル.mkp")));
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("印刷日時 \\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d"))));
+    EXPECT_TRUE(text.contains(QStringLiteral("回線設定")));
+    EXPECT_TRUE(text.contains(QStringLiteral("1／1")));
+    EXPECT_FALSE(text.contains(QStringLiteral("選択転送設定")));
+    // Service items (orders above 100) only when the editor asks for them.
+    EXPECT_FALSE(text.contains(QStringLiteral("ＰＢ検出レベル")));
+    written = render({QStringLiteral("--mode"), QStringLiteral("3"), QStringLiteral("--no"), QStringLiteral("1"),
+                      project, out.filePath(QStringLiteral("svc"))});
+    ASSERT_EQ(written.size(), 1);
+    EXPECT_TRUE(mk::test::pdfText(written[0]).contains(QStringLiteral("ＰＢ検出レベル")));
+}
+
+TEST_F(PrintRunTest, AllSectionsGoOnOnASecondPageUnderTheSameHeader)
+{
+    const QString project = projectFile(QStringLiteral("a.mkp"));
+    QStringList written = render({QStringLiteral("--mode"), QStringLiteral("4"), QStringLiteral("--all"), project,
+                                  out.filePath(QStringLiteral("all"))});
+    ASSERT_EQ(written.size(), 1);
+    QString text = mk::test::pdfText(written[0]);
+    EXPECT_EQ(mk::test::pdfPages(written[0]), 1);
+    for (const char16_t* s : {u"回線設定", u"選択転送設定", u"ツリー転送設定", u"応答専用設定"})
+        EXPECT_TRUE(text.contains(QString::fromUtf16(s))) << QString::fromUtf16(s).toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("工事試験設定")));   // only in service mode
+
+    written = render({QStringLiteral("--mode"), QStringLiteral("4"), QStringLiteral("--all"), QStringLiteral("--no"),
+                      QStringLiteral("1"), QStringLiteral("--service"), project, out.filePath(QStringLiteral("svc"))});
+    ASSERT_EQ(written.size(), 1);
+    ASSERT_EQ(mk::test::pdfPages(written[0]), 2);
+    const QString page2 = mk::test::pdfText(written[0], 2);
+    EXPECT_TRUE(page2.contains(QStringLiteral("設定一覧")));
+    EXPECT_TRUE(page2.contains(QStringLiteral("工事試験設定")));
+    EXPECT_TRUE(page2.contains(QStringLiteral("2／2")));
+    EXPECT_TRUE(mk::test::pdfText(written[0], 1).contains(QStringLiteral("1／2")));
+}
+
+TEST_F(PrintRunTest, RendererRefusesInputThatIsNoSettingsSet)
+{
+    const QString bad = out.filePath(QStringLiteral("bad.mkp"));
+    QFile f(bad);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(48, ' ') + QByteArray("SQLite format 3\0garbage", 24));
+    f.close();
+    int rc = 0;
+    EXPECT_TRUE(render({bad, out.filePath(QStringLiteral("x"))}, &rc).isEmpty());
+    EXPECT_EQ(rc, 1);
+    EXPECT_EQ(files(), QStringList{QStringLiteral("bad.mkp")});
+}
+
+TEST_F(PrintRunTest, TestPageListsThePrinterBelowTheSettings)
+{
+    ASSERT_EQ(run(0), RunEnd::Printed);
+    ASSERT_EQ(pdf.written().size(), 1);
+    // The whole line-settings list with its service items leaves no room
+    // for all 44 properties: they go on on a second sheet.
+    QString text = mk::test::pdfText(pdf.written()[0]);
+    EXPECT_EQ(mk::test::pdfPages(pdf.written()[0]), 2);
+    EXPECT_TRUE(text.contains(QStringLiteral("設定一覧")));
+    EXPECT_TRUE(text.contains(QStringLiteral("ＰＢ検出レベル")));
+    const auto has = [&text](const char* pattern) {
+        return text.contains(QRegularExpression(QString::fromUtf8(pattern)));
+    };
+    EXPECT_TRUE(has("左余白：25\\s+右余白：15\\s+上余白：15\\s+下余白：15\\s+罫線幅：4"));
+    EXPECT_TRUE(has("DeviceName\\s+PDF"));
+    EXPECT_TRUE(has("PaperSize\\s+9\\b"));
+    EXPECT_TRUE(mk::test::pdfText(pdf.written()[0], 2).contains(QStringLiteral("Bottom_Margin")));
+
+    // Landscape: the list stops after the device name.
+    ASSERT_EQ(run(0, 0, true, kLandscape), RunEnd::Printed);
+    text = mk::test::pdfText(pdf.written()[1]);
+    EXPECT_TRUE(text.contains(QStringLiteral("DeviceName")));
+    EXPECT_FALSE(text.contains(QStringLiteral("DriverName")));
+}
+
+TEST_F(PrintRunTest, ACancelLeftFromAnEarlierRunNeverStopsTheNextOne)
+{
+    e.psbCancelPrint();   // pressed during a preview, never consumed there
+    EXPECT_EQ(run(3), RunEnd::Printed);
+    EXPECT_EQ(pdf.written().size(), 1);
+}
+
+TEST_F(PrintRunTest, CancelDuringTheBatchKeepsTheListsAlreadyEnded)
+{
+    gfAnsTrans = true;   // line settings, then the selection-transfer settings
+    gfDebug = true;      // ... and the installation test's
+    int checks = 0;
+    e.pumpEvents = [&] {
+        if (++checks == 2)   // while the second list is drawn
+            e.psbCancelPrint();
+    };
+    EXPECT_EQ(run(1), RunEnd::Cancelled);
+    ASSERT_EQ(pdf.written().size(), 1);
+    EXPECT_TRUE(mk::test::pdfText(pdf.written()[0]).contains(QStringLiteral("回線設定")));
+    EXPECT_EQ(files().size(), 1);   // nothing half-written is left
+}
+
+TEST_F(PrintRunTest, BatchMakesOneDocumentPerList)
+{
+    // The title line of every document, in order.
+    auto titles = [this](qsizetype from) {
+        QStringList t;
+        for (qsizetype i = from; i < pdf.written().size(); ++i) {
+            const QString text = mk::test::pdfText(pdf.written()[i]);
+            const QString first = text.section(u'\n', 0, 0).section(u' ', 0, 0);
+            // The settings lists are told apart by their section.
+            t << (first == QStringLiteral("設定一覧") ? text.section(u'\n', 2, 2).trimmed() : first);
+        }
+        return t;
+    };
+    gfAnsTrans = true;
+    gfDebug = true;
+    ASSERT_EQ(run(1), RunEnd::Printed);
+    const QStringList all = titles(0);
+    ASSERT_GE(all.size(), 5);
+    EXPECT_EQ(all.mid(0, 2), (QStringList{QStringLiteral("回線設定"), QStringLiteral("選択転送設定")}));
+    EXPECT_TRUE(all.contains(QStringLiteral("転送先一覧")));
+    EXPECT_TRUE(all.contains(QStringLiteral("メッセージ一覧")));
+    EXPECT_TRUE(all.contains(QStringLiteral("工事試験設定")));
+
+    // All answer modes and the schedule off, outside debug mode: the line
+    // settings and the message list only.
+    gfAnsTrans = false;
+    gfDebug = false;
+    const qsizetype before = pdf.written().size();
+    ASSERT_EQ(run(1), RunEnd::Printed);
+    EXPECT_EQ(titles(before), (QStringList{QStringLiteral("回線設定"), QStringLiteral("メッセージ一覧")}));
+}
+
+TEST_F(PrintRunTest, FailuresDiscardTheDocumentAndKeepTheProgramRunning)
+{
+    gdbData.exec(QStringLiteral("DROP TABLE tblSetting"));
+    EXPECT_EQ(run(3), RunEnd::Failed);
+    EXPECT_EQ(ui.numbers(), std::vector<int>{1000});
+    EXPECT_TRUE(files().isEmpty());
+}
+
+namespace {
+// A printer that refuses to start a document (switched off).
+class DeadPrinter : public PdfSink {
+public:
+    using PdfSink::PdfSink;
+    QPaintDevice* beginDocument() override { return nullptr; }
+};
+} // namespace
+
+TEST_F(PrintRunTest, PrinterErrorShowsMessage201)
+{
+    DeadPrinter dead([this](int n) { return out.filePath(QString::number(n)); });
+    RunChoices c;
+    c.printMode = 3;
+    EXPECT_EQ(runPrint(e, dead, c, 0, false), RunEnd::Failed);
+    EXPECT_EQ(ui.numbers(), std::vector<int>{201});
+    EXPECT_TRUE(files().isEmpty());
+}
+
+TEST_F(PrintRunTest, Mode16SaysItDoesNotWorkAndEndsLikeACancel)
+{
+    EXPECT_EQ(run(16), RunEnd::Cancelled);
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].text, QStringLiteral("この機能は動作しません。"));
+    EXPECT_TRUE(files().isEmpty());
+}
+
+TEST_F(PrintRunTest, ModesNoScreenAsksForAreAProgrammingError)
+{
+    for (std::int16_t mode : {2, 8, 11, 15, 29})
+        EXPECT_THROW(run(mode), mk::ProgramTerminated) << mode;
+}
+
+TEST_F(PrintRunTest, PreviewDrawsThePageIntoTheImage)
+{
+    ImageSink preview;
+    RunChoices c;
+    c.printMode = 3;
+    int count = 0, page = 0;
+    e.onPreviewPage = [&](int n, int p) { count = n, page = p; };
+    ASSERT_EQ(runPrint(e, preview, c, 1, true), RunEnd::Printed);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(page, 1);
+    // Something dark was drawn on the white paper.
+    const QImage& img = preview.image();
+    EXPECT_EQ(img.width(), 11907 / 15);
+    bool ink = false;
+    for (int y = 0; y < img.height() && !ink; y += 3)
+        for (int x = 0; x < img.width() && !ink; x += 3)
+            ink = qGray(img.pixel(x, y)) < 100;
+    EXPECT_TRUE(ink);
+    EXPECT_TRUE(files().isEmpty());
+}

@@ -1,0 +1,104 @@
+// Renders the reports of a settings set to PDF, without a printer: for
+// tests and for support.
+//
+//   mkprint [options] <project.mkp | working database> <output prefix>
+//
+// Each document of the run becomes <prefix>-NN.pdf (NN from 01). The input
+// is never changed: it is copied into a scratch data folder first.
+#include "PageSinks.h"
+#include "PrintRun.h"
+#include "PrintTitles.h"
+#include "RenderInput.h"
+
+#include "Globals.h"
+#include "UiPort.h"
+
+#include <QCommandLineParser>
+#include <QGuiApplication>
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QCommandLineParser p;
+    p.setApplicationDescription(QStringLiteral("Renders the printed lists of a settings set to PDF."));
+    p.addHelpOption();
+    p.addOptions({
+        {QStringLiteral("mode"), QStringLiteral("Print mode (1 all lists, 3-7 settings, 12-27 the other lists)."),
+         QStringLiteral("n"), QStringLiteral("1")},
+        {QStringLiteral("no"), QStringLiteral("The number that comes with the mode (group, pattern, kind)."),
+         QStringLiteral("n"), QStringLiteral("0")},
+        {QStringLiteral("all"), QStringLiteral("The second target option (all items, or the schedule form).")},
+        {QStringLiteral("years"), QStringLiteral("Year range of the schedule lists."), QStringLiteral("from-to")},
+        {QStringLiteral("margins"), QStringLiteral("Margins in mm."), QStringLiteral("left,top,right,bottom"),
+         QStringLiteral("25,15,15,15")},
+        {QStringLiteral("line"), QStringLiteral("Line width in pixels (1-5)."), QStringLiteral("n"), QStringLiteral("4")},
+        {QStringLiteral("paper"), QStringLiteral("Paper code (9 A4, 11 A5, 12 B4, 13 B5) or WxH in mm."),
+         QStringLiteral("code"), QStringLiteral("9")},
+        {QStringLiteral("landscape"), QStringLiteral("Landscape (modes 19 and 26 are always landscape).")},
+        {QStringLiteral("colour"), QStringLiteral("The reduced calendar (mode 119) in colour.")},
+        {QStringLiteral("service"), QStringLiteral("Service mode: service items and the installation test.")},
+        {QStringLiteral("debug"), QStringLiteral("Debug mode (the batch adds the installation test lists).")},
+        {QStringLiteral("master"), QStringLiteral("Master.dat to bring the input up to date with."),
+         QStringLiteral("file")},
+    });
+    p.addPositionalArgument(QStringLiteral("input"), QStringLiteral("Project file (.mkp) or working database."));
+    p.addPositionalArgument(QStringLiteral("prefix"), QStringLiteral("Output prefix of the PDF files."));
+    p.process(app);
+    const QStringList pos = p.positionalArguments();
+    if (pos.size() != 2) {
+        std::fputs("usage: mkprint [options] <input> <output prefix>  (--help for the options)\n", stderr);
+        return 2;
+    }
+
+    mk::print::RenderRequest req;
+    req.input = pos.at(0);
+    req.prefix = pos.at(1);
+    req.master = p.value(QStringLiteral("master"));
+    req.choices.printMode = static_cast<std::int16_t>(p.value(QStringLiteral("mode")).toInt());
+    req.choices.printNo = p.value(QStringLiteral("no")).toInt();
+    req.choices.firstObject = !p.isSet(QStringLiteral("all"));
+    if (p.isSet(QStringLiteral("years"))) {
+        const QStringList ys = p.value(QStringLiteral("years")).split(u'-');
+        req.choices.thisYearOnly = false;
+        req.choices.yearFrom = ys.value(0).toInt();
+        req.choices.yearTo = ys.value(1, ys.value(0)).toInt();
+    }
+    const QStringList m = p.value(QStringLiteral("margins")).split(u',');
+    if (m.size() != 4) {
+        std::fputs("mkprint: --margins needs four numbers\n", stderr);
+        return 2;
+    }
+    req.choices.margin = {m[0].toInt(), m[1].toInt(), m[2].toInt(), m[3].toInt()};
+    req.choices.lineWidth = p.value(QStringLiteral("line")).toInt();
+    const QString paper = p.value(QStringLiteral("paper"));
+    if (paper.contains(u'x')) {
+        req.paperCode = 256;
+        req.paperWidth = paper.section(u'x', 0, 0).toInt();
+        req.paperHeight = paper.section(u'x', 1, 1).toInt();
+    } else {
+        req.paperCode = paper.toInt();
+    }
+    const int mode = req.choices.printMode;
+    req.choices.orientation = (p.isSet(QStringLiteral("landscape")) || mode == 19 || mode == 119 || mode == 26)
+                                  ? mk::print::kLandscape
+                                  : mk::print::kPortrait;
+    req.choices.colourAnswer = p.isSet(QStringLiteral("colour")) ? mk::vbYes : mk::vbNo;
+    req.service = p.isSet(QStringLiteral("service"));
+    req.debug = p.isSet(QStringLiteral("debug"));
+
+    QString error;
+    const QStringList written = mk::print::renderToPdf(req, &error);
+    if (!error.isEmpty()) {
+        std::fprintf(stderr, "mkprint: %s\n", qPrintable(error));
+        return 1;
+    }
+    for (const QString& f : written)
+        std::printf("%s\n", qPrintable(f));
+    if (written.isEmpty())
+        std::fputs("mkprint: nothing to print\n", stderr);
+    return 0;
+}
