@@ -77,23 +77,6 @@ void removeSaveLeftovers(const QString& folder)
     }
 }
 
-// Why a file could not be written, in the user's words.
-QString writeProblem(int err)
-{
-    switch (err) {
-    case EROFS: return QStringLiteral("フォルダが読み取り専用です。");
-    case EACCES:
-    case EPERM: return QStringLiteral("フォルダに書き込む権限がありません。");
-    case ENOSPC:
-    case EDQUOT: return QStringLiteral("ディスクの空き容量が足りません。");
-    case ENOENT:
-    case ENOTDIR: return QStringLiteral("フォルダが見つかりません。");
-    case ENAMETOOLONG: return QStringLiteral("ファイル名が長すぎます。");
-    case EIO: return QStringLiteral("ディスクの読み書きに失敗しました。");
-    default: return QStringLiteral("書き込みできません。(エラー番号 %1)").arg(err);
-    }
-}
-
 // Asked before a file the chooser did not ask about is replaced.
 bool confirmReplace(const QString& path)
 {
@@ -108,7 +91,7 @@ Failure saveFailure(long number, const QString& target, int err)
 {
     const QFileInfo fi(target);
     return Failure{number, QStringLiteral("'") + fi.fileName() + QStringLiteral("'\nを保存できません。\nフォルダ：")
-                               + QDir::toNativeSeparators(fi.absolutePath()) + QStringLiteral("\n") + writeProblem(err)};
+                               + QDir::toNativeSeparators(fi.absolutePath()) + QStringLiteral("\n") + fileErrorCause(err)};
 }
 
 // Balances the menu's busy state around one command, also when a fatal

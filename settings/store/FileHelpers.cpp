@@ -37,20 +37,43 @@ bool lstatOk(const QString& path, struct stat& st)
 
 } // namespace
 
-Failure failureFromErrno(int err)
+QString fileErrorCause(int err)
 {
-    const QString sys = QString::fromLocal8Bit(std::strerror(err));
+    switch (err) {
+    case EROFS: return QStringLiteral("フォルダが読み取り専用です。");
+    case EACCES:
+    case EPERM: return QStringLiteral("アクセスする権限がありません。");
+    case EBUSY:
+    case ETXTBSY: return QStringLiteral("ファイルが使用中です。");
+    case ENOSPC:
+    case EDQUOT: return QStringLiteral("ディスクの空き容量が足りません。");
+    case ENOENT:
+    case ENOTDIR: return QStringLiteral("ファイルまたはフォルダが見つかりません。");
+    case ENAMETOOLONG: return QStringLiteral("ファイル名が長すぎます。");
+    case EIO: return QStringLiteral("ディスクの読み書きに失敗しました。");
+    default: return QStringLiteral("エラー番号 %1").arg(err);
+    }
+}
+
+Failure failureFromErrno(int err, const QString& path)
+{
+    QString cause = fileErrorCause(err);
+    if (!path.isEmpty()) {
+        const QFileInfo fi(path);
+        cause = QStringLiteral("ファイル：%1\nフォルダ：%2\n").arg(fi.fileName(), QDir::toNativeSeparators(fi.absolutePath()))
+                + cause;
+    }
     switch (err) {
     case ENOENT:
     case ENOTDIR:
-        return {53, QStringLiteral("ファイルが見つかりません。(%1)").arg(sys)};
+        return {53, QStringLiteral("ファイルが見つかりません。\n") + cause};
     case EACCES:
     case EPERM:
     case EROFS:
     case EBUSY:
-        return {70, QStringLiteral("書き込みできません。(%1)").arg(sys)};
+        return {70, QStringLiteral("書き込みできません。\n") + cause};
     default:
-        return {75, QStringLiteral("パス名が無効です。(%1)").arg(sys)};
+        return {75, QStringLiteral("パス名が無効です。\n") + cause};
     }
 }
 
@@ -83,7 +106,7 @@ void gsbKillFile(const QString& sPath)
         return;
     // Unlinking needs no write bit on the file itself: read-only goes too.
     if (::unlink(mk::native(sPath).constData()) != 0 && errno != ENOENT)
-        gsbErrorMsg({}, true, mk::failureFromErrno(errno));
+        gsbErrorMsg({}, true, mk::failureFromErrno(errno, sPath));
 }
 
 void gsbKillFolder(const QString& sPath)
@@ -112,7 +135,7 @@ void gsbKillFolder(const QString& sPath)
     ec.clear();
     fs::remove_all(root, ec);
     if (ec)
-        gsbErrorMsg({}, true, mk::failureFromErrno(ec.value()));
+        gsbErrorMsg({}, true, mk::failureFromErrno(ec.value(), path));
 }
 
 QString gfnsGetFileName(const QString& sPath)

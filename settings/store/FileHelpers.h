@@ -9,9 +9,12 @@
 
 namespace mk {
 
+// Why a file operation failed (errno err), in the user's words.
+QString fileErrorCause(int err);
 // The failure a system call left in errno, numbered as the error report
-// shows run-time failures (53 not found, 70 refused, 75 path error).
-Failure failureFromErrno(int err);
+// shows run-time failures (53 not found, 70 refused, 75 path error); with a
+// path, the text names the file and its folder.
+Failure failureFromErrno(int err, const QString& path = {});
 
 } // namespace mk
 

@@ -336,10 +336,10 @@ TEST(SaveFailure, NamesTheFileAndFolderAndTheCauseInJapanese)
         const char* cause;
     } cases[] = {
         {EROFS, "フォルダが読み取り専用です。"},
-        {EACCES, "フォルダに書き込む権限がありません。"},
+        {EACCES, "アクセスする権限がありません。"},
         {ENOSPC, "ディスクの空き容量が足りません。"},
-        {ENOENT, "フォルダが見つかりません。"},
-        {EXDEV, "(エラー番号 18)"},
+        {ENOENT, "ファイルまたはフォルダが見つかりません。"},
+        {EXDEV, "エラー番号 18"},
     };
     for (const auto& c : cases) {
         const mk::Failure f = mk::saveFailure(61, QStringLiteral("/mnt/ro/設定.mkp"), c.err);

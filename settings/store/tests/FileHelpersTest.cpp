@@ -188,3 +188,14 @@ TEST_F(FileHelpersTest, LogThatCannotBeWrittenIsSkipped)
 }
 
 } // namespace
+
+TEST(FileErrors, AreInJapaneseAndNameTheFileAndFolder)
+{
+    const mk::Failure ro = mk::failureFromErrno(EROFS, QStringLiteral("/media/ro/MKENL-PC.dat"));
+    EXPECT_EQ(ro.number, 70);
+    EXPECT_EQ(ro.description, QStringLiteral("書き込みできません。\nファイル：MKENL-PC.dat\nフォルダ：/media/ro\n"
+                                             "フォルダが読み取り専用です。"));
+    EXPECT_FALSE(mk::failureFromErrno(EROFS).description.contains(QStringLiteral("Read-only")));
+    EXPECT_EQ(mk::failureFromErrno(ENOENT).number, 53);
+    EXPECT_EQ(mk::failureFromErrno(EXDEV).number, 75);
+}
