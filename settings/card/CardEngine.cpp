@@ -208,6 +208,13 @@ void CardEngine::endWorking(const QString& sMessage)
     closeWorking();
 }
 
+void CardEngine::reopenWorking(int iSteps)
+{
+    max_ = iSteps * 100;
+    host_.workingOpen(max_, stepName + QStringLiteral("中"));
+    host_.workingValue(max_ / 2, false, lastLength, currentStep, max_ / 2, max_);
+}
+
 void CardEngine::closeWorking()
 {
     if (working_)
@@ -460,6 +467,9 @@ void CardEngine::run(int code)
     case 20: actionWriteFirmware(); break;
     case 21: actionEraseFirmware(); break;
     case 22: actionEraseCard(); break;
+    case 10: actionCopyCard(); break;
+    case 11: actionRestoreCard(); break;
+    case 12: actionBackupCard(); break;
     default:
         if (const auto it = extraActions_.find(code); it != extraActions_.end())
             it->second(*this);

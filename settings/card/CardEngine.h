@@ -136,6 +136,9 @@ public:
     // files of the other planned channels are removed only after every read
     // succeeded.
     std::int32_t readMessages(const QString& sFolder);
+    // Whole-card copy: 12 card to folder, 11 folder to card, 10 card to
+    // folder and then onto as many cards as the user inserts.
+    std::int32_t copyCard(int iAction, const QString& sFolder);
 
     // State of the running action.
     int stepCount = 1;
@@ -190,9 +193,18 @@ private:
     void actionEraseFirmware();
     void actionEraseCard();
     void planAll(const char* keyword);
+    void actionCopyCard();
+    void actionRestoreCard();
+    void actionBackupCard();
+    bool nothingToCopy();
+    std::int32_t copyToFolder(int iAction, const QString& sFolder, int& half);
+    std::int32_t checkDestination();
+    std::int32_t copyFromFolder(int iAction, const QString& sFolder, int& half);
 
     void lock(bool enabled, bool refresh);
     void closeWorking();
+    // The open progress window takes a new Max (the copy's second half).
+    void reopenWorking(int iSteps);
     std::int32_t errorEnd();
     std::int32_t runtimeFailure(const QString& description);
     bool runPrompted(const QString& sPrompt, const QString& busy, const QString& failed, const QString& done,
@@ -219,6 +231,12 @@ void copyCardTable();
 // A file of a user folder found without regard to case ("msg_05.WAV" for
 // "MSG_05.wav"); the exact name in the folder when there is none.
 QString findInFolder(const QString& sFolder, const QString& name);
+
+// True when every summed area of a card data file matches its sum (or is blank).
+bool cardDataSumsFine(const QByteArray& file);
+
+// The folder a card-to-card copy passes through, in the data folder.
+QString copyTempFolder();
 
 } // namespace mk::card
 

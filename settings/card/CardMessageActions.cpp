@@ -300,7 +300,8 @@ std::int32_t CardEngine::readMessages(const QString& sFolder)
         if (plan != QLatin1String("READ") || pld::hdrChannelBlocks(h, ch) == 0)
             continue;
         const QString target = messageFile(sFolder, ch);
-        const QString part = sFolder + QStringLiteral(".") + messageName(ch) + QStringLiteral(".part");
+        // The temporary name keeps the extension the control asks for.
+        const QString part = sFolder + QStringLiteral(".part-") + messageName(ch);
         lastLength = 0;
         text = QStringLiteral("メッセージ") + fullWidthNumber(ch) + QStringLiteral("ｃｈの保存");
         stepWorking(-1, text + QStringLiteral("中"));

@@ -165,3 +165,126 @@ TEST_F(CardEndToEnd, AFailedReadLeavesTheOpenSetAsItWas)
     EXPECT_TRUE(host.projectName.isEmpty());
     EXPECT_EQ(ui.shown.back().text.left(16), QStringLiteral("登録データの読み込み中にエラーが発生しました。").left(16));
 }
+
+namespace {
+
+// Swaps the card in the reader when the copy asks for the next one.
+struct SwappingPort : mk::ScriptedUiPort {
+    std::function<void()> onInsertCard;
+    int messageBox(const mk::MsgBoxRequest& box) override
+    {
+        if (box.number == 304 && onInsertCard)
+            onInsertCard();
+        return ScriptedUiPort::messageBox(box);
+    }
+};
+
+} // namespace
+
+TEST_F(CardEndToEnd, BackupRestoreAndCopyCarryTheWholeCard)
+{
+    SwappingPort port;
+    mk::setUiPort(&port);
+    // The source: formatted, registered data, messages on 11 and 81, firmware.
+    port.answers = {mk::vbYes};
+    ASSERT_EQ(engine->refreshCard(true).code, 0);
+    fillFixtureSet();
+    setMessage(11, QStringLiteral("a"), wav(11, 16000));
+    setMessage(81, QStringLiteral("b"), wav(81, 4000));
+    gsbSetMessageUse();
+    ASSERT_EQ(engine->execute(2), 0);
+    const QString firmware = path(QStringLiteral("Firmware.bin"));
+    // A program image: 128 KiB with the maker's and the model's marks.
+    QByteArray program(131072, '\x5A');
+    program.replace(3, 7, "MKTELCO");
+    program.replace(130816, 7, "MK586EN");
+    mk::test::writeBytes(firmware, program);
+    ASSERT_EQ(control->WriteMessage(96, firmware), 0);
+    ASSERT_EQ(engine->refreshCard(true).code, 0);
+    auto messages = [&] {
+        QStringList out;
+        for (int ch : {11, 12, 81, 96})
+            out << QStringLiteral("%1:%2").arg(ch).arg(control->MessageTime(short(ch)));
+        return out;
+    };
+    const QStringList sourceMessages = messages();
+    ASSERT_EQ(sourceMessages.mid(0, 3), (QStringList{"11:2000", "12:0", "81:500"}));
+    ASSERT_NE(sourceMessages[3], QStringLiteral("96:0"));
+    const QByteArray sourceData = [&] {
+        control->ReadCardData(path(QStringLiteral("source.pld")));
+        return mk::test::readBytes(path(QStringLiteral("source.pld")));
+    }();
+
+    // Backup into a folder holding an old message of a channel now empty.
+    const QString folder = path(QStringLiteral("backup/"));
+    QDir().mkpath(folder);
+    mk::test::writeBytes(folder + QStringLiteral("MSG_12.wav"), "old");
+    host.folder = folder;
+    port.answers = {mk::vbYes};
+    ASSERT_EQ(engine->execute(12), 0) << port.shown.back().text.toStdString();
+    QStringList files = QDir(folder).entryList(QDir::Files);
+    files.removeIf([](const QString& f) { return f.endsWith(QLatin1String(".csv")); });
+    EXPECT_EQ(files, (QStringList{"CardData.pld", "Firmware.bin", "MSG_11.wav", "MSG_81.wav"}));
+
+    // Restore onto a second, blank card (formatted on insertion).
+    const QString source = image + QStringLiteral(".source");
+    QFile::rename(image, source);
+    ASSERT_TRUE(pld::CardImage::create(image.toStdString(), 0x73, 0xFF, {}, 0x0123));
+    port.answers = {mk::vbYes};
+    ASSERT_EQ(engine->refreshCard(true).code, 0);
+    port.answers = {mk::vbYes};
+    ASSERT_EQ(engine->execute(11), 0) << port.shown.back().text.toStdString();
+    EXPECT_EQ(messages(), sourceMessages);
+    auto systemAreas = [&](const QString& file) {
+        control->ReadCardData(file);
+        QByteArray b = mk::test::readBytes(file);
+        // The statistics are cleared on the destination and the header
+        // describes the card itself: compare the settings areas.
+        return b.mid(int(pld::kFileOffCC), 272) + b.mid(int(pld::kFileOffD0));
+    };
+    EXPECT_EQ(systemAreas(path(QStringLiteral("restored.pld"))), sourceData.mid(int(pld::kFileOffCC), 272)
+                                                                     + sourceData.mid(int(pld::kFileOffD0)));
+
+    // Copy the source card onto a third, unformatted card.
+    QFile::rename(image, image + QStringLiteral(".restored"));
+    QFile::rename(source, image);
+    ASSERT_EQ(engine->refreshCard(true).code, 0);
+    const QString third = image + QStringLiteral(".third");
+    ASSERT_TRUE(pld::CardImage::create(third.toStdString(), 0x73, 0xFF, {}, 0x0123));
+    port.onInsertCard = [&] {
+        QFile::rename(image, image + QStringLiteral(".src2"));
+        QFile::rename(third, image);
+        port.onInsertCard = nullptr;
+    };
+    port.answers = {mk::vbYes, mk::vbOK, mk::vbNo};
+    port.shown.clear();
+    ASSERT_EQ(engine->execute(10), 0) << port.shown.back().text.toStdString();
+    EXPECT_EQ(port.numbers(), (std::vector<int>{30, 304, 29}));
+    EXPECT_EQ(messages(), sourceMessages);
+    EXPECT_EQ(systemAreas(path(QStringLiteral("copied.pld"))),
+              sourceData.mid(int(pld::kFileOffCC), 272) + sourceData.mid(int(pld::kFileOffD0)));
+    EXPECT_FALSE(QFileInfo::exists(mk::card::copyTempFolder())) << "the copy's folder is removed";
+    mk::setUiPort(&ui);
+}
+
+TEST_F(CardEndToEnd, ADamagedBackupIsRefusedBeforeTheCardIsTouched)
+{
+    ui.answers = {mk::vbYes};
+    ASSERT_EQ(engine->refreshCard(true).code, 0);
+    fillFixtureSet();
+    ASSERT_EQ(engine->execute(1), 0);
+    const QString folder = path(QStringLiteral("backup/"));
+    QDir().mkpath(folder);
+    ASSERT_EQ(control->ReadCardData(folder + QStringLiteral("cardDATA.pld")), 0);
+    EXPECT_TRUE(cardDataSumsFine(mk::test::readBytes(folder + QStringLiteral("cardDATA.pld"))));
+    QByteArray bytes = mk::test::readBytes(folder + QStringLiteral("cardDATA.pld"));
+    bytes[int(pld::kFileOffD0) + 5] = char(bytes[int(pld::kFileOffD0) + 5] ^ 0x40);
+    mk::test::writeBytes(folder + QStringLiteral("cardDATA.pld"), bytes);
+    const QByteArray before = mk::test::readBytes(image);
+    host.folder = folder;
+    ui.answers = {mk::vbYes};
+    ui.shown.clear();
+    EXPECT_EQ(engine->execute(11), kActionFailed);
+    EXPECT_EQ(ui.shown.back().text, QStringLiteral("カードデータ（CardData.pld）が壊れているため、書き込みできません。"));
+    EXPECT_EQ(mk::test::readBytes(image), before);
+}

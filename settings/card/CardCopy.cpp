@@ -1,0 +1,384 @@
+// Whole-card copy, backup and restore through a folder of files.
+#include "CardEngine.h"
+
+#include "Clock.h"
+#include "Database.h"
+#include "FileHelpers.h"
+#include "Globals.h"
+#include "MsgBox.h"
+#include "UiPort.h"
+
+#include "ByteOrder.h"
+#include "CardDataFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTextStream>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+namespace mk::card {
+namespace {
+
+const QString kCardData = QStringLiteral("CardData.pld");
+const QString kFirmware = QStringLiteral("Firmware.bin");
+
+QString failedText(const QString& step) { return step + QStringLiteral("中にエラーが発生しました。"); }
+
+void errorBox(const QString& text)
+{
+    MsgBoxRequest b;
+    b.text = text;
+    b.caption = kAppTitle;
+    b.icon = MsgIcon::Critical;
+    b.systemModal = true;
+    ui().messageBox(b);
+}
+
+void planEveryRow(const char* keyword)
+{
+    gdbData.exec(QStringLiteral("UPDATE tblCard SET fldWriteData = ?1 WHERE fldType = 4"), QString::fromLatin1(keyword));
+}
+
+// Removes a folder and what it holds; links are removed, never followed.
+void removeTree(const QString& folder)
+{
+    std::error_code ec;
+    std::filesystem::remove_all(std::filesystem::path(QFile::encodeName(folder).toStdString()), ec);
+}
+
+struct SummedArea {
+    std::uint32_t offset, size;
+};
+constexpr SummedArea kSummed[] = {{pld::kFileOffCC, pld::kSizeCC}, {pld::kFileOffD0, pld::kSizeD0},
+                                  {pld::kFileOffD1, pld::kSizeD1}, {pld::kFileOffEE, pld::kSizeEE},
+                                  {pld::kFileOffDC, pld::kSizeDC}, {pld::kFileOffDD, pld::kSizeDD}};
+
+} // namespace
+
+bool cardDataSumsFine(const QByteArray& file)
+{
+    if (file.size() != int(pld::kCardDataFileSize) || !file.startsWith(QByteArray(pld::kCardId, 8)))
+        return false;
+    const auto* d = reinterpret_cast<const std::uint8_t*>(file.constData());
+    for (const SummedArea& a : kSummed) {
+        std::uint32_t sum = 0;
+        bool blank = true;
+        for (std::uint32_t i = 0; i < a.size - 2; ++i) {
+            sum += d[a.offset + i];
+            blank = blank && d[a.offset + i] == 0xFF;
+        }
+        if (!blank && std::uint16_t(sum) != pld::readU16le(d + a.offset + a.size - 2))
+            return false;
+    }
+    return true;
+}
+
+QString copyTempFolder() { return gsAppPath + QStringLiteral("CardCopyTemp/"); }
+
+// Nothing recorded and neither line settings nor registered data.
+bool CardEngine::nothingToCopy()
+{
+    const long long recorded = cardInfoData(57).left(8).toLongLong();
+    return recorded == 0 && !cardInfoHasDate(1) && !cardInfoHasDate(5);
+}
+
+// Action 12: the card into a folder.
+void CardEngine::actionBackupCard()
+{
+    stepCount = 3;
+    setStep(QStringLiteral("すべてのデータの読み込み"));
+    if (nothingToCopy()) {
+        gfniMsgBox(128);
+        return cancel();
+    }
+    if (!ask(33))
+        return cancel();
+    const QString folder = host_.pickFolder(0);
+    if (folder.isEmpty())
+        return cancel();
+    if (const std::int32_t r = copyCard(12, gfnsAddBackslash(folder)); r != 0) {
+        result = r;
+        return;
+    }
+    result = 0;
+    endMessage(QStringLiteral("すべてのデータの読み込み"));
+}
+
+// Action 11: a folder onto the card.
+void CardEngine::actionRestoreCard()
+{
+    stepCount = 3;
+    setStep(QStringLiteral("すべてのデータの書き込み"));
+    if (!ask(34))
+        return cancel();
+    const QString picked = host_.pickFolder(0);
+    if (picked.isEmpty())
+        return cancel();
+    const QString folder = gfnsAddBackslash(picked);
+    if (!QFileInfo(findInFolder(folder, kCardData)).isFile()) {
+        gfniMsgBox(126, folder);
+        return cancel();
+    }
+    if (const std::int32_t r = copyCard(11, folder); r != 0) {
+        result = r;
+        return;
+    }
+    result = 0;
+    endMessage(QStringLiteral("すべてのデータの書き込み"));
+}
+
+// Action 10: the card onto other cards.
+void CardEngine::actionCopyCard()
+{
+    stepCount = 2;
+    if (nothingToCopy()) {
+        gfniMsgBox(128);
+        return cancel();
+    }
+    if (!ask(30))
+        return cancel();
+    const QString folder = copyTempFolder();
+    removeTree(folder);
+    QDir().mkpath(folder);
+    {
+        QFile note(folder + QStringLiteral("このフォルダは自動的に削除されます.txt"));
+        if (note.open(QIODevice::WriteOnly | QIODevice::Text)) {
+            QTextStream out(&note);
+            out << QStringLiteral("このフォルダは、") << kAppTitle
+                << QStringLiteral("によって自動的に作成されたフォルダです。\n")
+                << QStringLiteral("このフォルダは、アプリケーション終了時に自動的に削除されます。\n");
+        }
+    }
+    std::int32_t r;
+    try {
+        r = copyCard(10, folder);
+    } catch (...) {
+        removeTree(folder);
+        throw;
+    }
+    removeTree(folder);
+    result = r;
+}
+
+std::int32_t CardEngine::copyCard(int iAction, const QString& sFolder)
+{
+    int half = 0;
+    if (iAction == 10 || iAction == 12)
+        if (const std::int32_t r = copyToFolder(iAction, sFolder, half); r != 0)
+            return r;
+    if (iAction == 11) {
+        return copyFromFolder(11, sFolder, half);
+    }
+    if (iAction == 12)
+        return 0;
+    for (;;) {
+        // Part B: the next destination card.
+        for (;;) {
+            currentStep = half;
+            stepWorking(1, {});
+            if (gfniMsgBox(304) != vbOK)
+                return kActionCancelled;
+            setStep(QStringLiteral("コピー先カードのチェック"));
+            stepWorking(1, {});
+            const std::int32_t r = checkDestination();
+            if (r == 0)
+                break;
+            if (r > 0)
+                return r;
+        }
+        const std::int32_t r = copyFromFolder(10, sFolder, half);
+        currentStep = stepCount;
+        stepWorking(1, QStringLiteral("カードデータの書き込み終了"));
+        if (gfniMsgBox(29) != vbYes)
+            return r;
+    }
+}
+
+// 0 when the inserted card can take the copy, -1 to ask for another card,
+// else the result that ends the copy.
+std::int32_t CardEngine::checkDestination()
+{
+    for (;;) {
+        const std::int32_t code = control_.GetCardError();
+        if (code == 0) {
+            const QString readCard = appFile(QStringLiteral("ReadCard.dat"));
+            gsbKillFile(readCard);
+            const std::int32_t r = control_.ReadCardData(readCard);
+            if (r == 0 || r == 115)
+                return 0;
+            showCardError(r, QStringLiteral("カード情報取得中にエラーが発生しました。"), false);
+            return -1;
+        }
+        if (code == 101)
+            return -1;
+        if ((code >= 102 && code <= 104) || (code >= 601 && code <= 610)) {
+            showCardError(code, QStringLiteral("このカードにはコピー出来ません。"), false);
+            return -1;
+        }
+        if (code == 111) {
+            const std::int32_t r = control_.Format();
+            if (r == 0)
+                continue;
+            showCardError(r, QStringLiteral("このカードにはコピー出来ません。"), false);
+            return -1;
+        }
+        showCardError(code, QStringLiteral("コピー中にエラーが発生しました。"), true);
+        return code;
+    }
+}
+
+// Part A: the card into the folder. Every file is read under a temporary
+// name and replaces the old one only when complete.
+std::int32_t CardEngine::copyToFolder(int iAction, const QString& sFolder, int& half)
+{
+    planEveryRow("READ");
+    if (const std::int32_t r = checkMessages(7, false, sFolder, false); r != 0 && r != kPlanNothing) {
+        gfCancel = true;
+        return r;
+    }
+    stepCount += 1;
+    if (iAction == 10) {
+        half = stepCount;
+        stepCount *= 2;
+    }
+    setStep(QStringLiteral("登録データ読み込み"));
+    showWorking(stepCount, stepName + QStringLiteral("中"));
+    currentStep = 1;
+    stepWorking(1, {});
+
+    // Reads one card item into the folder under a temporary name.
+    auto readInto = [&](const QString& name, const std::function<std::int32_t(const QString&)>& read,
+                        std::int32_t absent) -> std::int32_t {
+        const QString target = sFolder + name;
+        const QString part = sFolder + QStringLiteral(".part-") + name;
+        QFile::remove(part);
+        std::int32_t r = read(part);
+        const QString old = findInFolder(sFolder, name);
+        if (r == absent) {
+            QFile::remove(part);
+            if (QFileInfo(old).isFile())
+                QFile::remove(old);
+            return 0;
+        }
+        if (r != 0 && r != 115) {
+            QFile::remove(part);
+            showCardError(r, failedText(stepName), true);
+            return r;
+        }
+        if (!QFileInfo::exists(part))
+            return 0;  // nothing to keep (no statistics)
+        if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(target).constData()) != 0) {
+            const int e = errno;
+            QFile::remove(part);
+            closeWorking();
+            errorBox(failedText(stepName) + (e == ENOSPC ? QStringLiteral("\nﾃﾞｨｽｸの空き容量が不足しています。")
+                                                          : QStringLiteral("(%1)").arg(e)));
+            return e;
+        }
+        if (old != target && QFileInfo(old).isFile())
+            QFile::remove(old);
+        return 0;
+    };
+
+    if (const std::int32_t r = readInto(kCardData, [&](const QString& f) { return control_.ReadCardData(f); }, -1);
+        r != 0)
+        return r;
+    ++currentStep;
+    if (iAction == 12) {
+        setStep(QStringLiteral("集計データ読み込み"));
+        lastLength = 0;
+        stepWorking(1, {});
+        const QDateTime now = Clock::now();
+        const QString date = now.toString(QStringLiteral("yyyy/MM/dd HH:mm"));
+        const QString csv = now.toString(QStringLiteral("yyyy-MM-dd_HH-mm")) + QStringLiteral(".csv");
+        ++currentStep;
+        if (const std::int32_t r = readInto(csv, [&](const QString& f) { return control_.SaveTotalData(f, date); }, -1);
+            r != 0)
+            return r;
+    }
+    setStep(QStringLiteral("メッセージの読み込み"));
+    stepWorking(1, {});
+    if (const std::int32_t r = readMessages(sFolder); r != 0)
+        return r;
+    setStep(QStringLiteral("ファームウェアデータの読み込み"));
+    lastLength = 0;
+    stepWorking(1, {});
+    if (const std::int32_t r = readInto(kFirmware, [&](const QString& f) { return control_.ReadMessage(96, f); }, 400);
+        r != 0)
+        return r;
+    stepWorking(1, QStringLiteral("カードデータの読み込み終了"));
+    if (iAction == 10)
+        currentStep = half;
+    return 0;
+}
+
+// Part C: the folder onto the card. A damaged card data file is refused
+// before anything is written.
+std::int32_t CardEngine::copyFromFolder(int iAction, const QString& sFolder, int& half)
+{
+    setStep(QStringLiteral("登録データの書き込み"));
+    const QString cardData = findInFolder(sFolder, kCardData);
+    QByteArray bytes;
+    if (QFile f(cardData); f.open(QIODevice::ReadOnly))
+        bytes = f.readAll();
+    if (!cardDataSumsFine(bytes)) {
+        closeWorking();
+        errorBox(QStringLiteral("カードデータ（") + kCardData + QStringLiteral("）が壊れているため、書き込みできません。"));
+        return kActionFailed;
+    }
+    planEveryRow("WRITE");
+    if (iAction == 10) {
+        stepCount = 3;
+        currentStep = 1;
+        stepWorking(1, {});
+    }
+    if (const std::int32_t r = checkMessages(6, false, sFolder, false); r != 0) {
+        gfCancel = true;
+        return r;
+    }
+    const int steps = stepCount + 1;
+    if (iAction == 11) {
+        currentStep = 1;
+        showWorking(steps, stepName + QStringLiteral("中"));
+    } else {
+        currentStep = steps + 1;
+        stepCount = 2 * steps;
+        half = steps;
+        if (!workingOpen())
+            showWorking(stepCount, stepName + QStringLiteral("中"));
+        else
+            reopenWorking(2 * steps);
+    }
+    stepWorking(1, {});
+    CardBlockFlags all{};
+    all[cbfCpuVersion] = 2;
+    all[cbfDataVersion] = 1;
+    all[cbfRegist] = all[cbfLine] = all[cbfOption] = 1;
+    all[cbfTotal] = 2;
+    all[cbfSchedule] = all[cbfCardName] = all[cbfOperationSetting] = all[cbfOperationData] = 1;
+    all[cbfVerUp] = 2;
+    flags = all;
+    if (failed(control_.WriteCardData(cardData, all, false), stepName))
+        return result;
+    currentStep += 2;
+    setStep(QStringLiteral("メッセージの書き込み"));
+    stepWorking(1, {});
+    const std::int32_t r = writeMessages();
+    if (r == 0) {
+        setStep(QStringLiteral("ファームウェアデータの書き込み"));
+        lastLength = 0;
+        stepWorking(1, {});
+        const QString firmware = findInFolder(sFolder, kFirmware);
+        if (QFileInfo(firmware).isFile() && failed(control_.WriteMessage(96, firmware), stepName))
+            return result;
+        stepWorking(1, QStringLiteral("カードデータの書き込み終了"));
+    }
+    return r;
+}
+
+} // namespace mk::card
