@@ -3,13 +3,25 @@
 // tree settings and to look at groups, steps and destinations.
 #include "Database.h"
 #include "NewSetFixture.h"
+#include "RiffWriter.h"
 #include "SettingData.h"
 #include "SettingState.h"
 #include "TelData.h"
 
+#include <QFile>
 #include <QStringList>
 
 namespace mk::test {
+
+// A mu-law voice file of ms milliseconds.
+inline void writeVoice(const QString& path, int ms)
+{
+    const std::vector<std::uint8_t> samples(static_cast<size_t>(ms) * 8, 0xFF);
+    const auto bytes = mk::sound::makeMuLawWave(samples);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+}
 
 class EditorFixture : public NewSetFixture {
 protected:

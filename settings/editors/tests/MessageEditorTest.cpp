@@ -13,15 +13,7 @@ using namespace mk::msg;
 using mk::vbNo;
 using mk::vbYes;
 
-// A mu-law voice file of ms milliseconds.
-void writeVoice(const QString& path, int ms)
-{
-    const std::vector<std::uint8_t> samples(static_cast<size_t>(ms) * 8, 0xFF);
-    const auto bytes = mk::sound::makeMuLawWave(samples);
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
-}
+using mk::test::writeVoice;
 
 struct MessageEditorTest : mk::test::EditorFixture {
     static QString field(int ch, const char* column)

@@ -2,6 +2,7 @@
 
 #include "FormBase.h"
 #include "frmGroupStep.h"
+#include "frmMessage.h"
 #include "frmSetTel.h"
 
 namespace mk {
@@ -15,6 +16,10 @@ void registerEditorScreens()
     registerScreen(QStringLiteral("frmSetTel"), [](QWidget* objForm, const QVariantList& args) {
         auto* form = new frmSetTel;
         form->msbShowForm(objForm, args.value(0).toInt());
+    });
+    registerScreen(QStringLiteral("frmMessage"), [](QWidget* objForm, const QVariantList& args) {
+        auto* form = new frmMessage;
+        form->msbShowForm(objForm, args.value(0).toInt(), args.value(1).toInt());
     });
 }
 

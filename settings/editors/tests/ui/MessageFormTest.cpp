@@ -1,0 +1,201 @@
+// The voice message editor offscreen: entry by channel, the listing, the
+// text limit, a single assignment rendered like a re-read, and playback
+// without a sound device.
+#include "Clock.h"
+#include "EditorFixture.h"
+#include "EditorScreens.h"
+#include "FakeSink.h"
+#include "Fonts.h"
+#include "FormTestSupport.h"
+#include "RiffWriter.h"
+#include "TestApp.h"
+#include "WavePlayer.h"
+#include "frmMessage.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using mk::test::Opener;
+using mk::test::saveShot;
+
+using mk::test::writeVoice;
+
+struct MessageFormTest : mk::test::EditorFixture {
+    static void SetUpTestSuite()
+    {
+        mk::test::ensureApp();
+        mk::registerFontSubstitutions();
+        mk::registerEditorScreens();
+    }
+    Opener opener{QStringLiteral("frmShowFlow")};
+    mk::sound::VirtualClock clock;
+    void TearDown() override
+    {
+        mk::frmMessage::setPlayerFactory(nullptr);
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<mk::frmMessage*>(w))
+                delete w;
+        EditorFixture::TearDown();
+    }
+    mk::frmMessage* open(int ansMode, int ch)
+    {
+        EXPECT_TRUE(mk::openScreen(QStringLiteral("frmMessage"), &opener, {ansMode, ch}));
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* f = qobject_cast<mk::frmMessage*>(w); f && !f->isUnloading())
+                return f;
+        return nullptr;
+    }
+    static QString field(int ch, const char* column)
+    {
+        return gdbData.scalarText(QStringLiteral("SELECT %1 FROM tblMessage WHERE fldCh = ?1").arg(QLatin1String(column)), ch);
+    }
+};
+
+TEST_F(MessageFormTest, OpensOnTheChannelsSection)
+{
+    gfShowNumber = true;
+    mk::frmMessage* f = open(2, 25);
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->caption(), QStringLiteral("8-6.メッセージ設定"));
+    for (int t = 0; t < mk::msg::kTabs; ++t)
+        EXPECT_EQ(f->optMessage[t]->isEnabled(), t == mk::msg::tabTree) << t;
+    EXPECT_EQ(f->currentChannel(), 25);
+    EXPECT_TRUE(f->rowListed(21));
+    EXPECT_FALSE(f->rowListed(20)) << "only the second level";
+    EXPECT_FALSE(f->rowListed(31));
+    saveShot(f, QStringLiteral("message_text"));
+    f->cmdBack->click();
+    ASSERT_EQ(opener.backs.size(), 1u);
+    EXPECT_EQ(opener.backs[0], std::make_pair(QStringLiteral("frmMessage"), int16_t(25)));
+}
+
+TEST_F(MessageFormTest, UseChecksOfTheCommonSection)
+{
+    setting(202, 1);
+    gdbData.exec(QStringLiteral("UPDATE tblMessage SET fldUse = 0 WHERE fldCh = 2"));
+    mk::frmMessage* f = open(0, 0);
+    ASSERT_TRUE(f);
+    EXPECT_TRUE(f->optMessage[mk::msg::tabCommon]->isChecked());
+    EXPECT_EQ(f->currentChannel(), 1);
+    const bool necessary = gdbData.scalarInt(QStringLiteral("SELECT fldNecessary FROM tblMessage WHERE fldCh = 2")) != 0;
+    emit f->sstMessage->cellClicked(1, 0);
+    saveShot(f, QStringLiteral("message_common"));
+    f->cmdBack->click();
+    EXPECT_EQ(field(2, "fldUse"), QString::number(necessary ? 1 : 0)) << "a toggled check is written on closing";
+}
+
+TEST_F(MessageFormTest, NoAnswerModeClosesAtOnce)
+{
+    for (int no = 202; no <= 205; ++no)
+        setting(no, 0);
+    mk::frmMessage* f = open(0, 0);
+    EXPECT_FALSE(f);
+    EXPECT_EQ(ui.beeps, 1);
+    ASSERT_EQ(opener.backs.size(), 1u);
+    EXPECT_EQ(opener.backs[0].second, 0);
+}
+
+TEST_F(MessageFormTest, TextIsCutAt500Bytes)
+{
+    mk::frmMessage* f = open(1, 12);
+    ASSERT_TRUE(f);
+    f->txtComment->setPlainText(QString(250, QChar(0x3042)) + QStringLiteral("x"));
+    EXPECT_EQ(f->txtComment->toPlainText(), QString(250, QChar(0x3042)));
+    EXPECT_EQ(ui.beeps, 1);
+    gdbData.exec(QStringLiteral("UPDATE tblMessage SET fldComment = '' WHERE fldCh = 12"));
+    f->cmdSetText->click();
+    EXPECT_EQ(field(12, "fldComment"), QString(250, QChar(0x3042)));
+}
+
+TEST_F(MessageFormTest, AssignmentAndPlaybackWithoutASoundDevice)
+{
+    const QString folder = gsAppPath + QStringLiteral("voices/");
+    QDir().mkpath(folder);
+    writeVoice(folder + QStringLiteral("MSG_11.wav"), 2000);
+    QFile bad(folder + QStringLiteral("bad.wav"));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("RIFF....WAVEnothing");
+    bad.close();
+    mk::frmMessage::setPlayerFactory([this] {
+        auto sink = std::make_unique<mk::sound::FakeSink>(clock);
+        sink->failOpenWith(mk::sound::kSinkNoDevice);
+        return std::make_unique<mk::sound::WavePlayer>(std::move(sink));
+    });
+    gdbData.exec(QStringLiteral("UPDATE tblMessage SET fldFileName = ''"));
+    mk::frmMessage* f = open(1, 11);
+    ASSERT_TRUE(f);
+    f->chkLinkFile->click();
+    f->showFolder(folder);
+    ASSERT_EQ(f->lvwFile->topLevelItemCount(), 1) << "only valid files are listed";
+    f->selectChannel(11);
+    f->cmdSetFile->click();
+    EXPECT_EQ(field(11, "fldFileName"), folder + QStringLiteral("MSG_11.wav"));
+    EXPECT_EQ(f->lblTotalTime->text().trimmed(), QStringLiteral("0:02"));
+    saveShot(f, QStringLiteral("message_file"));
+
+    f->cmdPlay->click();
+    EXPECT_FALSE(f->playing());
+    ASSERT_FALSE(ui.shown.empty());
+    EXPECT_EQ(ui.shown.back().icon, mk::MsgIcon::Critical);
+    EXPECT_TRUE(f->cmdBack->isEnabled()) << "the editor is usable again";
+    EXPECT_TRUE(f->cmdPlay->isEnabled());
+
+    f->cmdBack->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // With a device: stop returns to idle at once.
+    mk::frmMessage::setPlayerFactory([this] {
+        return std::make_unique<mk::sound::WavePlayer>(std::make_unique<mk::sound::FakeSink>(clock));
+    });
+    mk::frmMessage* g = open(1, 12);
+    ASSERT_TRUE(g);
+    g->chkLinkFile->click();
+    g->showFolder(folder);
+    g->cmdPlay->click();
+    EXPECT_TRUE(g->playing());
+    EXPECT_FALSE(g->cmdBack->isEnabled());
+    EXPECT_FALSE(g->cmdPlay->isEnabled());
+    g->cmdStop->click();
+    EXPECT_FALSE(g->playing());
+    EXPECT_TRUE(g->cmdPlay->isEnabled());
+    EXPECT_TRUE(g->cmdBack->isEnabled());
+    g->cmdBack->click();
+}
+
+TEST_F(MessageFormTest, ASingleAssignmentOfAnInvalidFileLooksLikeAReRead)
+{
+    const QString folder = gsAppPath + QStringLiteral("voices/");
+    QDir().mkpath(folder);
+    writeVoice(folder + QStringLiteral("MSG_13.wav"), 1000);
+    gdbData.exec(QStringLiteral("UPDATE tblMessage SET fldFileName = ''"));
+    mk::frmMessage* f = open(1, 13);
+    ASSERT_TRUE(f);
+    f->chkLinkFile->click();
+    f->showFolder(folder);
+    f->selectChannel(13);
+    // The file is damaged between listing and assigning.
+    QFile(folder + QStringLiteral("MSG_13.wav")).resize(20);
+    f->cmdSetFile->click();
+    const int row = 12;
+    EXPECT_EQ(f->sstMessage->item(row, 5)->text(), QStringLiteral("--:--"));
+    const QColor red = f->sstMessage->item(row, 4)->background().color();
+    EXPECT_EQ(red, QColor(255, 192, 192));
+    f->cmdBack->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    mk::frmMessage* g = open(1, 13);
+    ASSERT_TRUE(g);
+    EXPECT_EQ(g->sstMessage->item(row, 4)->background().color(), red);
+    EXPECT_EQ(g->sstMessage->item(row, 5)->text(), QStringLiteral("--:--"));
+    g->cmdBack->click();
+}
+
+} // namespace
