@@ -247,6 +247,10 @@ TEST_F(PrintDialogTest, PrintingEndsWithItsBoxAndRemembersThePrinter)
     EXPECT_TRUE(mk::test::pdfText(out.filePath(documents()[0])).contains(QStringLiteral("回線設定")));
 
     EXPECT_EQ(open(3)->cboPrinter->currentText(), QStringLiteral("PDF-B"));
+    // Remembered by name: a printer added before it does not change the choice.
+    printers->list = {QStringLiteral("PDF-0"), QStringLiteral("PDF-A"), QStringLiteral("PDF-B")};
+    EXPECT_EQ(open(3)->cboPrinter->currentText(), QStringLiteral("PDF-B"));
+    // Gone from the list: the program's current printer.
     printers->list = {QStringLiteral("PDF-A")};
     EXPECT_EQ(open(3)->cboPrinter->currentText(), QStringLiteral("PDF-A"));
 }
