@@ -244,7 +244,7 @@ namespace {
 void pagedReport(Engine& e, int pages)
 {
     e.miPageCount = pages;
-    e.runPages(2, [&] {
+    e.runPages([&] {
         e.psbPrintHeader(2);
         e.psbShowPrintPage();
         e.printText(e.miMarginLeft, e.miY, QStringLiteral("page %1").arg(e.miPageNo));
@@ -287,7 +287,7 @@ TEST_F(EngineTest, CancelTakesEffectAtThePageCheckAfterTheNewSheet)
     setPortrait(pdf);
     std::vector<int> drawn;
     e.miPageCount = 5;
-    EXPECT_THROW(e.runPages(2,
+    EXPECT_THROW(e.runPages(
                             [&] {
                                 drawn.push_back(e.miPageNo);
                                 e.psbPrintHeader(2);
