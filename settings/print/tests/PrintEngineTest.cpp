@@ -287,16 +287,17 @@ TEST_F(EngineTest, CancelTakesEffectAtThePageCheckAfterTheNewSheet)
     setPortrait(pdf);
     std::vector<int> drawn;
     e.miPageCount = 5;
-    EXPECT_THROW(e.runPages(
-                            [&] {
-                                drawn.push_back(e.miPageNo);
-                                e.psbPrintHeader(2);
-                                e.psbShowPrintPage();
-                                // The click on 中止 arrives while page 2 is drawn.
-                                if (e.miPageNo == 2)
-                                    e.psbCancelPrint();
-                            }),
-                 PrintCancelled);
+    auto report = [&] {
+        e.runPages([&] {
+            drawn.push_back(e.miPageNo);
+            e.psbPrintHeader(2);
+            e.psbShowPrintPage();
+            // The click on 中止 arrives while page 2 is drawn.
+            if (e.miPageNo == 2)
+                e.psbCancelPrint();
+        });
+    };
+    EXPECT_THROW(report(), PrintCancelled);
     EXPECT_EQ(drawn, (std::vector<int>{1, 2}));
     EXPECT_FALSE(e.cancelRequested());   // consumed
     e.killDoc();
