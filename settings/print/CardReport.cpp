@@ -107,7 +107,7 @@ bool pfnfPrintCard(Engine& e, bool fMessage)
     e.miPageCount = 2;
     if (e.mfPreview && (e.miPageNo < 1 || e.miPageNo > 2))
         e.miPageNo = 1;
-    e.runPages(27, [&] {
+    e.runPages([&] {
         e.psbPrintHeader(27);
         e.psbShowPrintPage();
         e.miFontSize = 9;

@@ -259,7 +259,7 @@ bool pfnfPrintGroup(Engine& e, int iPrintMode, int iFrom, int iTo, bool fMessage
     // The group blocks (group 100 has none of its own in a tree).
     const std::vector<GroupRow> blocks(rows.begin() + (tree ? 1 : 0), rows.end());
     const int lh9 = e.mudtFont[9].iLineHeight;
-    e.runPages(iPrintMode, [&] {
+    e.runPages([&] {
         e.miFontSize = 9;
         e.setColumns(stepSpecs());
         e.psbSetColumn(9);

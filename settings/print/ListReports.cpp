@@ -198,7 +198,7 @@ bool pfnfPrintYear(Engine& e, int iYearFrom, int iYearTo, bool fMessage)
     if (e.mfPreview && (e.miPageNo < 1 || e.miPageNo > e.miPageCount))
         e.miPageNo = 1;
     auto& col = e.mudtColumn;
-    e.runPages(18, [&] {
+    e.runPages([&] {
         e.psbPrintHeader(18);
         e.psbShowPrintPage();
         e.miFontSize = 9;

@@ -102,7 +102,7 @@ bool pfnfPrintMessage(Engine& e, int iKind)
         return false;
     if (e.mfPreview && (e.miPageNo < 1 || e.miPageNo > e.miPageCount))
         e.miPageNo = 1;
-    e.runPages(26, [&] {
+    e.runPages([&] {
         const MessageSection& s = sections[e.miPageNo - 1];
         e.psbPrintHeader(26);
         e.psbShowPrintPage();

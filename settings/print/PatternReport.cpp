@@ -166,7 +166,7 @@ bool pfnfPrintPattern(Engine& e, int iFrom, int iTo, bool fMessage)
     e.psbSetColumn(9);
     if (e.mfPreview && (e.miPageNo < 1 || e.miPageNo > e.miPageCount))
         e.miPageNo = 1;
-    e.runPages(15, [&] {
+    e.runPages([&] {
         e.psbPrintHeader(15);
         const int first = (e.miPageNo - 1) * 2;
         for (int i = first; i < std::min(first + 2, n); ++i) {

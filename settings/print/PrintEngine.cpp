@@ -308,9 +308,8 @@ void Engine::newPage()
         m_pagePending = true;
 }
 
-void Engine::runPages(int iPrintMode, const std::function<void()>& page)
+void Engine::runPages(const std::function<void()>& page)
 {
-    (void)iPrintMode;
     if (!mfPreview)
         miPageNo = 1;
     for (;;) {

@@ -176,7 +176,7 @@ public:
     // (header, content, footer are the report's). In preview only the page
     // the preview asked for; on the printer every page with a page check
     // after each new sheet.
-    void runPages(int iPrintMode, const std::function<void()>& page);
+    void runPages(const std::function<void()>& page);
 
     // --- drawing on the target, in twips ----------------------------------
     void setFont(int iPoints);

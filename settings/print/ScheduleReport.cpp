@@ -135,7 +135,7 @@ bool pfnfPrintSchedule(Engine& e, int iFromYear, int iToYear, int iStyle)
         e.miPageNo = 1;
 
     const OpenSchedule open;
-    e.runPages(19, [&] {
+    e.runPages([&] {
         const int first = (e.miPageNo - 1) * M;   // months from January of iFromYear
         e.miFontSize = S;
         e.psbPrintHeader(19);

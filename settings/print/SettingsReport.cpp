@@ -203,7 +203,7 @@ bool pfnfPrintSetting(Engine& e, int iPrintMode, bool fServiceItems)
     e.miPageCount = static_cast<int>(pages.size());
     if (e.mfPreview && (e.miPageNo < 1 || e.miPageNo > e.miPageCount))
         e.miPageNo = 1;
-    e.runPages(2, [&] {
+    e.runPages([&] {
         e.psbPrintHeader(2);
         e.psbShowPrintPage();
         for (const Chunk& c : pages[e.miPageNo - 1])

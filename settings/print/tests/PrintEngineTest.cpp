@@ -244,7 +244,7 @@ namespace {
 void pagedReport(Engine& e, int pages)
 {
     e.miPageCount = pages;
-    e.runPages(2, [&] {
+    e.runPages([&] {
         e.psbPrintHeader(2);
         e.psbShowPrintPage();
         e.printText(e.miMarginLeft, e.miY, QStringLiteral("page %1").arg(e.miPageNo));
@@ -287,16 +287,17 @@ TEST_F(EngineTest, CancelTakesEffectAtThePageCheckAfterTheNewSheet)
     setPortrait(pdf);
     std::vector<int> drawn;
     e.miPageCount = 5;
-    EXPECT_THROW(e.runPages(2,
-                            [&] {
-                                drawn.push_back(e.miPageNo);
-                                e.psbPrintHeader(2);
-                                e.psbShowPrintPage();
-                                // The click on 中止 arrives while page 2 is drawn.
-                                if (e.miPageNo == 2)
-                                    e.psbCancelPrint();
-                            }),
-                 PrintCancelled);
+    auto report = [&] {
+        e.runPages([&] {
+            drawn.push_back(e.miPageNo);
+            e.psbPrintHeader(2);
+            e.psbShowPrintPage();
+            // The click on 中止 arrives while page 2 is drawn.
+            if (e.miPageNo == 2)
+                e.psbCancelPrint();
+        });
+    };
+    EXPECT_THROW(report(), PrintCancelled);
     EXPECT_EQ(drawn, (std::vector<int>{1, 2}));
     EXPECT_FALSE(e.cancelRequested());   // consumed
     e.killDoc();

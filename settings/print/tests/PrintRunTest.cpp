@@ -119,6 +119,25 @@ TEST_F(PrintRunTest, AllSectionsGoOnOnASecondPageUnderTheSameHeader)
     EXPECT_TRUE(mk::test::pdfText(written[0], 1).contains(QStringLiteral("1／2")));
 }
 
+TEST_F(PrintRunTest, RendererPrintsEveryListOfTheBatchAsItsOwnFile)
+{
+    gdbData.exec(QStringLiteral("UPDATE tblSetting SET fldValue = 1 WHERE fldSetNo = 202"));   // selection transfer on
+    gdbData.exec(QStringLiteral("UPDATE tblGroup SET fldRegist = 1 WHERE fldGroupNo = 2"));
+    const QString project = projectFile(QStringLiteral("batch.mkp"));
+    int rc = -1;
+    const QStringList written = render({QStringLiteral("--mode"), QStringLiteral("1"), project,
+                                        out.filePath(QStringLiteral("batch"))},
+                                       &rc);
+    ASSERT_EQ(rc, 0);
+    QStringList titles;
+    for (const QString& f : written)
+        titles << mk::test::pdfText(f).section(u'\n', 0, 0).section(u' ', 0, 0);
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("設定一覧"), QStringLiteral("設定一覧"), QStringLiteral("選択転送一覧"),
+                                   QStringLiteral("転送先一覧"), QStringLiteral("メッセージ一覧")}));
+    EXPECT_TRUE(mk::test::pdfText(written.value(2)).contains(QStringLiteral("登録パターン Ａ２")));
+    EXPECT_EQ(mk::test::pdfPages(written.value(4)), 9);
+}
+
 TEST_F(PrintRunTest, RendererRefusesInputThatIsNoSettingsSet)
 {
     const QString bad = out.filePath(QStringLiteral("bad.mkp"));

@@ -45,7 +45,7 @@ namespace {
 
 // What the dialog keeps from one opening to the next until the program ends.
 struct Kept {
-    int miPrinterIndex = 0;     // list position + 1 of the printer last chosen; 0: none
+    QString sPrinterName;       // the printer last chosen, by name (positions move)
     int miDefaultPrinter = 0;   // list position of the program's current printer
     PrintMargin mudtMargin{};
     int miWidthLine = 0;
@@ -301,8 +301,8 @@ void frmPrinter::formLoad()
     for (int i = 0; i < names.size(); ++i)
         if (names[i] == current)
             k.miDefaultPrinter = i;   // with duplicate names the last one wins
-    const int pick = (k.miPrinterIndex != 0 && k.miPrinterIndex <= names.size()) ? k.miPrinterIndex - 1
-                                                                                  : k.miDefaultPrinter;
+    const int chosen = k.sPrinterName.isEmpty() ? -1 : static_cast<int>(names.lastIndexOf(k.sPrinterName));
+    const int pick = chosen >= 0 ? chosen : k.miDefaultPrinter;
     if (pick >= 0 && pick < names.size()) {
         cboPrinter->setCurrentIndex(pick);
         cboPrinter_Click(pick);
@@ -539,7 +539,7 @@ void frmPrinter::closeEvent(QCloseEvent* ev)
 
 void frmPrinter::cboPrinter_Click(int index)
 {
-    kept().miPrinterIndex = index + 1;
+    kept().sPrinterName = cboPrinter->itemText(index);
     lblPrinterInfo->setText(m_catalog->port(index));
     m_setupPrinter.reset();
 }

@@ -247,26 +247,44 @@ TEST_F(PrintDialogTest, PrintingEndsWithItsBoxAndRemembersThePrinter)
     EXPECT_TRUE(mk::test::pdfText(out.filePath(documents()[0])).contains(QStringLiteral("回線設定")));
 
     EXPECT_EQ(open(3)->cboPrinter->currentText(), QStringLiteral("PDF-B"));
+    // Remembered by name: a printer added before it does not change the choice.
+    printers->list = {QStringLiteral("PDF-0"), QStringLiteral("PDF-A"), QStringLiteral("PDF-B")};
+    EXPECT_EQ(open(3)->cboPrinter->currentText(), QStringLiteral("PDF-B"));
+    // Gone from the list: the program's current printer.
     printers->list = {QStringLiteral("PDF-A")};
     EXPECT_EQ(open(3)->cboPrinter->currentText(), QStringLiteral("PDF-A"));
 }
 
 TEST_F(PrintDialogTest, CancelDuringARunLeavesNoDocumentAndClosesTheDialog)
 {
-    gfAnsTrans = true;   // the batch has several lists
-    auto dlg = open(1);
+    auto dlg = open(26, 0);   // every message: nine pages
+    dlg->optObject[1]->setChecked(true);
     int pumps = 0;
     ui.onPump = [&] {
-        // 中止 pressed while the run is under way: the dialog stays, the run stops.
-        if (!dlg->cmdPrint->isEnabled() && ++pumps == 2) {
+        // 中止 pressed during the run: the dialog stays until the
+        // run stops at its next page.
+        if (!dlg->cmdPrint->isEnabled() && ++pumps == 3) {
             dlg->cmdBack->click();
             EXPECT_FALSE(dlg->isUnloaded());
+            EXPECT_TRUE(dlg->lblPrint->text().endsWith(QStringLiteral("/  9 ﾍﾟｰｼﾞを印刷中です。")));
         }
     };
     dlg->cmdPrint->click();
     EXPECT_TRUE(dlg->isUnloaded());
     EXPECT_TRUE(documents().isEmpty());
     EXPECT_TRUE(ui.shown.empty());   // no message
+
+    // The batch: the lists already ended have gone to the printer.
+    gfAnsTrans = true;
+    auto batch = open(1);
+    pumps = 0;
+    ui.onPump = [&] {
+        if (!batch->cmdPrint->isEnabled() && ++pumps == 3)
+            batch->cmdBack->click();
+    };
+    batch->cmdPrint->click();
+    EXPECT_TRUE(batch->isUnloaded());
+    EXPECT_FALSE(documents().isEmpty());
 }
 
 TEST_F(PrintDialogTest, DebugCodeTypedOnTheCancelButtonShowsThePreview)
