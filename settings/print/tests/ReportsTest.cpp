@@ -10,6 +10,7 @@
 #include "Clock.h"
 
 #include <QDir>
+#include <QRegularExpression>
 
 using namespace mk::print;
 
@@ -223,6 +224,15 @@ TEST_F(ReportsTest, SelectionPatternsThreeBlocksAPage)
     EXPECT_TRUE(p1.contains(QStringLiteral("切断")));   // time-out and mis-selection without a row
     EXPECT_TRUE(p1.contains(QStringLiteral("1／2")));
     EXPECT_TRUE(text(r, 2).contains(QStringLiteral("登録パターン Ａ４")));
+    expectFits(r);
+
+    // Debug mode adds the destination number, on rows with a telephone number only.
+    gfDebug = true;
+    r = print(12, 1);
+    const QString debug = text(r);
+    EXPECT_TRUE(debug.contains(QStringLiteral("番号")));
+    EXPECT_TRUE(debug.contains(QRegularExpression(QStringLiteral("ﾀﾞｲﾔﾙ1\\s+1\\s+内線"))));
+    gfDebug = false;
     expectFits(r);
 
     // One unregistered pattern: message 7; No prints nothing.

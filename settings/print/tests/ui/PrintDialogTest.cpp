@@ -351,3 +351,43 @@ TEST_F(PrintDialogTest, PreviewChangesPagesThroughTheRun)
     EXPECT_TRUE(dlg->cmdPrint->isEnabled());
     EXPECT_TRUE(documents().isEmpty());
 }
+
+TEST_F(PrintDialogTest, LandscapePreviewScrollsBothWays)
+{
+    gfDebug = true;
+    auto dlg = open(26, 0);
+    dlg->show();
+    bool checked = false;
+    QTimer::singleShot(0, [&] {
+        frmPrintPreview* p = dlg->preview();
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->lblPageCount->text(), QStringLiteral("9"));   // no section chosen: every message
+        EXPECT_TRUE(p->hsbPage->isEnabled());
+        EXPECT_EQ(p->hsbPage->maximum(), 4825);
+        EXPECT_EQ(p->hsbPage->singleStep(), 482);
+        EXPECT_EQ(p->vsbPage->maximum(), 2892);
+        EXPECT_EQ(p->vsbPage->singleStep(), 289);
+        EXPECT_TRUE(p->cmdPageNext->isEnabled());
+        EXPECT_FALSE(p->cmdPageBack->isEnabled());
+        shot(p, "frmPrintPreview-landscape");
+        checked = true;
+        p->cmdBack->click();
+    });
+    dlg->cmdPreview->click();
+    EXPECT_TRUE(checked);
+}
+
+TEST_F(PrintDialogTest, TestPageButtonsPrintInTheirOrientation)
+{
+    gfDebug = true;
+    auto dlg = open(3);
+    EXPECT_TRUE(dlg->cmdTest[1]->isVisibleTo(dlg.get()));
+    dlg->cmdTest[1]->click();
+    EXPECT_TRUE(dlg->isUnloaded());
+    ASSERT_EQ(documents().size(), 1);
+    const QString pdf = out.filePath(documents()[0]);
+    const QString t = mk::test::pdfText(pdf);
+    EXPECT_TRUE(t.contains(QStringLiteral("DeviceName")));
+    EXPECT_FALSE(t.contains(QStringLiteral("DriverName")));   // landscape: the device name only
+    EXPECT_TRUE(mk::test::runTool(QStringLiteral("pdfinfo"), {pdf}).contains(QStringLiteral("842 x 595")));
+}
