@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -390,4 +391,24 @@ TEST_F(PrintDialogTest, TestPageButtonsPrintInTheirOrientation)
     EXPECT_TRUE(t.contains(QStringLiteral("DeviceName")));
     EXPECT_FALSE(t.contains(QStringLiteral("DriverName")));   // landscape: the device name only
     EXPECT_TRUE(mk::test::runTool(QStringLiteral("pdfinfo"), {pdf}).contains(QStringLiteral("842 x 595")));
+}
+
+TEST_F(PrintDialogTest, HiddenToggleBetweenTheCalendarAndTheReducedOne)
+{
+    auto release = [](QWidget* w, Qt::KeyboardModifiers mods) {
+        QMouseEvent ev(QEvent::MouseButtonRelease, QPointF(5, 5), w->mapToGlobal(QPointF(5, 5)), Qt::RightButton,
+                       Qt::NoButton, mods);
+        QApplication::sendEvent(w, &ev);
+    };
+    gfDebug = true;
+    auto dlg = open(19);
+    EXPECT_EQ(dlg->optObject[0]->text(), QStringLiteral("カレンダー形式"));
+    release(dlg->optObject[0], Qt::ControlModifier);   // Ctrl alone does nothing
+    EXPECT_EQ(dlg->printMode(), 19);
+    release(dlg->optObject[0], Qt::ShiftModifier | Qt::ControlModifier);
+    EXPECT_EQ(dlg->printMode(), 119);
+    EXPECT_EQ(dlg->optObject[0]->text(), QStringLiteral("カレンダー形式（縮小）"));
+    release(dlg->optObject[0], Qt::ShiftModifier | Qt::ControlModifier);
+    EXPECT_EQ(dlg->printMode(), 19);
+    EXPECT_EQ(dlg->optObject[0]->text(), QStringLiteral("カレンダー形式"));
 }
