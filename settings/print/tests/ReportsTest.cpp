@@ -7,6 +7,7 @@
 #include "PrintRun.h"
 
 #include "SettingState.h"
+#include "Schedule.h"
 #include "Clock.h"
 
 #include <QDir>
@@ -410,4 +411,20 @@ TEST_F(ReportsTest, SettingsListNeverRunsBelowTheBottomLimit)
     ASSERT_EQ(r.end, RunEnd::Printed);
     EXPECT_EQ(pages(r), 2);
     expectFits(r);
+}
+
+TEST_F(ReportsTest, ScheduleDataAreLetGoWhenTheAnnualListIsCancelled)
+{
+    Engine e;
+    e.pfnsSetPaperSize(9, 0, 0);
+    PdfSink pdf([this](int n) { return out.filePath(QStringLiteral("cancel-%1.pdf").arg(n)); });
+    e.pumpEvents = [&] { e.psbCancelPrint(); };
+    RunChoices c;
+    c.printMode = 19;
+    c.orientation = kLandscape;
+    EXPECT_EQ(runPrint(e, pdf, c, 0, false), RunEnd::Cancelled);
+    EXPECT_TRUE(pdf.written().isEmpty());
+    std::vector<std::uint8_t> codes;
+    QStringList names;
+    EXPECT_THROW(gsbGetScheduleData(currentYear(), 1, codes, names, true), sql::Error);
 }
