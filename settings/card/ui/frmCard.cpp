@@ -18,6 +18,7 @@
 #include "WidthConvert.h"
 #include "WindowHelpers.h"
 #include "frmDataError.h"
+#include "frmGetFolder.h"
 #include "frmWorking.h"
 
 #include <QApplication>
@@ -1304,9 +1305,9 @@ QString frmCard::selectedFile() const
     return item ? item->data(0, Qt::UserRole).toString() : QString();
 }
 
-QString frmCard::pickFolder(int)
+QString frmCard::pickFolder(int iIndex)
 {
-    return ui().folderName(QStringLiteral("フォルダを選択してください。"), lblPath->text());
+    return frmGetFolder::getFolder(this, gsAppPath, QStringLiteral("新しいフォルダ"), iIndex);
 }
 
 // --- registration ---------------------------------------------------------------------------
