@@ -15,9 +15,11 @@
 #include "ShiftJis.h"
 #include "Vocabulary.h"
 #include "WaveFile.h"
+#include "WavePlayer.h"
 #include "WidthConvert.h"
 #include "WindowHelpers.h"
 #include "frmDataError.h"
+#include "frmGetFolder.h"
 #include "frmWorking.h"
 
 #include <QApplication>
@@ -288,12 +290,15 @@ void frmCard::buildControls()
     connect(cmdFolder, &QPushButton::clicked, this, &frmCard::cmdFolder_Click);
     lvwFile = new QTreeWidget(fraTabMessage[0]);
     lvwFile->setObjectName(QStringLiteral("lvwFile"));
-    lvwFile->setGeometry(8, 82, kLeftW - 16 - kButtonW - 30, 70);
+    lvwFile->setGeometry(8, 82, 160, 70);
     lvwFile->setRootIsDecorated(false);
     lvwFile->setHeaderHidden(true);
     lvwFile->setColumnCount(2);
-    lvwFile->setColumnWidth(0, 130);
-    connect(lvwFile, &QTreeWidget::itemClicked, this, [this] { selectOption(OptionGroup::Single, 0); });
+    lvwFile->setColumnWidth(0, 100);
+    connect(lvwFile, &QTreeWidget::itemClicked, this, [this] {
+        cmdStop_Click(1);
+        selectOption(OptionGroup::Single, 0);
+    });
     const QPoint pageExec(kLeftW - 16 - kButtonW - 14, kActionH - 28 - kButtonH - 36);
     execute(fraTabMessage[0], 1, pageExec);
     optAllMessage[2] = radio(fraTabMessage[1], QStringLiteral("optAllMessage_2"), QStringLiteral("すべてのメッセージをカードに書き込む"), 8, 6);
@@ -497,6 +502,25 @@ void frmCard::buildControls()
     }
     cmdPlay[0]->setGeometry(8, 306, 60, 26);
     cmdStop[0]->setGeometry(72, 306, 60, 26);
+    // The file player's buttons sit beside the file list; a copy of its stop
+    // button floats over the screen while a file plays.
+    for (int i = 1; i < 3; ++i) {
+        cmdPlay[size_t(i)]->setParent(i == 1 ? fraTabMessage[0] : this);
+        cmdStop[size_t(i)]->setParent(i == 1 ? fraTabMessage[0] : this);
+    }
+    cmdPlay[1]->setGeometry(lvwFile->geometry().right() + 6, 82, 44, 24);
+    cmdStop[1]->setGeometry(lvwFile->geometry().right() + 6, 108, 44, 24);
+    cmdPlay[1]->setToolTip(QStringLiteral("選択したファイルを再生します。"));
+    cmdStop[1]->setToolTip(QStringLiteral("メッセージの再生を停止します。"));
+    cmdStop[2]->setToolTip(cmdStop[1]->toolTip());
+    cmdPlay[1]->show();
+    cmdStop[1]->show();
+    cmdStop[1]->setEnabled(false);
+    cmdStop[2]->hide();
+    for (int i = 1; i < 3; ++i) {
+        connect(cmdStop[size_t(i)], &QPushButton::clicked, this, [this, i] { cmdStop_Click(i); });
+    }
+    connect(cmdPlay[1], &QPushButton::clicked, this, [this] { cmdPlay_Click(1); });
     cmdPlay[0]->setToolTip(QStringLiteral("選択したメッセージを再生します。"));
     cmdStop[0]->setToolTip(QStringLiteral("メッセージの再生を停止します。"));
     connect(cmdPlay[0], &QPushButton::clicked, this, [this] { cmdPlay_Click(0); });
@@ -649,6 +673,7 @@ void frmCard::msbBackForm(const QString& sFormName, int16_t iInfo) { FormBase::m
 
 void frmCard::saveOnUnload()
 {
+    cmdStop_Click(1);
     tmrBlink->stop();
     pldMK586ENL->setEnabled(false);
     pldMK586ENL->StopMessage();
@@ -952,6 +977,12 @@ void frmCard::psbRefreshCard(bool fForce)
     setEnabled(false);
     ui().setBusy(true);
     psbSetCardState(3);
+    if (cmdStop[2]->isVisible()) {
+        cmdStop[1]->setProperty("Tag", QStringLiteral("Refresh"));
+        cmdStop_Click(1);
+        ui().processEvents();
+    }
+    cmdStop[1]->setProperty("Tag", QString());
     picLoadMessage->show();
     picLoadMessage->raise();
     picLoadMessage->repaint();
@@ -1260,8 +1291,62 @@ void frmCard::fleFile_PathChange()
         lvwFile->setCurrentItem(lvwFile->topLevelItem(0));
 }
 
+mk::sound::WavePlayer* frmCard::player()
+{
+    if (!m_player) {
+        m_player = new mk::sound::WavePlayer(this);
+        connect(m_player, &mk::sound::WavePlayer::Done, this, &frmCard::playerDone);
+        connect(m_player, &mk::sound::WavePlayer::StatusUpdate, this, [this] {
+            if (m_player->Position() >= m_player->Length())
+                cmdStop_Click(1);
+        });
+    }
+    return m_player;
+}
+
+void frmCard::playerDone()
+{
+    if (!m_player || m_player->Mode() == mk::sound::WaveFilePlayer::kModePlaying)
+        return;
+    m_player->Stop();
+    m_player->Close();
+    cmdStop[2]->hide();
+    cmdPlay[1]->setEnabled(true);
+    if (cmdStop[1]->property("Tag").toString() != QLatin1String("Refresh"))
+        psbSetCardState(0);
+    cmdStop[1]->setProperty("Tag", QString());
+}
+
 void frmCard::cmdPlay_Click(int index)
 {
+    if (index == 1) {
+        if (lvwFile->topLevelItemCount() == 0) {
+            gfniMsgBox(106);
+            return;
+        }
+        const QString file = selectedFile();
+        if (!gfnfFileExists(file)) {
+            ui().beep();
+            return;
+        }
+        if (const int r = player()->Open(file); r != 0) {
+            m_engine->showCardError(r, QStringLiteral("再生中にエラーが発生しました。"), false);
+            return;
+        }
+        psbSetCardState(2);
+        cmdStop[0]->setEnabled(false);
+        cmdPlay[1]->setEnabled(false);
+        cmdStop[1]->setEnabled(true);
+        m_player->Play();
+        // The frame that holds the stop button is disabled now: its copy floats above.
+        cmdStop[2]->setGeometry(QRect(cmdStop[1]->mapTo(this, QPoint(0, 0)), cmdStop[1]->size()));
+        cmdStop[2]->setText(cmdStop[1]->text());
+        cmdStop[2]->raise();
+        cmdStop[2]->show();
+        cmdStop[2]->setEnabled(true);
+        gsbSetFocus(cmdStop[2]);
+        return;
+    }
     if (index != 0)
         return;
     const int ch = lblMsgNo->text().toInt();
@@ -1280,6 +1365,13 @@ void frmCard::cmdPlay_Click(int index)
 
 void frmCard::cmdStop_Click(int index)
 {
+    if (index == 1 || index == 2) {
+        if (m_player && m_player->Mode() != mk::sound::WaveFilePlayer::kModeNotReady) {
+            m_player->Stop();
+            playerDone();
+        }
+        return;
+    }
     if (index != 0)
         return;
     const qint32 r = pldMK586ENL->StopMessage();
@@ -1304,9 +1396,9 @@ QString frmCard::selectedFile() const
     return item ? item->data(0, Qt::UserRole).toString() : QString();
 }
 
-QString frmCard::pickFolder(int)
+QString frmCard::pickFolder(int iIndex)
 {
-    return ui().folderName(QStringLiteral("フォルダを選択してください。"), lblPath->text());
+    return frmGetFolder::getFolder(this, gsAppPath, QStringLiteral("新しいフォルダ"), iIndex);
 }
 
 // --- registration ---------------------------------------------------------------------------

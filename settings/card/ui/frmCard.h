@@ -27,6 +27,9 @@ class QLineEdit;
 class QTreeWidget;
 
 namespace mk {
+namespace sound {
+class WavePlayer;
+}
 
 class frmWorking;
 
@@ -169,7 +172,11 @@ private:
     void pldStatusChange(qint32 lStatus);
     void pldPositionChange(qint32 lPosition, qint32 lTotalLength);
 
+    void playerDone();
+    mk::sound::WavePlayer* player();
+
     std::unique_ptr<card::PldCardControl> m_control;
+    mk::sound::WavePlayer* m_player = nullptr;
     std::unique_ptr<card::CardEngine> m_engine;
     QPointer<frmWorking> m_working;
     int m_state = 3;

@@ -9,6 +9,7 @@
 #include "FakeCardControl.h"
 #include "Globals.h"
 #include "PldCardControl.h"
+#include "ScriptedUiPort.h"
 #include "SettingData.h"
 
 #include "CardImage.h"
@@ -16,11 +17,13 @@
 #include "MessageFile.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <ctime>
 
 namespace {
@@ -145,5 +148,60 @@ void BM_RawWrite(benchmark::State& state)
     state.counters["cpu_ms_per_block"] = cpu * 1000 / (b.blocks() * double(state.iterations()));
 }
 BENCHMARK(BM_RawWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+// Action 12 (backup) of a full card: the card data file, 94 messages of a
+// minute, the firmware and the statistics, through the screen's engine,
+// beside a plain copy of the card image file of the same run.
+void BM_BackupFullCard(benchmark::State& state)
+{
+    Bench& b = bench();
+    mk::Pld_MkEnl* control = nullptr;
+    b.freshCard(control);
+    Bench::useAll();
+    {
+        mk::card::PldCardControl card(*control);
+        mk::test::FakeScreenHost host;
+        mk::card::CardEngine engine(card, host);
+        if (engine.execute(2) != 0)
+            state.SkipWithError("filling the card failed");
+    }
+    QByteArray program(131072, '\x5A');
+    program.replace(3, 7, "MKTELCO");
+    program.replace(130816, 7, "MK586EN");
+    QFile fw(gsAppPath + QStringLiteral("Firmware.bin"));
+    fw.open(QIODevice::WriteOnly);
+    fw.write(program);
+    fw.close();
+    control->WriteMessage(96, gsAppPath + QStringLiteral("Firmware.bin"));
+    control->ReadCardData(gsAppPath + QStringLiteral("ReadCard.dat"));
+    gdbData.exec(QStringLiteral("UPDATE tblCard SET fldData = '2025/03/14 09:26' WHERE fldNo = 5"));
+    const QString folder = gsAppPath + QStringLiteral("backup/");
+    QDir().mkpath(folder);
+    double cpu = 0, rawWall = 0;
+    for (auto _ : state) {
+        mk::card::PldCardControl card(*control);
+        mk::test::FakeScreenHost host;
+        host.folder = folder;
+        mk::card::CardEngine engine(card, host);
+        mk::ScriptedUiPort port;
+        port.answers = {mk::vbYes, mk::vbYes};
+        const double c0 = cpuSeconds();
+        const std::int32_t r = engine.execute(12);
+        cpu += cpuSeconds() - c0;
+        if (r != 0)
+            state.SkipWithError("backup failed");
+        state.PauseTiming();
+        const auto t0 = std::chrono::steady_clock::now();
+        QFile::remove(gsAppPath + QStringLiteral("card.copy"));
+        QFile::copy(b.image, gsAppPath + QStringLiteral("card.copy"));
+        rawWall += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        state.ResumeTiming();
+    }
+    delete control;
+    const double n = double(state.iterations());
+    state.counters["cpu_ms_per_block"] = cpu * 1000 / (b.blocks() * n);
+    state.counters["raw_copy_ms"] = rawWall * 1000 / n;
+}
+BENCHMARK(BM_BackupFullCard)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 } // namespace

@@ -288,3 +288,39 @@ TEST_F(CardEndToEnd, ADamagedBackupIsRefusedBeforeTheCardIsTouched)
     EXPECT_EQ(ui.shown.back().text, QStringLiteral("カードデータ（CardData.pld）が壊れているため、書き込みできません。"));
     EXPECT_EQ(mk::test::readBytes(image), before);
 }
+
+TEST_F(CardEndToEnd, AllMessagesThroughFolders)
+{
+    ui.answers = {mk::vbYes};
+    ASSERT_EQ(engine->refreshCard(true).code, 0);
+    const QString in = path(QStringLiteral("in/")), out = path(QStringLiteral("out/"));
+    QDir().mkpath(in);
+    QDir().mkpath(out);
+    // Valid files for 1 and 30 (in lower case), an invalid one for 2, none for 3.
+    QFile::rename(wav(1, 12000), in + QStringLiteral("MSG_01.wav"));
+    QFile::rename(wav(30, 3008), in + QStringLiteral("msg_30.wav"));  // whole 16-byte units
+    mk::test::writeBytes(in + QStringLiteral("MSG_02.wav"), "RIFF but not really");
+    host.folder = in;
+    ASSERT_EQ(engine->execute(6), 0) << ui.shown.back().text.toStdString();
+    EXPECT_EQ(control->MessageTime(1), 1500);
+    EXPECT_EQ(control->MessageTime(2), 0);
+    EXPECT_EQ(control->MessageTime(30), 376);
+
+    // Read back into another folder, which holds an old file of channel 3.
+    mk::test::writeBytes(out + QStringLiteral("MSG_03.wav"), "old");
+    ASSERT_EQ(engine->refreshCard(true).code, 0);
+    host.folder = out;
+    ui.answers = {mk::vbYes};
+    ASSERT_EQ(engine->execute(7), 0) << ui.shown.back().text.toStdString();
+    EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden), (QStringList{"MSG_01.wav", "MSG_30.wav"}));
+    auto audio = [](const QString& file) {
+        const QByteArray b = mk::test::readBytes(file);
+        const std::vector<std::uint8_t> v(b.begin(), b.end());
+        size_t offset = 0;
+        std::uint32_t length = 0;
+        return pld::acceptMessageWav(v, offset, length) ? b.mid(int(offset), int(length)) : QByteArray();
+    };
+    EXPECT_EQ(audio(out + QStringLiteral("MSG_01.wav")), audio(in + QStringLiteral("MSG_01.wav")));
+    EXPECT_EQ(audio(out + QStringLiteral("MSG_30.wav")), audio(in + QStringLiteral("msg_30.wav")));
+    EXPECT_FALSE(audio(out + QStringLiteral("MSG_01.wav")).isEmpty());
+}

@@ -196,7 +196,7 @@ TEST_F(CardScreen, ScratchFilesAndTheCardTableLiveWithTheScreen)
 TEST_F(CardScreen, Pictures)
 {
     const QByteArray dir = qgetenv("MK_CARD_SHOTS");
-    for (int action : {0, 2, 12, 15}) {
+    for (int action : {0, 2, 6, 12, 15}) {
         mk::frmCard* card = open(action);
         ASSERT_NE(card, nullptr);
         if (action == 2)

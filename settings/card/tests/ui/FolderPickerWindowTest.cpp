@@ -1,0 +1,88 @@
+// The folder picker window: message mode, folder creation, its result.
+#include "CardFixture.h"
+#include "MessageFile.h"
+#include "TestApp.h"
+#include "Vocabulary.h"
+#include "frmGetFolder.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+struct FolderPickerWindow : mk::test::CardFixture {
+    static void SetUpTestSuite() { mk::test::ensureApp(); }
+    void TearDown() override
+    {
+        mk::frmGetFolder::nameInput() = nullptr;
+        CardFixture::TearDown();
+    }
+    // Runs the picker and, once shown, `act` on it.
+    QString run(const QString& start, int mode, const std::function<void(mk::frmGetFolder&)>& act)
+    {
+        mk::frmGetFolder picker;
+        QTimer::singleShot(0, [&] { act(picker); });
+        return picker.mfnsGetFolder(start, QStringLiteral("新しいフォルダ"), mode);
+    }
+};
+
+} // namespace
+
+TEST_F(FolderPickerWindow, MessageModeTakesOnlyAFolderWithMessages)
+{
+    const QString voices = gsAppPath + QStringLiteral("voices");
+    QDir().mkpath(voices);
+    std::vector<std::uint8_t> voice(16000, 0x55);
+    const auto wav = pld::makeMessageWav(voice.data(), 16000);
+    mk::test::writeBytes(voices + QStringLiteral("/MSG_05.wav"),
+                         QByteArray(reinterpret_cast<const char*>(wav.data()), int(wav.size())));
+    bool okEnabled = true;
+    QString total;
+    const QString got = run(voices, 1, [&](mk::frmGetFolder& p) {
+        total = p.lblTotalTime->text();
+        const QByteArray dir = qgetenv("MK_CARD_SHOTS");
+        if (!dir.isEmpty())
+            p.grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/getfolder.png"));
+        p.setPath(gsAppPath);  // no message files here
+        okEnabled = p.cmdOK->isEnabled();
+        p.setPath(voices);
+        p.cmdOK->click();
+    });
+    EXPECT_EQ(total, gfnsFormatMsec(2000, false)) << total.toStdString();
+    EXPECT_FALSE(okEnabled);
+    EXPECT_EQ(got, voices);
+}
+
+TEST_F(FolderPickerWindow, CreatingAFolderAsksUntilTheNameIsFine)
+{
+    QDir(gsAppPath).mkdir(QStringLiteral("新しいフォルダ"));
+    QStringList offered;
+    std::deque<QString> typed = {QStringLiteral("a:b"), QStringLiteral("新しいフォルダ"), QStringLiteral("控え")};
+    mk::frmGetFolder::nameInput() = [&](const QString&, const QString&, const QString& value) {
+        offered << value;
+        const QString t = typed.front();
+        typed.pop_front();
+        return t;
+    };
+    const QString got = run(gsAppPath, 0, [&](mk::frmGetFolder& p) {
+        p.cmdCreate_Click();
+        p.cmdOK->click();
+    });
+    EXPECT_EQ(offered, (QStringList{"新しいフォルダ (2)", "a:b", "新しいフォルダ"}));
+    EXPECT_EQ(ui.shown.size(), 2u);
+    EXPECT_EQ(got, gsAppPath + QStringLiteral("控え"));
+    EXPECT_TRUE(QFileInfo(got).isDir());
+}
+
+TEST_F(FolderPickerWindow, CancelOrAMissingStartFolder)
+{
+    QString shown;
+    const QString got = run(gsAppPath + QStringLiteral("nowhere"), 0, [&](mk::frmGetFolder& p) {
+        shown = p.path();
+        p.cmdCancel->click();
+    });
+    EXPECT_TRUE(got.isEmpty());
+    EXPECT_EQ(shown + u'/', gsAppPath);
+}

@@ -1,0 +1,235 @@
+#include "frmGetFolder.h"
+
+#include "FileHelpers.h"
+#include "FolderPicker.h"
+#include "Globals.h"
+#include "ShiftJis.h"
+#include "UiPort.h"
+#include "Vocabulary.h"
+#include "WindowHelpers.h"
+
+#include <QDir>
+#include <QFileSystemModel>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTreeView>
+#include <QApplication>
+#include <QLineEdit>
+
+#include <cerrno>
+
+namespace mk {
+namespace {
+
+constexpr int tw(int twips) { return twips / 15; }
+
+void refusal(const QString& text)
+{
+    MsgBoxRequest b;
+    b.text = text;
+    b.caption = QStringLiteral("フォルダの作成");
+    b.icon = MsgIcon::Critical;
+    ui().messageBox(b);
+}
+
+// The folder list's form of a path: no trailing "/" except at the root.
+QString listPath(const QString& p)
+{
+    QString s = QDir::cleanPath(p);
+    return s.isEmpty() ? QStringLiteral("/") : s;
+}
+
+} // namespace
+
+frmGetFolder::NameInput& frmGetFolder::nameInput()
+{
+    static NameInput input = [](const QString& prompt, const QString& title, const QString& value) {
+        return QInputDialog::getText(QApplication::activeWindow(), title, prompt, QLineEdit::Normal, value);
+    };
+    return input;
+}
+
+frmGetFolder::frmGetFolder(QWidget* owner)
+    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+{
+    setObjectName(QStringLiteral("frmGetFolder"));
+    cmdCreate = new QPushButton(QStringLiteral("フォルダの作成"), this);
+    cmdCreate->setObjectName(QStringLiteral("cmdCreate"));
+    cmdCreate->setToolTip(QStringLiteral("新しいフォルダの作成"));
+    cmdCreate->setGeometry(tw(2520), tw(83), tw(1575), tw(375));
+    connect(cmdCreate, &QPushButton::clicked, this, &frmGetFolder::cmdCreate_Click);
+
+    m_model = new QFileSystemModel(this);
+    m_model->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
+    m_model->setRootPath(QStringLiteral("/"));
+    dirFolder = new QTreeView(this);
+    dirFolder->setObjectName(QStringLiteral("dirFolder"));
+    dirFolder->setModel(m_model);
+    for (int c = 1; c < m_model->columnCount(); ++c)
+        dirFolder->hideColumn(c);
+    dirFolder->setHeaderHidden(true);
+    dirFolder->setGeometry(tw(240), tw(600) - 20, tw(3855), tw(3870) + 20);
+    connect(dirFolder, &QTreeView::clicked, this, [this](const QModelIndex& i) { setPath(m_model->filePath(i)); });
+
+    lblTitle = new QLabel(QStringLiteral("選択フォルダ"), this);
+    lblTitle->move(tw(240), tw(4560) - 4);
+    lblFolder = new QLabel(this);
+    lblFolder->setObjectName(QStringLiteral("lblFolder"));
+    lblFolder->setFrameShape(QFrame::Panel);
+    lblFolder->setFrameShadow(QFrame::Sunken);
+    lblFolder->setGeometry(tw(240), tw(4800) - 2, tw(3855), tw(255) + 4);
+
+    cmdOK = new QPushButton(QStringLiteral("OK"), this);
+    cmdOK->setObjectName(QStringLiteral("cmdOK"));
+    cmdOK->setGeometry(tw(600), tw(5280), tw(1335), tw(375));
+    cmdOK->setDefault(true);
+    cmdCancel = new QPushButton(QStringLiteral("キャンセル"), this);
+    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+    cmdCancel->setGeometry(tw(2400), tw(5280), tw(1335), tw(375));
+    connect(cmdOK, &QPushButton::clicked, this, [this] {
+        m_result = m_path;
+        accept();
+    });
+    connect(cmdCancel, &QPushButton::clicked, this, [this] {
+        m_result.clear();
+        reject();
+    });
+
+    fraFolder = new QGroupBox(QStringLiteral("フォルダ情報"), this);
+    fraFolder->setObjectName(QStringLiteral("fraFolder"));
+    QFont bold = fraFolder->font();
+    bold.setBold(true);
+    fraFolder->setFont(bold);
+    fraFolder->setGeometry(tw(4440), tw(120), tw(5175), tw(5535));
+    fraMessage = new QGroupBox(QStringLiteral("メッセージ"), fraFolder);
+    fraMessage->setFont(font());
+    fraMessage->setGeometry(tw(240), tw(360), tw(4695), tw(4935));
+    sstFolderMsg = new QTableWidget(0, 6, fraMessage);
+    sstFolderMsg->setObjectName(QStringLiteral("sstFolderMsg"));
+    sstFolderMsg->setHorizontalHeaderLabels({QStringLiteral("ch"), QStringLiteral("メッセージ名"), QStringLiteral("時間"),
+                                             QStringLiteral("ms"), QStringLiteral("種別"), QStringLiteral("ファイル")});
+    sstFolderMsg->verticalHeader()->hide();
+    sstFolderMsg->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    sstFolderMsg->setGeometry(tw(240), tw(360), tw(4185), tw(4095));
+    sstFolderMsg->setColumnWidth(0, 30);
+    sstFolderMsg->setColumnWidth(1, 150);
+    sstFolderMsg->setColumnWidth(2, 60);
+    sstFolderMsg->setColumnHidden(5, true);
+    lblTotal = new QLabel(QStringLiteral("総録音時間"), fraMessage);
+    lblTotal->move(tw(2040), tw(4590));
+    lblTotalTime = new QLabel(QStringLiteral("--:--"), fraMessage);
+    lblTotalTime->setObjectName(QStringLiteral("lblTotalTime"));
+    lblTotalTime->setAlignment(Qt::AlignCenter);
+    lblTotalTime->setFrameShape(QFrame::Panel);
+    lblTotalTime->setFrameShadow(QFrame::Sunken);
+    lblTotalTime->setGeometry(tw(3120), tw(4560), tw(1095), tw(255) + 4);
+    fraFolder->hide();
+
+    setFixedSize(tw(240 + 3855 + 360), tw(5835) - 10);
+}
+
+QString frmGetFolder::mfnsGetFolder(const QString& sDefault, const QString& sNewFolder, int iIndex)
+{
+    m_result.clear();
+    m_mode = iIndex;
+    const QString start = !sDefault.isEmpty() && gfnfFolderExists(sDefault) ? sDefault : gsAppPath;
+    m_newName = sNewFolder;
+    setPath(start);
+    for (int c = 3; c < 5; ++c)
+        sstFolderMsg->setColumnHidden(c, !gfDebug);
+    if (m_mode == 1) {
+        fraFolder->show();
+        cmdCreate->hide();
+        setFixedSize(fraFolder->geometry().right() + 1 + tw(240), height());
+    }
+    setWindowTitle(gfShowNumber ? QStringLiteral("15.フォルダの参照") : QStringLiteral("フォルダの参照"));
+    exec();
+    return m_result;
+}
+
+QString frmGetFolder::getFolder(QWidget* owner, const QString& sDefault, const QString& sNewFolder, int iIndex)
+{
+    frmGetFolder picker(owner);
+    return picker.mfnsGetFolder(sDefault, sNewFolder, iIndex);
+}
+
+void frmGetFolder::setPath(const QString& folder)
+{
+    m_path = listPath(folder);
+    const QModelIndex index = m_model->index(m_path);
+    dirFolder->setCurrentIndex(index);
+    dirFolder->expand(index);
+    dirFolder->scrollTo(index);
+    folderChange();
+}
+
+void frmGetFolder::folderChange()
+{
+    lblFolder->setText(gfnsLeftB(m_path, 45));
+    lblFolder->setToolTip(m_path);
+    if (m_mode == 1)
+        showMessages();
+}
+
+void frmGetFolder::showMessages()
+{
+    const card::FolderMessages list = card::folderMessages(m_path);
+    sstFolderMsg->setUpdatesEnabled(false);
+    sstFolderMsg->setRowCount(int(list.rows.size()));
+    for (int r = 0; r < int(list.rows.size()); ++r) {
+        const card::FolderMessage& m = list.rows[size_t(r)];
+        const QStringList cells = {QString::number(m.ch),
+                                   m.name,
+                                   list.folderExists && !m.hidden ? gfnsFormatMsec(m.ms, gfDebug) : QString(),
+                                   list.folderExists && !m.hidden ? QString::number(m.ms) : QString(),
+                                   QString::number(m.type),
+                                   m.path};
+        for (int c = 0; c < 6; ++c) {
+            auto* item = new QTableWidgetItem(cells[c]);
+            item->setForeground(QColor(128, 128, 128));
+            if (m.kindRow) {
+                QFont f = item->font();
+                f.setBold(true);
+                item->setFont(f);
+            }
+            sstFolderMsg->setItem(r, c, item);
+        }
+        sstFolderMsg->setRowHidden(r, m.hidden);
+    }
+    sstFolderMsg->setUpdatesEnabled(true);
+    lblTotalTime->setText(list.folderExists ? gfnsFormatMsec(list.totalMs, gfDebug) : QStringLiteral("--:--"));
+    cmdOK->setEnabled(list.totalMs != 0);
+    gsbSetFocus(list.totalMs != 0 ? cmdOK : cmdCancel);
+}
+
+void frmGetFolder::cmdCreate_Click()
+{
+    const QString parent = gfnsAddBackslash(m_path);
+    QString name = card::suggestFolderName(parent, m_newName.isEmpty() ? QStringLiteral("新しいフォルダ") : m_newName);
+    for (;;) {
+        const QString typed = nameInput()(QStringLiteral("フォルダ名を入力してください。"), QStringLiteral("フォルダの作成"), name);
+        if (typed.isEmpty())
+            return;
+        name = typed;
+        const card::FolderNameCheck check = card::checkFolderName(parent, name);
+        if (check == card::FolderNameCheck::Ok)
+            break;
+        if (check != card::FolderNameCheck::Empty)
+            refusal(card::folderNameMessage(check, parent + name));
+    }
+    if (!QDir().mkdir(parent + name)) {
+        MsgBoxRequest b;
+        b.text = QStringLiteral("フォルダの作成に失敗しました。(%1)").arg(errno);
+        b.caption = windowTitle();
+        b.icon = MsgIcon::Critical;
+        ui().messageBox(b);
+        return;
+    }
+    setPath(parent + name);
+}
+
+} // namespace mk

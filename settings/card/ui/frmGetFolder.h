@@ -1,0 +1,61 @@
+#pragma once
+// The folder picker ("フォルダの参照"): a folder tree with folder creation;
+// in message mode it lists the folder's message files against the message
+// names, with their total time, and takes only a folder that holds some.
+#include <QDialog>
+
+#include <functional>
+
+class QFileSystemModel;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QTableWidget;
+class QTreeView;
+
+namespace mk {
+
+class frmGetFolder : public QDialog {
+    Q_OBJECT
+public:
+    explicit frmGetFolder(QWidget* owner = nullptr);
+
+    // Shows the picker modally: the chosen folder, or "" when cancelled.
+    // iIndex 1 turns on message mode.
+    QString mfnsGetFolder(const QString& sDefault, const QString& sNewFolder, int iIndex);
+    // The same from anywhere, owned by the given window.
+    static QString getFolder(QWidget* owner, const QString& sDefault, const QString& sNewFolder, int iIndex);
+
+    // Asks for the name of a new folder ("" when cancelled); tests replace it.
+    using NameInput = std::function<QString(const QString& prompt, const QString& title, const QString& value)>;
+    static NameInput& nameInput();
+
+    QPushButton* cmdCreate;
+    QTreeView* dirFolder;
+    QLabel* lblTitle;
+    QLabel* lblFolder;
+    QPushButton* cmdOK;
+    QPushButton* cmdCancel;
+    QGroupBox* fraFolder;
+    QGroupBox* fraMessage;
+    QTableWidget* sstFolderMsg;
+    QLabel* lblTotal;
+    QLabel* lblTotalTime;
+
+    // The folder shown (the folder list's path).
+    QString path() const { return m_path; }
+    void setPath(const QString& folder);
+    void cmdCreate_Click();
+
+private:
+    void folderChange();
+    void showMessages();
+
+    QFileSystemModel* m_model;
+    QString m_path;
+    QString m_result;
+    QString m_newName;
+    int m_mode = 0;
+};
+
+} // namespace mk
