@@ -10,6 +10,7 @@
 #include "Globals.h"
 #include "HtmlHelp.h"
 #include "MsgBox.h"
+#include "ProjectFile.h"
 #include "SettingData.h"
 #include "SettingState.h"
 #include "UiPort.h"
@@ -286,10 +287,16 @@ void frmMessage::msbShowForm(QWidget* objForm, int iAnsMode, int iCh)
     recompute::messageListLoad();
     for (int c : {cType, cFullPath, cRecTime})
         sstMessage->setColumnHidden(c, !gfDebug);
-    // The sample folder of a new set, else the folder of the open file.
-    m_folder = gsAppPath + kSampleFolder + QLatin1Char('/');
-    if (!QFileInfo(m_folder).isDir())
-        m_folder = gsAppPath;
+    // A saved set starts in its file's folder (the data folder when there is
+    // no such file); a new set in the sample folder when there is one.
+    const QString tag = projectFiles().currentTag();
+    if (tag != kNewFileName && !tag.isEmpty()) {
+        m_folder = gfnsGetParentFolder(tag, true);
+    } else {
+        m_folder = gsAppPath + kSampleFolder + QLatin1Char('/');
+        if (!QFileInfo(m_folder).isDir())
+            m_folder = gsAppPath;
+    }
     setView(false);
     readSheets();
 

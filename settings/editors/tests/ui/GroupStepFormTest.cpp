@@ -9,6 +9,7 @@
 #include "FormTestSupport.h"
 #include "TestApp.h"
 #include "frmGroupStep.h"
+#include "frmMessage.h"
 #include "frmShowFlow.h"
 
 #include <QCheckBox>
@@ -205,6 +206,24 @@ TEST_F(GroupStepFormTest, DebugModeShowsTheModeColumnAndSwitchesModes)
     EXPECT_EQ(f->selection().groupNo(), 1);
     EXPECT_TRUE(shown(f, "picAnsTrans"));
     EXPECT_FALSE(shown(f, "picTree_1"));
+    f->cmdBack->click();
+}
+
+TEST_F(GroupStepFormTest, TheMessageEditorsReturnSelectsItsChannel)
+{
+    mk::frmGroupStep* f = open(flow.get(), 1);
+    ASSERT_TRUE(f);
+    ASSERT_TRUE(f->cmdShowMessage[3]->isEnabled());
+    f->cmdShowMessage[3]->click();
+    mk::frmMessage* editor = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* m = qobject_cast<mk::frmMessage*>(w); m && !m->isUnloading())
+            editor = m;
+    ASSERT_TRUE(editor) << "the message editor opened on the pattern guidance";
+    EXPECT_EQ(editor->currentChannel(), 11);
+    editor->selectChannel(13);
+    editor->cmdBack->click();
+    EXPECT_EQ(f->cboMessage[3]->currentText(), QStringLiteral("ﾒｯｾｰｼﾞ 13ch"));
     f->cmdBack->click();
 }
 
