@@ -36,7 +36,8 @@ namespace {
 
 using msg::Message;
 
-enum Col { cUse = 0, cCh, cName, cComment, cFile, cLength, cType, cFullPath, cRecTime, kCols };
+enum Col { cUse = 0, cCh, cName, cComment, cFile, cLength, cType, cAnsTrans, cAnsTree, cTreeAnsOnly, cTransOnly, cAnsOnly,
+           cOperation, cFullPath, cRecTime, kCols };
 
 frmMessage::PlayerFactory& playerFactory()
 {
@@ -83,6 +84,9 @@ void frmMessage::build()
     sstMessage->setHorizontalHeaderLabels({QStringLiteral("使用"), QStringLiteral("ch"), QStringLiteral("メッセージ名"),
                                            QStringLiteral("メッセージ内容"), QStringLiteral("音声ファイル"),
                                            QStringLiteral("録音時間"), QStringLiteral("Type"),
+                                           QStringLiteral("応答後転送"), QStringLiteral("ツリー応答"),
+                                           QStringLiteral("ツリー応答専用"), QStringLiteral("無条件転送"),
+                                           QStringLiteral("応答専用"), QStringLiteral("設置時転送"),
                                            QStringLiteral("FileName"), QStringLiteral("RecTime")});
     sstMessage->verticalHeader()->hide();
     sstMessage->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -90,7 +94,7 @@ void frmMessage::build()
     sstMessage->setSelectionBehavior(QAbstractItemView::SelectRows);
     sstMessage->setSelectionMode(QAbstractItemView::SingleSelection);
     sstMessage->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    const int widths[kCols] = {40, 36, 150, 300, 130, 64, 40, 200, 60};
+    const int widths[kCols] = {40, 36, 150, 300, 130, 64, 40, 40, 40, 40, 40, 40, 40, 200, 60};
     for (int c = 0; c < kCols; ++c)
         sstMessage->setColumnWidth(c, widths[c]);
 
@@ -285,7 +289,7 @@ void frmMessage::msbShowForm(QWidget* objForm, int iAnsMode, int iCh)
     m_loading = true;
     gsbOpenDataBase(gdbData, gsAppPath + kWorkDbName);
     recompute::messageListLoad();
-    for (int c : {cType, cFullPath, cRecTime})
+    for (int c = cType; c < kCols; ++c)
         sstMessage->setColumnHidden(c, !gfDebug);
     // A saved set starts in its file's folder (the data folder when there is
     // no such file); a new set in the sample folder when there is one.
@@ -396,6 +400,9 @@ void frmMessage::renderRow(int row)
     cell(cLength)->setText(!assigned ? QString() : ms > 0 ? gfnsFormatMsec(static_cast<int32_t>(ms), false)
                                                           : QStringLiteral("--:--"));
     cell(cType)->setText(QString::number(m.type));
+    const bool flags[] = {m.ansTrans, m.ansTree, m.treeAnsOnly, m.transOnly, m.ansOnly, m.operation};
+    for (int i = 0; i < 6; ++i)
+        cell(cAnsTrans + i)->setText(gfnsGetMark(flags[i]));
     cell(cFullPath)->setText(full);
     cell(cRecTime)->setText(QString::number(ms));
     for (int c = cCh; c < kCols; ++c)
@@ -629,7 +636,10 @@ void frmMessage::layoutForm()
     for (int c = 0; c < kCols; ++c)
         if (!sstMessage->isColumnHidden(c))
             width += sstMessage->columnWidth(c);
-    sstMessage->setGeometry(12, 40, width, sstMessage->height());
+    // The raw columns of debug mode scroll sideways.
+    constexpr int kMaxWidth = 900;
+    sstMessage->setHorizontalScrollBarPolicy(width > kMaxWidth ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    sstMessage->setGeometry(12, 40, std::min(width, kMaxWidth), sstMessage->height());
     const int right = sstMessage->geometry().right() + 12;
     QGroupBox* frame = chkLinkFile->isChecked() ? fraFile : fraText;
     fraText->move(right, 36);
