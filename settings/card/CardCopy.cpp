@@ -1,5 +1,6 @@
 // Whole-card copy, backup and restore through a folder of files.
 #include "CardEngine.h"
+#include "CardText.h"
 
 #include "Clock.h"
 #include "Database.h"
@@ -27,7 +28,6 @@ namespace {
 const QString kCardData = QStringLiteral("CardData.pld");
 const QString kFirmware = QStringLiteral("Firmware.bin");
 
-QString failedText(const QString& step) { return step + QStringLiteral("中にエラーが発生しました。"); }
 
 void errorBox(const QString& text)
 {

@@ -1,4 +1,5 @@
 #include "CardEngine.h"
+#include "CardText.h"
 
 #include "CardImageReader.h"
 #include "CardImageWriter.h"
@@ -36,8 +37,6 @@ const QString kTemp = QStringLiteral("Temp.dat");
 // database only when the whole read succeeded.
 const QString kReadSet = QStringLiteral("ReadSet.dat");
 
-QString eraseName() { return QString(QChar(u'\0')); }
-QString failedText(const QString& step) { return step + QStringLiteral("中にエラーが発生しました。"); }
 
 void okBox(const QString& text, MsgIcon icon, bool systemModal = false)
 {
@@ -49,13 +48,6 @@ void okBox(const QString& text, MsgIcon icon, bool systemModal = false)
     ui().messageBox(box);
 }
 
-QString fullWidthNumber(int n)
-{
-    QString s = QString::number(n);
-    for (QChar& c : s)
-        c = QChar(c.unicode() - u'0' + 0xFF10);
-    return s;
-}
 
 // The card header of the last refresh: the first 5120 bytes of ReadCard.dat,
 // zeros where the file is short or missing.

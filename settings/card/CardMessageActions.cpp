@@ -1,6 +1,7 @@
 // The message, card-wide and firmware actions of the card screen, and the
 // read of messages into a folder.
 #include "CardEngine.h"
+#include "CardText.h"
 
 #include "CardFormat.h"
 #include "CardInfo.h"
@@ -26,8 +27,6 @@
 namespace mk::card {
 namespace {
 
-QString eraseName() { return QString(QChar(u'\0')); }
-QString failedText(const QString& step) { return step + QStringLiteral("中にエラーが発生しました。"); }
 QString withSlash(const QString& folder) { return gfnsAddBackslash(folder); }
 
 void box(const QString& text, MsgIcon icon)
@@ -40,13 +39,6 @@ void box(const QString& text, MsgIcon icon)
     ui().messageBox(b);
 }
 
-QString fullWidthNumber(int n)
-{
-    QString s = QString::number(n);
-    for (QChar& c : s)
-        c = QChar(c.unicode() - u'0' + 0xFF10);
-    return s;
-}
 
 // Why the factory image cannot be used, or "" when it can.
 QString factoryProblem()
