@@ -314,7 +314,6 @@ std::int32_t CardEngine::readMessages(const QString& sFolder)
             }
             if (old != target)
                 QFile::remove(old);
-            gdbData.exec(QStringLiteral("UPDATE tblCard SET fldWriteData = ?1 WHERE fldNo = ?2"), target, no);
             done.push_back(ch);
             toStep(currentStep + 1);
         } else {
@@ -323,6 +322,14 @@ std::int32_t CardEngine::readMessages(const QString& sFolder)
         host_.processEvents();
         if (r != 0 || gfCancel)
             break;
+    }
+    // The plan records the file each channel went to, in one transaction.
+    {
+        sql::Transaction tx(gdbData);
+        for (int ch : done)
+            gdbData.exec(QStringLiteral("UPDATE tblCard SET fldWriteData = ?1 WHERE fldNo = ?2"), messageFile(sFolder, ch),
+                         100 + ch);
+        tx.commit();
     }
     if (gfCancel) {
         gfCancel = false;
