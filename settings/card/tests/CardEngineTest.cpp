@@ -762,3 +762,22 @@ TEST_F(CardEngineTest, TheCardNameGoesThroughTheScratchImage)
     ASSERT_EQ(ui.shown.size(), 1u);
     EXPECT_EQ(ui.shown[0].text, QStringLiteral("カード名の書き込み中にエラーが発生しました。[101]"));
 }
+
+TEST_F(CardEngineTest, TheCopyFolderGoesWithoutFollowingLinks)
+{
+    const QString outside = gsAppPath + QStringLiteral("keep/");
+    QDir().mkpath(outside);
+    mk::test::writeBytes(outside + QStringLiteral("precious.txt"), "mine");
+    QDir().mkpath(copyTempFolder());
+    ASSERT_TRUE(QFile::link(outside, copyTempFolder() + QStringLiteral("link")));
+    setInfo(5, kDate);
+    cardHeader({4});
+    control.cardImage = QByteArray(int(pld::kCardDataFileSize), '\0');
+    // Copy, then Cancel at the question for the destination card.
+    ui.answers = {mk::vbYes, mk::vbCancel};
+    EXPECT_EQ(engine.execute(10), kActionCancelled);
+    EXPECT_EQ(ui.numbers(), (std::vector<int>{30, 304}));
+    EXPECT_EQ(control.calls.first(), QStringLiteral("ReadCardData .part-CardData.pld"));
+    EXPECT_FALSE(QFileInfo::exists(copyTempFolder()));
+    EXPECT_EQ(mk::test::readBytes(outside + QStringLiteral("precious.txt")), QByteArray("mine"));
+}
