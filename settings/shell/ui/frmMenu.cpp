@@ -67,8 +67,11 @@ const ButtonPlace& place(int index)
 
 void paintButton(QPushButton* b, const QColor& c)
 {
-    b->setStyleSheet(c.isValid() ? QStringLiteral("QPushButton { background-color: %1; font-size: 16px; }").arg(c.name())
-                                 : QStringLiteral("QPushButton { font-size: 16px; }"));
+    // A switched-off work area stays readable on its coloured face.
+    const QString disabled = QStringLiteral(" QPushButton:disabled { color: #6e6e6e; }");
+    b->setStyleSheet((c.isValid() ? QStringLiteral("QPushButton { background-color: %1; font-size: 16px; }").arg(c.name())
+                                  : QStringLiteral("QPushButton { font-size: 16px; }"))
+                     + disabled);
 }
 
 const QString kShowFlow = QStringLiteral("frmShowFlow");
