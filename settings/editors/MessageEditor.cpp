@@ -15,11 +15,6 @@
 #include <QFileInfo>
 
 namespace mk::msg {
-namespace {
-
-const char* const kTabTypes[kTabs] = {"1, 2", "3", "4, 5, 6", "9", "7", "8"};
-
-} // namespace
 
 Entry entryOf(int iCh)
 {

@@ -10,7 +10,6 @@ constexpr int H = 375;   // box height
 constexpr int C = 2400 + W / 2;  // centre column of charts 0, 1 and 3
 constexpr int L = 120 + W / 2;   // left column
 constexpr int R = 6960 + W / 2;  // right-hand column
-constexpr int kGrey = 0xC0C0C0;
 constexpr int kRed = 0x0000FF;
 constexpr int kBlue = 0xFF0000;
 // 通話 of charts 0 and 1: under #71, clear of the extension ringing box.
