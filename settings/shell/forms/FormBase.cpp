@@ -93,6 +93,10 @@ void FormBase::beginShow(QWidget* objForm)
         // Protocol screens close through their back button only.
         sub->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                             | Qt::WindowMinMaxButtonsHint);
+        // Every screen opens at the frame's top-left corner, where its layout
+        // was planned; the area's own placement would put a screen beside the
+        // hidden opener, partly out of the frame.
+        sub->move(0, 0);
     }
     if (objForm) {
         QWidget* win = windowOf(objForm);

@@ -6,7 +6,9 @@
 #include "TestApp.h"
 
 #include <QMdiSubWindow>
+#include <QMdiArea>
 #include <QPushButton>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -108,6 +110,37 @@ TEST_F(NavigationTest, OpenerInChainHiddenOrMinimisedByMode)
     EXPECT_FALSE(flow->frameWindow()->isMinimized());
 }
 
+TEST_F(NavigationTest, EveryScreenOfAChainOpensAtTheFramesTopLeft)
+{
+    frame->resize(1024, 768);
+    auto sized = [](const char* name, int w, int h) {
+        auto* s = new Screen(QString::fromLatin1(name));
+        s->setFixedSize(w, h);
+        return s;
+    };
+    for (bool debug : {false, true}) {
+        gfDebug = debug;
+        auto atTopLeft = [debug](Screen* s) {
+            EXPECT_EQ(s->frameWindow()->pos(), QPoint(0, 0)) << qPrintable(s->formName()) << " debug " << debug;
+        };
+        Screen* flow = sized("frmShowFlow", 881, 676);
+        flow->msbShowForm(menu);
+        atTopLeft(flow);
+        Screen* group = sized("frmGroupStep", 620, 600);
+        group->msbShowForm(flow);
+        atTopLeft(group);
+        Screen* message = sized("frmMessage", 884, 468);
+        message->msbShowForm(group);
+        atTopLeft(message);
+        message->unloadForm();
+        atTopLeft(group);
+        group->unloadForm();
+        atTopLeft(flow);
+        flow->unloadForm();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 TEST_F(NavigationTest, ValueGoesBackAndAGoneOpenerIsReplacedByTheMenu)
 {
     Screen* flow = open(menu, QStringLiteral("frmShowFlow"));
@@ -149,6 +182,23 @@ TEST_F(NavigationTest, FrameRefusesOutsideCloseWhileAScreenIsInFront)
     EXPECT_TRUE(port.shown[0].systemModal);
     flow->unloadForm();
     EXPECT_EQ(frame->judgeCloseRequest(), mk::frmMain::CloseVerdict::Pass);
+}
+
+TEST_F(NavigationTest, AScreenLargerThanTheFrameScrollsItsBackButtonIntoReach)
+{
+    frame->resize(1024, 768);
+    // The calendar's size and the place of its 戻る button.
+    auto* wide = new Screen(QStringLiteral("frmSchedule"));
+    wide->setFixedSize(1093, 548);
+    wide->cmdBack->setGeometry(1010, 500, 74, 34);
+    wide->msbShowForm(menu);
+    QCoreApplication::processEvents();
+    QScrollBar* bar = frame->mdiArea()->horizontalScrollBar();
+    ASSERT_TRUE(bar->isVisible());
+    bar->setValue(bar->maximum());
+    QCoreApplication::processEvents();
+    const QRect back(wide->cmdBack->mapTo(frame->mdiArea()->viewport(), QPoint(0, 0)), wide->cmdBack->size());
+    EXPECT_TRUE(frame->mdiArea()->viewport()->rect().contains(back));
 }
 
 } // namespace
