@@ -21,6 +21,8 @@
 #include "frmDataError.h"
 #include "frmGetFolder.h"
 #include "frmWorking.h"
+#include "CardPlay.h"
+#include "FilePlayer.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -34,6 +36,7 @@
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
@@ -54,6 +57,8 @@ constexpr int tw(int twips) { return twips / 15; }
 // Layout of the screen, in pixels.
 constexpr int kLeftX = 8, kLeftW = 334;
 constexpr int kActionY = 58, kActionH = 214;
+// The message frame has no border: its tab reaches further down.
+constexpr int kMessageTabH = kActionH + 10;
 constexpr int kRightX = 352, kRightW = 330;
 constexpr int kNameY = 4, kNameH = 50;
 constexpr int kGridY = kNameY + kNameH + tw(240);
@@ -269,38 +274,57 @@ void frmCard::buildControls()
     f = fraAction[1];
     tabMessage = new QTabWidget(f);
     tabMessage->setObjectName(QStringLiteral("tabMessage"));
-    tabMessage->setGeometry(8, 20, kLeftW - 16, kActionH - 28);
+    tabMessage->setGeometry(8, 20, kLeftW - 16, kMessageTabH);
+    f->resize(kLeftW, kMessageTabH + 24);
     for (int p = 0; p < 2; ++p) {
         fraTabMessage[size_t(p)] = new QWidget;
         fraTabMessage[size_t(p)]->setObjectName(QStringLiteral("fraTabMessage_%1").arg(p));
     }
     tabMessage->addTab(fraTabMessage[0], QStringLiteral("メッセージ単位"));
     tabMessage->addTab(fraTabMessage[1], QStringLiteral("すべてのメッセージ"));
+    constexpr int kPageW = kLeftW - 16 - 6;
     optSingle[0] = radio(fraTabMessage[0], QStringLiteral("optSingle_0"),
-                         QStringLiteral("［挨拶］メッセージに音声ファイルを書き込む"), 8, 8);
-    optSingle[1] = radio(fraTabMessage[0], QStringLiteral("optSingle_1"), QStringLiteral("［挨拶］メッセージを消去する"), 8, 32);
-    lblPath = new QLabel(fraTabMessage[0]);
+                         QStringLiteral("［挨拶］メッセージに音声ファイルを書き込む"), 6, 0);
+    optSingle[1] = radio(fraTabMessage[0], QStringLiteral("optSingle_1"), QStringLiteral("［挨拶］メッセージを消去する"), 6, 20);
+    // 実行 beside the two options: the file frame takes the rest of the page.
+    execute(fraTabMessage[0], 1, QPoint(kPageW - kButtonW - 4, 0));
+    fraFile = new QGroupBox(QStringLiteral("書き込むファイル"), fraTabMessage[0]);
+    fraFile->setObjectName(QStringLiteral("fraFile"));
+    fraFile->setGeometry(2, 42, kPageW - 4, 146);
+    constexpr int kFileW = kPageW - 4;
+    lblPath = new QLabel(fraFile);
     lblPath->setObjectName(QStringLiteral("lblPath"));
-    lblPath->setGeometry(8, 56, kLeftW - 92, 22);
+    lblPath->setGeometry(6, 18, kFileW - 66, 22);
     lblPath->setFrameShape(QFrame::Panel);
     lblPath->setFrameShadow(QFrame::Sunken);
-    cmdFolder = new QPushButton(QStringLiteral("参照"), fraTabMessage[0]);
+    cmdFolder = new QPushButton(QStringLiteral("参照"), fraFile);
     cmdFolder->setObjectName(QStringLiteral("cmdFolder"));
-    cmdFolder->setGeometry(kLeftW - 80, 55, 52, 24);
+    cmdFolder->setToolTip(QStringLiteral("フォルダを選択します。"));
+    cmdFolder->setGeometry(kFileW - 56, 17, 50, 24);
     connect(cmdFolder, &QPushButton::clicked, this, &frmCard::cmdFolder_Click);
-    lvwFile = new QTreeWidget(fraTabMessage[0]);
+    lvwFile = new QTreeWidget(fraFile);
     lvwFile->setObjectName(QStringLiteral("lvwFile"));
-    lvwFile->setGeometry(8, 82, 160, 70);
+    lvwFile->setGeometry(6, 44, kFileW - 66, 56);
+    lvwFile->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     lvwFile->setRootIsDecorated(false);
+    lvwFile->setHeaderLabels({QStringLiteral("名前"), QStringLiteral("時間")});
     lvwFile->setHeaderHidden(true);
-    lvwFile->setColumnCount(2);
-    lvwFile->setColumnWidth(0, 100);
-    connect(lvwFile, &QTreeWidget::itemClicked, this, [this] {
+    lvwFile->setColumnWidth(0, kFileW - 66 - 76);
+    connect(lvwFile, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
         cmdStop_Click(1);
         selectOption(OptionGroup::Single, 0);
+        lblFileName->setText(gfnsAddBackslash(lblPath->text()) + item->text(0));
     });
-    const QPoint pageExec(kLeftW - 16 - kButtonW - 14, kActionH - 28 - kButtonH - 36);
-    execute(fraTabMessage[0], 1, pageExec);
+    lblFileHint = hint(fraFile, "lblFileHint", QStringLiteral("※ファイル形式は’u-Law 8,000Hz 8ﾋﾞｯﾄ ﾓﾉﾗﾙ’のみ有効です。"),
+                       QRect(6, 101, kFileW - 12, 26));
+    lblFileHint->setWordWrap(true);
+    lblFileName = new QLabel(fraFile);
+    lblFileName->setObjectName(QStringLiteral("lblFileName"));
+    lblFileName->setGeometry(6, 127, kFileW - 12, 15);
+    lblFileName->setFrameShape(QFrame::Panel);
+    lblFileName->setFrameShadow(QFrame::Sunken);
+    lblFileName->hide();
+    const QPoint pageExec(kPageW - kButtonW - 4, kMessageTabH - kButtonH - 36);
     optAllMessage[2] = radio(fraTabMessage[1], QStringLiteral("optAllMessage_2"), QStringLiteral("すべてのメッセージをカードに書き込む"), 8, 6);
     optAllMessage[1] = radio(fraTabMessage[1], QStringLiteral("optAllMessage_1"), QStringLiteral("すべてのメッセージをカードから読み込む"), 8, 28);
     optAllMessage[0] = radio(fraTabMessage[1], QStringLiteral("optAllMessage_0"), QStringLiteral("すべてのメッセージを消去する"), 8, 50);
@@ -422,6 +446,9 @@ void frmCard::buildControls()
     txtCardName->setObjectName(QStringLiteral("txtCardName"));
     txtCardName->setGeometry(10, 20, kRightW - 90, 22);
     txtCardName->hide();
+    txtCardName->setToolTip(QStringLiteral("カード名を入力してください。"));
+    txtCardName->installEventFilter(this);
+    chkCardName->installEventFilter(this);
     connect(txtCardName, &QLineEdit::textEdited, this, [this](const QString& text) {
         if (gfniLenB(text) > 20) {
             const int caret = txtCardName->cursorPosition();
@@ -470,25 +497,39 @@ void frmCard::buildControls()
                           {QStringLiteral("ch"), QStringLiteral("メッセージ名"), QStringLiteral("録"),
                            QStringLiteral("時間"), QStringLiteral("fldData"), QStringLiteral("種別"),
                            QStringLiteral("内容")});
-    sstCardMsg->setGeometry(8, 20, kRightW - 16, 250);
+    sstCardMsg->setGeometry(8, 20, kRightW - 16, 174);
     sstCardMsg->setColumnWidth(0, 30);
     sstCardMsg->setColumnWidth(1, 150);
     sstCardMsg->setColumnWidth(2, 26);
     sstCardMsg->setColumnWidth(3, 50);
+    fraMsgComment = new QGroupBox(QStringLiteral("メッセージ内容"), fraCardMessage);
+    fraMsgComment->setObjectName(QStringLiteral("fraMsgComment"));
+    fraMsgComment->setGeometry(8, 196, kRightW - 16, 66);
+    txtComment = new QPlainTextEdit(fraMsgComment);
+    txtComment->setObjectName(QStringLiteral("txtComment"));
+    txtComment->setGeometry(6, 18, kRightW - 28, 42);
+    // Shows the selected channel's text; nothing typed stays (the Tag is put back).
+    txtComment->setReadOnly(true);
+    txtComment->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    connect(txtComment, &QPlainTextEdit::textChanged, this, [this] {
+        const QString tag = txtComment->property("Tag").toString();
+        if (txtComment->toPlainText() != tag)
+            txtComment->setPlainText(tag);
+    });
     auto* remainHead = new QLabel(QStringLiteral("録音残時間"), fraCardMessage);
-    remainHead->setGeometry(8, 278, 80, 22);
+    remainHead->setGeometry(8, 266, 80, 22);
     lblCardRemain = new QLabel(fraCardMessage);
     lblCardRemain->setObjectName(QStringLiteral("lblCardRemain"));
-    lblCardRemain->setGeometry(88, 278, 70, 22);
+    lblCardRemain->setGeometry(88, 266, 70, 22);
     lblCardRemain->setFrameShape(QFrame::Panel);
     lblCardRemain->setFrameShadow(QFrame::Sunken);
     lblCardTotal = new QLabel(fraCardMessage);
     lblCardTotal->setObjectName(QStringLiteral("lblCardTotal"));
     lblCardTotal->setToolTip(QStringLiteral("総録音時間"));
-    lblCardTotal->setGeometry(164, 278, 60, 22);
+    lblCardTotal->setGeometry(164, 266, 60, 22);
     lblMsgNo = new QLabel(QStringLiteral("0"), fraCardMessage);
     lblMsgNo->setObjectName(QStringLiteral("lblMsgNo"));
-    lblMsgNo->setGeometry(230, 278, 30, 22);
+    lblMsgNo->setGeometry(230, 266, 30, 22);
     lblMsgNo->hide();
     for (int i = 0; i < 3; ++i) {
         cmdPlay[size_t(i)] = new QPushButton(QStringLiteral("再生"), fraCardMessage);
@@ -500,16 +541,17 @@ void frmCard::buildControls()
             cmdStop[size_t(i)]->hide();
         }
     }
-    cmdPlay[0]->setGeometry(8, 306, 60, 26);
-    cmdStop[0]->setGeometry(72, 306, 60, 26);
+    cmdPlay[0]->setGeometry(8, 298, 60, 26);
+    cmdStop[0]->setGeometry(72, 298, 60, 26);
     // The file player's buttons sit beside the file list; a copy of its stop
     // button floats over the screen while a file plays.
     for (int i = 1; i < 3; ++i) {
-        cmdPlay[size_t(i)]->setParent(i == 1 ? fraTabMessage[0] : this);
-        cmdStop[size_t(i)]->setParent(i == 1 ? fraTabMessage[0] : this);
+        QWidget* holder = i == 1 ? static_cast<QWidget*>(fraFile) : this;
+        cmdPlay[size_t(i)]->setParent(holder);
+        cmdStop[size_t(i)]->setParent(holder);
     }
-    cmdPlay[1]->setGeometry(lvwFile->geometry().right() + 6, 82, 44, 24);
-    cmdStop[1]->setGeometry(lvwFile->geometry().right() + 6, 108, 44, 24);
+    cmdPlay[1]->setGeometry(lvwFile->geometry().right() + 6, 46, 50, 26);
+    cmdStop[1]->setGeometry(lvwFile->geometry().right() + 6, 76, 50, 26);
     cmdPlay[1]->setToolTip(QStringLiteral("選択したファイルを再生します。"));
     cmdStop[1]->setToolTip(QStringLiteral("メッセージの再生を停止します。"));
     cmdStop[2]->setToolTip(cmdStop[1]->toolTip());
@@ -531,11 +573,32 @@ void frmCard::buildControls()
     });
     sstCardMsg->setSelectionMode(QAbstractItemView::SingleSelection);
     sstCardMsg->setSelectionBehavior(QAbstractItemView::SelectRows);
-    cboSpeed = new QComboBox(fraCardMessage);
+    // Debug playback: speed, 連続, and the file player's position and length.
+    fraPlayDebug = new QGroupBox(fraCardMessage);
+    fraPlayDebug->setObjectName(QStringLiteral("fraPlayDebug"));
+    fraPlayDebug->setGeometry(138, 290, kRightW - 146, 50);
+    cboSpeed = new QComboBox(fraPlayDebug);
     cboSpeed->setObjectName(QStringLiteral("cboSpeed"));
-    cboSpeed->addItems({QStringLiteral("50"), QStringLiteral("100"), QStringLiteral("150"), QStringLiteral("200")});
+    cboSpeed->addItems({QStringLiteral("50"), QStringLiteral("100"), QStringLiteral("150"), QStringLiteral("200"),
+                        QStringLiteral("250"), QStringLiteral("300")});
     cboSpeed->setCurrentIndex(1);
-    cboSpeed->setGeometry(140, 306, 60, 26);
+    cboSpeed->setGeometry(4, 2, 58, 22);
+    chkSequential = new QCheckBox(QStringLiteral("連続"), fraPlayDebug);
+    chkSequential->setObjectName(QStringLiteral("chkSequential"));
+    chkSequential->setGeometry(68, 2, 60, 22);
+    auto timeLabel = [this](const char* name, int x, const QString& tip) {
+        auto* l = new QLabel(QStringLiteral(" 0:00.000"), fraPlayDebug);
+        l->setObjectName(QLatin1String(name));
+        l->setToolTip(tip);
+        l->setAlignment(Qt::AlignCenter);
+        l->setFrameShape(QFrame::Panel);
+        l->setFrameShadow(QFrame::Sunken);
+        l->setGeometry(x, 26, 82, 20);
+        return l;
+    };
+    lblMsgPlay = timeLabel("lblMsgPlay", 4, QStringLiteral("再生位置"));
+    lblMsgLength = timeLabel("lblMsgLength", 90, QStringLiteral("長さ"));
+    fraPlayDebug->hide();
     fraCardMessage->hide();
 
     fraCardInfo = new QGroupBox(QStringLiteral("カード情報"), this);
@@ -616,7 +679,7 @@ void frmCard::formLoad()
     fraCardInfo->setVisible(gfService);
     for (QWidget* w : std::initializer_list<QWidget*>{lblCardStatus, cmdRefresh, lblCardAction, cmdPrint, optVerUp[1],
                                                       optOperation[1], lblHint[5], optAllData[4], optMsgData[0],
-                                                      optMsgData[1], lblCardTotal})
+                                                      optMsgData[1], lblCardTotal, lblMsgNo, fraPlayDebug, lblFileName})
         w->setVisible(gfDebug);
     optLine[1]->setVisible(gfDebug);
     if (gfDebug) {
@@ -629,6 +692,7 @@ void frmCard::formLoad()
     }
     for (int c = 4; c < 7; ++c)
         sstCardMsg->setColumnHidden(c, !gfDebug);
+    sstCardMsg->setColumnWidth(3, gfDebug ? 70 : 50);  // the debug form carries milliseconds
     sstCardData->setColumnHidden(3, !gfDebug);
 }
 
@@ -814,11 +878,13 @@ void frmCard::tabMessage_Click(int page)
     if (page == 0) {
         selectOption(OptionGroup::Single, 0);
         sstCardMsg->setSelectionMode(QAbstractItemView::SingleSelection);
+        fraMsgComment->show();
         lblMsgNo->setText(QStringLiteral("1"));
     } else {
         selectOption(OptionGroup::AllMessage, 0);
         sstCardMsg->setSelectionMode(QAbstractItemView::NoSelection);
         sstCardMsg->clearSelection();
+        fraMsgComment->hide();
         lblMsgNo->setText(QStringLiteral("-1"));
     }
     lblMsgNo_Change();
@@ -895,6 +961,16 @@ void frmCard::picCard_DblClick(int)
 
 bool frmCard::eventFilter(QObject* watched, QEvent* ev)
 {
+    if (ev->type() == QEvent::FocusOut && (watched == txtCardName || watched == chkCardName)) {
+        // Another window taking the focus leaves the edit as it is.
+        const Qt::FocusReason why = static_cast<QFocusEvent*>(ev)->reason();
+        if (why != Qt::ActiveWindowFocusReason && why != Qt::PopupFocusReason) {
+            if (watched == txtCardName)
+                txtCardName_LostFocus();
+            else
+                chkCardName_LostFocus();
+        }
+    }
     if (ev->type() == QEvent::MouseButtonDblClick && (watched == picCard_0 || watched == picCard_1))
         picCard_DblClick(watched == picCard_0 ? 0 : 1);
     if (watched == chkMsgData && ev->type() == QEvent::MouseButtonRelease) {
@@ -972,6 +1048,9 @@ void frmCard::cmdRefresh_Click()
 
 void frmCard::psbRefreshCard(bool fForce)
 {
+    // An open name edit ends here, unless the user is on 編集 itself.
+    if (chkCardName->isChecked())
+        txtCardName_LostFocus();
     const int before = m_state;
     setFrameEnabled(false);
     setEnabled(false);
@@ -1234,16 +1313,44 @@ void frmCard::chkCardName_Click()
         gsbSetFocus(txtCardName);
         return;
     }
+    // Hiding the box moves the focus away from it: take the name first.
+    const QString name = txtCardName->text();
     txtCardName->hide();
-    if (txtCardName->text() == lblCardName->text())
+    if (name == lblCardName->text())
         return;
     setEnabled(false);
     ui().setBusy(true);
-    m_engine->writeCardName(txtCardName->text());
+    m_engine->writeCardName(name);
     ui().setBusy(false);
     setEnabled(true);
     if (isVisible())
         cmdRefresh_Click();
+}
+
+void frmCard::txtCardName_LostFocus()
+{
+    QWidget* now = QApplication::focusWidget();
+    if (now != chkCardName)
+        cancelCardNameEdit(now);
+}
+
+void frmCard::chkCardName_LostFocus()
+{
+    QWidget* now = QApplication::focusWidget();
+    if (now != txtCardName)
+        cancelCardNameEdit(now);
+}
+
+void frmCard::cancelCardNameEdit(QWidget* focusedNow)
+{
+    if (!chkCardName->isChecked())
+        return;
+    txtCardName->hide();
+    if (!focusedNow)
+        return;  // nowhere to tell: the box only goes
+    txtCardName->setText(lblCardName->text());
+    chkCardName->setChecked(false);
+    chkCardName_Click();
 }
 
 void frmCard::lblMsgNo_Change()
@@ -1258,11 +1365,16 @@ void frmCard::lblMsgNo_Change()
     cmdStop[0]->setEnabled(m_state == 0 || m_state == 2);
     sstCardMsg->selectRow(n - 1);
     const QString name = sstCardMsg->item(n - 1, 1) ? sstCardMsg->item(n - 1, 1)->text() : QString();
+    const QString text = sstCardMsg->item(n - 1, 6) ? sstCardMsg->item(n - 1, 6)->text() : QString();
+    txtComment->setProperty("Tag", text);
+    txtComment->setPlainText(text);
     optSingle[0]->setText(u'[' + name + QStringLiteral("]に音声ﾌｧｲﾙを書き込む"));
     optSingle[1]->setText(u'[' + name + QStringLiteral("]を消去する"));
     for (QRadioButton* r : optSingle)
         r->adjustSize();
     lblMsgNo->setProperty("Tag", name);
+    if (tabMessage->currentIndex() == 0)
+        gsbSetFocus(lvwFile);
 }
 
 void frmCard::cmdFolder_Click()
@@ -1289,14 +1401,17 @@ void frmCard::fleFile_PathChange()
     }
     if (lvwFile->topLevelItemCount() > 0)
         lvwFile->setCurrentItem(lvwFile->topLevelItem(0));
+    lblPath->setProperty("Tag", path);
+    lblFileName->setText(lvwFile->topLevelItemCount() > 0 ? path + lvwFile->topLevelItem(0)->text(0) : QString());
 }
 
 mk::sound::WavePlayer* frmCard::player()
 {
     if (!m_player) {
-        m_player = new mk::sound::WavePlayer(this);
+        m_player = newFilePlayer(this);
         connect(m_player, &mk::sound::WavePlayer::Done, this, &frmCard::playerDone);
         connect(m_player, &mk::sound::WavePlayer::StatusUpdate, this, [this] {
+            lblMsgPlay->setText(gfnsFormatMsec(m_player->Position(), true));
             if (m_player->Position() >= m_player->Length())
                 cmdStop_Click(1);
         });
@@ -1329,15 +1444,15 @@ void frmCard::cmdPlay_Click(int index)
             ui().beep();
             return;
         }
-        if (const int r = player()->Open(file); r != 0) {
-            m_engine->showCardError(r, QStringLiteral("再生中にエラーが発生しました。"), false);
+        if (const int r = startFile(*player(), file); r != 0) {
+            showFilePlayError(r, caption());
             return;
         }
         psbSetCardState(2);
         cmdStop[0]->setEnabled(false);
         cmdPlay[1]->setEnabled(false);
         cmdStop[1]->setEnabled(true);
-        m_player->Play();
+        lblMsgLength->setText(gfnsFormatMsec(m_player->Length(), true));
         // The frame that holds the stop button is disabled now: its copy floats above.
         cmdStop[2]->setGeometry(QRect(cmdStop[1]->mapTo(this, QPoint(0, 0)), cmdStop[1]->size()));
         cmdStop[2]->setText(cmdStop[1]->text());
@@ -1355,12 +1470,28 @@ void frmCard::cmdPlay_Click(int index)
         return;
     }
     const short speed = gfDebug ? short(cboSpeed->currentText().toInt()) : short(100);
+    std::vector<std::int32_t> lengths;
+    for (int r = 0; r < sstCardMsg->rowCount(); ++r)
+        lengths.push_back(sstCardMsg->item(r, 4) ? std::int32_t(leadingNumber(sstCardMsg->item(r, 4)->text())) : 0);
+    // The control runs the host's events while it plays: the screen may go meanwhile.
+    const QPointer<frmCard> self(this);
     psbSetCardState(2);
-    gsbSetFocus(cmdStop[0]);
-    const qint32 r = pldMK586ENL->PlayMessage(short(ch), speed);
-    if (r != 0)
-        m_engine->showCardError(r, QStringLiteral("再生中にエラーが発生しました。"), true);
-    psbSetCardState(0);
+    CardPlayer p;
+    p.play = [&](int n) -> std::int32_t {
+        gsbSetFocus(cmdStop[0]);
+        cmdPlay[0]->setProperty("Tag", QStringLiteral("Play"));
+        const qint32 r = pldMK586ENL->PlayMessage(short(n), speed);
+        return self ? r : 0;
+    };
+    p.stopped = [&] { return !self || cmdPlay[0]->property("Tag").toString() == QLatin1String("Stop"); };
+    p.select = [&](int n) {
+        lblMsgNo->setText(QString::number(n));
+        lblMsgNo_Change();
+    };
+    p.error = [&](std::int32_t r) { m_engine->showCardError(r, QStringLiteral("再生中にエラーが発生しました。"), true); };
+    playCardMessages(ch, gfDebug && chkSequential->isChecked(), lengths, p);
+    if (self)
+        psbSetCardState(0);
 }
 
 void frmCard::cmdStop_Click(int index)
@@ -1375,6 +1506,7 @@ void frmCard::cmdStop_Click(int index)
     if (index != 0)
         return;
     const qint32 r = pldMK586ENL->StopMessage();
+    cmdPlay[0]->setProperty("Tag", QStringLiteral("Stop"));
     if (r != 0 && gfDebug)
         m_engine->showCardError(r, QStringLiteral("再生停止中にエラーが発生しました。"), false);
 }

@@ -24,6 +24,7 @@ class QTableWidget;
 class QTimer;
 class QComboBox;
 class QLineEdit;
+class QPlainTextEdit;
 class QTreeWidget;
 
 namespace mk {
@@ -87,6 +88,15 @@ public:
     QLabel* lblCardTotal;
     QLabel* lblMsgNo;
     QLabel* lblPath;
+    QGroupBox* fraFile;
+    QLabel* lblFileName;
+    QLabel* lblFileHint;
+    QGroupBox* fraMsgComment;
+    QPlainTextEdit* txtComment;
+    QGroupBox* fraPlayDebug;
+    QCheckBox* chkSequential;
+    QLabel* lblMsgPlay;
+    QLabel* lblMsgLength;
     std::array<QPushButton*, 3> cmdPlay{};
     std::array<QPushButton*, 3> cmdStop{};
     QComboBox* cboSpeed;
@@ -119,6 +129,10 @@ public:
     void psbSetCardState(int iState);
     void tmrBlink_Timer();
     void chkCardName_Click();
+    // Focus left the name box or the 編集 box: an open edit is cancelled
+    // unless the focus went to the other of the two.
+    void txtCardName_LostFocus();
+    void chkCardName_LostFocus();
     void lblMsgNo_Change();
     void fleFile_PathChange();
     void cmdFolder_Click();
@@ -173,6 +187,7 @@ private:
     void pldPositionChange(qint32 lPosition, qint32 lTotalLength);
 
     void playerDone();
+    void cancelCardNameEdit(QWidget* focusedNow);
     mk::sound::WavePlayer* player();
 
     std::unique_ptr<card::PldCardControl> m_control;

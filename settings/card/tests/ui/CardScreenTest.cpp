@@ -8,9 +8,21 @@
 #include "frmCard.h"
 
 #include "CardImage.h"
+#include "Clock.h"
 #include "ControlState.h"
+#include "FakeSink.h"
+#include "FilePlayer.h"
+#include "MessageFile.h"
+#include "Vocabulary.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTreeWidget>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -193,10 +205,122 @@ TEST_F(CardScreen, ScratchFilesAndTheCardTableLiveWithTheScreen)
     EXPECT_EQ(db.scalarInt(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'tblCard'")), 0);
 }
 
+TEST_F(CardScreen, TheSingleMessagePageShowsTheChannelsText)
+{
+    mk::frmCard* card = open(4);
+    ASSERT_NE(card, nullptr);
+    EXPECT_TRUE(card->fraMsgComment->isVisibleTo(card));
+    card->sstCardMsg->item(2, 6)->setText(QStringLiteral("お電話ありがとうございます。"));
+    card->lblMsgNo->setText(QStringLiteral("3"));
+    card->lblMsgNo_Change();
+    EXPECT_EQ(card->txtComment->toPlainText(), QStringLiteral("お電話ありがとうございます。"));
+    EXPECT_EQ(card->optSingle[1]->text(), u'[' + card->sstCardMsg->item(2, 1)->text() + QStringLiteral("]を消去する"));
+    card->txtComment->setPlainText(QStringLiteral("書き換え"));
+    EXPECT_EQ(card->txtComment->toPlainText(), QStringLiteral("お電話ありがとうございます。")) << "the box cannot be edited";
+
+    card->tabMessage->setCurrentIndex(1);
+    EXPECT_FALSE(card->fraMsgComment->isVisibleTo(card));
+    card->tabMessage->setCurrentIndex(0);
+    EXPECT_TRUE(card->fraMsgComment->isVisibleTo(card));
+    // The debug playback elements stay hidden outside debug mode.
+    for (QWidget* w : std::initializer_list<QWidget*>{card->fraPlayDebug, card->lblFileName, card->lblMsgNo})
+        EXPECT_FALSE(w->isVisibleTo(card)) << w->objectName().toStdString();
+    close(card);
+
+    gfDebug = true;
+    card = open(4);
+    for (QWidget* w : std::initializer_list<QWidget*>{card->chkSequential, card->lblMsgPlay, card->lblMsgLength,
+                                                      card->cboSpeed, card->lblFileName, card->lblMsgNo})
+        EXPECT_TRUE(w->isVisibleTo(card)) << w->objectName().toStdString();
+    EXPECT_EQ(card->cboSpeed->count(), 6);
+    EXPECT_EQ(card->cboSpeed->currentText(), QStringLiteral("100"));
+    EXPECT_EQ(card->cboSpeed->itemText(5), QStringLiteral("300"));
+    close(card);
+}
+
+TEST_F(CardScreen, TheCardNameEditEndsByEnterOrIsCancelledByLeavingIt)
+{
+    mk::frmCard* card = open(0);
+    ASSERT_NE(card, nullptr);
+    card->show();
+    QApplication::setActiveWindow(card);
+    const QString before = card->lblCardName->text();
+    auto startEdit = [&](const QString& typed) {
+        card->chkCardName->click();
+        ASSERT_TRUE(card->txtCardName->isVisible());
+        ASSERT_TRUE(card->txtCardName->hasFocus());
+        card->txtCardName->setText(typed);
+    };
+
+    // Going on to 編集 keeps the edit; leaving for anything else drops the typed name.
+    startEdit(QStringLiteral("捨てる名前"));
+    card->chkCardName->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(card->txtCardName->isVisible());
+    EXPECT_TRUE(card->chkCardName->isChecked());
+    card->cmdBack->setFocus(Qt::TabFocusReason);
+    EXPECT_FALSE(card->txtCardName->isVisible());
+    EXPECT_FALSE(card->chkCardName->isChecked());
+    EXPECT_EQ(card->txtCardName->text(), before);
+    EXPECT_EQ(card->lblCardName->text(), before) << "nothing was written";
+
+    startEdit(QStringLiteral("別の名前"));
+    card->sstCardMsg->setFocusPolicy(Qt::StrongFocus);
+    card->cmdRefresh_Click();  // a refresh ends an open edit the same way
+    EXPECT_FALSE(card->chkCardName->isChecked());
+    EXPECT_EQ(card->lblCardName->text(), before);
+
+    // Enter writes: hiding the box on the way must not lose the name.
+    startEdit(QStringLiteral("営業部"));
+    emit card->txtCardName->returnPressed();
+    EXPECT_FALSE(card->chkCardName->isChecked());
+    EXPECT_EQ(card->lblCardName->text(), QStringLiteral("営業部"));
+    close(card);
+}
+
+TEST_F(CardScreen, AFileFromDiskPlaysWithItsLengthAndPosition)
+{
+    mk::sound::VirtualClock clock;
+    mk::card::fileSoundOutput() = [&] { return std::make_unique<mk::sound::FakeSink>(clock); };
+    const QString folder = path(QStringLiteral("voices/"));
+    QDir().mkpath(folder);
+    std::vector<std::uint8_t> voice(12000, 0x55);  // 1.5 s
+    const auto wav = pld::makeMessageWav(voice.data(), 12000);
+    for (const char* name : {"b.wav", "a.wav"})
+        mk::test::writeBytes(folder + QLatin1String(name),
+                             QByteArray(reinterpret_cast<const char*>(wav.data()), int(wav.size())));
+    gfDebug = true;
+    mk::frmCard* card = open(4);
+    ASSERT_NE(card, nullptr);
+    card->lblPath->setText(folder);
+    card->fleFile_PathChange();
+    ASSERT_EQ(card->lvwFile->topLevelItemCount(), 2);
+    EXPECT_EQ(card->lblFileName->text(), folder + QStringLiteral("a.wav"));
+    emit card->lvwFile->itemClicked(card->lvwFile->topLevelItem(1), 0);
+    EXPECT_EQ(card->lblFileName->text(), folder + QStringLiteral("b.wav"));
+    card->lvwFile->setCurrentItem(card->lvwFile->topLevelItem(1));
+
+    card->cmdPlay_Click(1);
+    EXPECT_EQ(card->cardState(), 2);
+    EXPECT_EQ(card->lblMsgLength->text(), gfnsFormatMsec(1500, true));
+    EXPECT_TRUE(card->cmdStop[2]->isVisible());
+    auto* player = card->findChild<mk::sound::WavePlayer*>();
+    ASSERT_NE(player, nullptr);
+    clock.advance(500);
+    player->tick();
+    EXPECT_EQ(card->lblMsgPlay->text(), gfnsFormatMsec(500, true));
+    clock.advance(1500);
+    player->tick();  // the end: the player stops and the screen is usable again
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(card->cmdStop[2]->isVisible());
+    EXPECT_EQ(card->cardState(), 0);
+    mk::card::fileSoundOutput() = nullptr;
+    close(card);
+}
+
 TEST_F(CardScreen, Pictures)
 {
     const QByteArray dir = qgetenv("MK_CARD_SHOTS");
-    for (int action : {0, 2, 6, 12, 15}) {
+    for (int action : {0, 2, 4, 6, 12, 15}) {
         mk::frmCard* card = open(action);
         ASSERT_NE(card, nullptr);
         if (action == 2)
@@ -211,6 +335,13 @@ TEST_F(CardScreen, Pictures)
             shot.save(QString::fromLocal8Bit(dir) + QStringLiteral("/card-%1.png").arg(action));
         close(card);
     }
+    // The message tab in debug mode: playback speed, 連続, position and length.
+    gfDebug = true;
+    mk::frmCard* card = open(4);
+    ASSERT_NE(card, nullptr);
+    if (!dir.isEmpty())
+        card->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/card-4-debug.png"));
+    close(card);
 }
 
 namespace {
