@@ -1,6 +1,7 @@
 #include "frmGetFolder.h"
 
 #include "FileHelpers.h"
+#include "FilePlayer.h"
 #include "FolderPicker.h"
 #include "Globals.h"
 #include "ShiftJis.h"
@@ -106,7 +107,9 @@ frmGetFolder::frmGetFolder(QWidget* owner)
     fraFolder->setFont(bold);
     fraFolder->setGeometry(tw(4440), tw(120), tw(5175), tw(5535));
     fraMessage = new QGroupBox(QStringLiteral("メッセージ"), fraFolder);
-    fraMessage->setFont(font());
+    QFont plain = font();
+    plain.setBold(false);
+    fraMessage->setFont(plain);
     fraMessage->setGeometry(tw(240), tw(360), tw(4695), tw(4935));
     sstFolderMsg = new QTableWidget(0, 6, fraMessage);
     sstFolderMsg->setObjectName(QStringLiteral("sstFolderMsg"));
@@ -127,6 +130,31 @@ frmGetFolder::frmGetFolder(QWidget* owner)
     lblTotalTime->setFrameShape(QFrame::Panel);
     lblTotalTime->setFrameShadow(QFrame::Sunken);
     lblTotalTime->setGeometry(tw(3120), tw(4560), tw(1095), tw(255) + 4);
+    cmdPlay = new QPushButton(QStringLiteral("再生"), fraFolder);
+    cmdPlay->setObjectName(QStringLiteral("cmdPlay"));
+    cmdPlay->setToolTip(QStringLiteral("選択したファイルを再生します。"));
+    cmdPlay->setGeometry(tw(3480), 0, tw(495), tw(375));
+    cmdStop = new QPushButton(QStringLiteral("停止"), fraFolder);
+    cmdStop->setObjectName(QStringLiteral("cmdStop"));
+    cmdStop->setToolTip(QStringLiteral("メッセージの再生を停止します。"));
+    cmdStop->setGeometry(tw(3960), 0, tw(495), tw(375));
+    connect(cmdPlay, &QPushButton::clicked, this, &frmGetFolder::cmdPlay_Click);
+    connect(cmdStop, &QPushButton::clicked, this, &frmGetFolder::cmdStop_Click);
+    // Just clear of the frame's caption, the stop button and each other.
+    auto timeLabel = [this](const char* name, int x) {
+        auto* l = new QLabel(QStringLiteral(" 0:00.000"), fraFolder);
+        l->setObjectName(QLatin1String(name));
+        l->setAlignment(Qt::AlignCenter);
+        l->setFrameShape(QFrame::Panel);
+        l->setFrameShadow(QFrame::Sunken);
+        QFont plain = font();
+        plain.setBold(false);
+        l->setFont(plain);
+        l->setGeometry(x, tw(120), tw(1095), tw(240) + 2);
+        return l;
+    };
+    lblMsgPlay = timeLabel("lblMsgPlay", tw(1080) + 12);
+    lblMsgLength = timeLabel("lblMsgLength", tw(2280) + 6);
     fraFolder->hide();
 
     setFixedSize(tw(240 + 3855 + 360), tw(5835) - 10);
@@ -141,6 +169,15 @@ QString frmGetFolder::mfnsGetFolder(const QString& sDefault, const QString& sNew
     setPath(start);
     for (int c = 3; c < 5; ++c)
         sstFolderMsg->setColumnHidden(c, !gfDebug);
+    for (QWidget* w : std::initializer_list<QWidget*>{cmdPlay, cmdStop, lblMsgPlay, lblMsgLength})
+        w->setVisible(gfDebug);
+    // In debug mode one row can be made the active row for playing.
+    sstFolderMsg->setSelectionMode(gfDebug ? QAbstractItemView::SingleSelection : QAbstractItemView::NoSelection);
+    sstFolderMsg->setSelectionBehavior(QAbstractItemView::SelectRows);
+    // The debug form of the times carries milliseconds.
+    sstFolderMsg->setColumnWidth(1, gfDebug ? 110 : 150);
+    sstFolderMsg->setColumnWidth(2, gfDebug ? 72 : 60);
+    sstFolderMsg->setColumnWidth(3, 50);
     if (m_mode == 1) {
         fraFolder->show();
         cmdCreate->hide();
@@ -230,6 +267,58 @@ void frmGetFolder::cmdCreate_Click()
         return;
     }
     setPath(parent + name);
+}
+
+void frmGetFolder::cmdPlay_Click()
+{
+    const int row = sstFolderMsg->currentRow();
+    const QTableWidgetItem* item = row >= 0 ? sstFolderMsg->item(row, 5) : nullptr;
+    const QString file = item ? item->text() : QString();
+    if (file.isEmpty() || !gfnfFileExists(file)) {
+        ui().beep();
+        return;
+    }
+    if (!m_player) {
+        m_player = card::newFilePlayer(this);
+        connect(m_player, &sound::WavePlayer::Done, this, &frmGetFolder::playerDone);
+        connect(m_player, &sound::WavePlayer::StatusUpdate, this, [this] {
+            lblMsgPlay->setText(gfnsFormatMsec(m_player->Position(), true));
+            if (m_player->Position() >= m_player->Length())
+                cmdStop_Click();
+        });
+    }
+    if (const int r = card::startFile(*m_player, file); r != 0) {
+        card::showFilePlayError(r, windowTitle());
+        return;
+    }
+    cmdStop->setEnabled(true);
+    cmdPlay->setEnabled(false);
+    lblMsgLength->setText(gfnsFormatMsec(m_player->Length(), true));
+}
+
+void frmGetFolder::cmdStop_Click()
+{
+    if (!m_player)
+        return;
+    m_player->Stop();
+    m_player->Close();
+    playerDone();
+}
+
+void frmGetFolder::playerDone()
+{
+    if (m_player && m_player->Mode() == sound::WaveFilePlayer::kModePlaying)
+        return;
+    if (m_player)
+        m_player->Close();
+    cmdPlay->setEnabled(true);
+    cmdStop->setEnabled(true);
+}
+
+void frmGetFolder::done(int r)
+{
+    cmdStop_Click();
+    QDialog::done(r);
 }
 
 } // namespace mk

@@ -13,6 +13,10 @@ class QPushButton;
 class QTableWidget;
 class QTreeView;
 
+namespace mk::sound {
+class WavePlayer;
+}
+
 namespace mk {
 
 class frmGetFolder : public QDialog {
@@ -41,17 +45,29 @@ public:
     QTableWidget* sstFolderMsg;
     QLabel* lblTotal;
     QLabel* lblTotalTime;
+    // Debug mode: plays the file of the grid's active row.
+    QPushButton* cmdPlay;
+    QPushButton* cmdStop;
+    QLabel* lblMsgPlay;
+    QLabel* lblMsgLength;
 
     // The folder shown (the folder list's path).
     QString path() const { return m_path; }
     void setPath(const QString& folder);
     void cmdCreate_Click();
+    void cmdPlay_Click();
+    void cmdStop_Click();
+
+    // Every way out stops a playing file first.
+    void done(int r) override;
 
 private:
     void folderChange();
     void showMessages();
+    void playerDone();
 
     QFileSystemModel* m_model;
+    sound::WavePlayer* m_player = nullptr;
     QString m_path;
     QString m_result;
     QString m_newName;

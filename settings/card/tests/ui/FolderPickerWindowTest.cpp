@@ -1,5 +1,8 @@
 // The folder picker window: message mode, folder creation, its result.
 #include "CardFixture.h"
+#include "Clock.h"
+#include "FakeSink.h"
+#include "FilePlayer.h"
 #include "MessageFile.h"
 #include "TestApp.h"
 #include "Vocabulary.h"
@@ -8,6 +11,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTimer>
 
 namespace {
@@ -53,6 +57,54 @@ TEST_F(FolderPickerWindow, MessageModeTakesOnlyAFolderWithMessages)
     EXPECT_EQ(total, gfnsFormatMsec(2000, false)) << total.toStdString();
     EXPECT_FALSE(okEnabled);
     EXPECT_EQ(got, voices);
+}
+
+TEST_F(FolderPickerWindow, DebugModePlaysTheActiveRowsFileAndStopsOnClosing)
+{
+    mk::sound::VirtualClock clock;
+    mk::card::fileSoundOutput() = [&] { return std::make_unique<mk::sound::FakeSink>(clock); };
+    const QString voices = gsAppPath + QStringLiteral("voices");
+    QDir().mkpath(voices);
+    std::vector<std::uint8_t> voice(16000, 0x55);
+    const auto wav = pld::makeMessageWav(voice.data(), 16000);
+    mk::test::writeBytes(voices + QStringLiteral("/MSG_05.wav"),
+                         QByteArray(reinterpret_cast<const char*>(wav.data()), int(wav.size())));
+
+    // Outside debug mode there is nothing to play with.
+    run(voices, 1, [&](mk::frmGetFolder& p) {
+        EXPECT_FALSE(p.cmdPlay->isVisible());
+        EXPECT_FALSE(p.lblMsgPlay->isVisible());
+        p.cmdCancel->click();
+    });
+
+    gfDebug = true;
+    bool stillPlaying = true;
+    run(voices, 1, [&](mk::frmGetFolder& p) {
+        EXPECT_TRUE(p.cmdPlay->isVisible());
+        EXPECT_TRUE(p.lblMsgLength->isVisible());
+        const QString shots = QString::fromLocal8Bit(qgetenv("MK_CARD_SHOTS"));
+        if (!shots.isEmpty())
+            p.grab().save(shots + QStringLiteral("/getfolder-debug.png"));
+        p.sstFolderMsg->setCurrentCell(0, 0);  // channel 1: no file
+        p.cmdPlay_Click();
+        EXPECT_EQ(ui.beeps, 1);
+        EXPECT_TRUE(p.cmdPlay->isEnabled());
+
+        p.sstFolderMsg->setCurrentCell(4, 0);
+        p.cmdPlay->click();
+        EXPECT_FALSE(p.cmdPlay->isEnabled());
+        EXPECT_EQ(p.lblMsgLength->text(), gfnsFormatMsec(2000, true));
+        auto* player = p.findChild<mk::sound::WavePlayer*>();
+        ASSERT_NE(player, nullptr);
+        clock.advance(750);
+        player->tick();
+        EXPECT_EQ(p.lblMsgPlay->text(), gfnsFormatMsec(750, true));
+        p.close();  // the close box too stops the file
+        stillPlaying = player->Mode() == mk::sound::WaveFilePlayer::kModePlaying;
+        EXPECT_TRUE(p.cmdPlay->isEnabled());
+    });
+    EXPECT_FALSE(stillPlaying);
+    mk::card::fileSoundOutput() = nullptr;
 }
 
 TEST_F(FolderPickerWindow, CreatingAFolderAsksUntilTheNameIsFine)
