@@ -147,4 +147,23 @@ QString actionCaption(int code)
     }
 }
 
+int helpTopicFor(int code)
+{
+    if (code >= 0 && code <= 3)
+        return 27;
+    if (code >= 4 && code <= 8)
+        return 26;
+    if ((code >= 9 && code <= 12) || code == 22)
+        return 25;
+    if (code == 13 || code == 14)
+        return 28;
+    if (code >= 15 && code <= 17)
+        return 31;
+    if (code == 18 || code == 19)
+        return 36;
+    if (code == 20 || code == 21)
+        return 21;
+    return 37;
+}
+
 } // namespace mk::card

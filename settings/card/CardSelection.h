@@ -57,6 +57,9 @@ ActionPicture actionPicture(int code);
 // Whether a card data grid row of fldType `type` is shown for action `code`.
 bool gridRowShown(int type, int code, bool debug);
 
+// The help topic of the card screen for an action code (0 also for none).
+int helpTopicFor(int code);
+
 // The option caption of an action code (the texts of the screen's options).
 QString actionCaption(int code);
 

@@ -117,3 +117,12 @@ TEST(CardSelection, PictureAndGridRowsPerAction)
     EXPECT_TRUE(actionPicture(20).firmware);
     EXPECT_TRUE(actionPicture(20).lit[dkMessage]);
 }
+
+TEST(CardSelection, HelpTopicByAction)
+{
+    const std::pair<int, int> cases[] = {{0, 27}, {3, 27},  {4, 26},  {8, 26},  {9, 25},  {12, 25}, {22, 25},
+                                         {13, 28}, {14, 28}, {15, 31}, {17, 31}, {18, 36}, {19, 36}, {20, 21},
+                                         {21, 21}, {23, 37}, {-1, 37}};
+    for (const auto& [code, topic] : cases)
+        EXPECT_EQ(helpTopicFor(code), topic) << code;
+}

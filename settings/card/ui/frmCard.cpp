@@ -124,24 +124,6 @@ QLabel* hint(QWidget* parent, const char* name, const QString& text, QRect geo)
     return l;
 }
 
-int helpTopic(int code)
-{
-    if (code >= 0 && code <= 3)
-        return 27;
-    if (code >= 4 && code <= 8)
-        return 26;
-    if ((code >= 9 && code <= 12) || code == 22)
-        return 25;
-    if (code == 13 || code == 14)
-        return 28;
-    if (code >= 15 && code <= 17)
-        return 31;
-    if (code == 18 || code == 19)
-        return 36;
-    if (code == 20 || code == 21)
-        return 21;
-    return 37;
-}
 
 } // namespace
 
@@ -447,6 +429,7 @@ void frmCard::buildControls()
     txtCardName->setGeometry(10, 20, kRightW - 90, 22);
     txtCardName->hide();
     txtCardName->setToolTip(QStringLiteral("カード名を入力してください。"));
+    txtCardName->setFont(QFont(QStringLiteral("ＭＳ ゴシック"), 9));
     txtCardName->installEventFilter(this);
     chkCardName->installEventFilter(this);
     connect(txtCardName, &QLineEdit::textEdited, this, [this](const QString& text) {
@@ -633,7 +616,7 @@ void frmCard::buildControls()
     cmdPrint = button("cmdPrint", QStringLiteral("印刷"), kBackX - 2 * (kButtonW + 8));
     cmdRefresh = button("cmdRefresh", QStringLiteral("更新"), kRightX);
     connect(cmdBack, &QPushButton::clicked, this, [this] { unloadForm(); });
-    connect(cmdHelp, &QPushButton::clicked, this, [this] { gsbShowHelp(window(), helpTopic(actionCode())); });
+    connect(cmdHelp, &QPushButton::clicked, this, [this] { gsbShowHelp(window(), helpTopicFor(actionCode())); });
     connect(cmdPrint, &QPushButton::clicked, this, [] { gsbPrint(27, 0); });
     connect(cmdRefresh, &QPushButton::clicked, this, &frmCard::cmdRefresh_Click);
 
