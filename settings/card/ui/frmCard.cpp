@@ -32,6 +32,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
@@ -46,6 +47,9 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QTreeWidget>
+
+#include <cerrno>
+#include <cstring>
 
 namespace mk {
 namespace {
@@ -1371,7 +1375,18 @@ void frmCard::cmdFolder_Click()
 
 void frmCard::fleFile_PathChange()
 {
-    const QString path = gfnsAddBackslash(lblPath->text());
+    QString path = gfnsAddBackslash(lblPath->text());
+    if (const QFileInfo folder(path); !folder.isDir() || !folder.isReadable()) {
+        // A folder that cannot be listed: say why and keep the one shown before.
+        MsgBoxRequest b;
+        b.text = QString::fromLocal8Bit(std::strerror(folder.exists() ? EACCES : ENOENT));
+        b.caption = caption();
+        b.icon = MsgIcon::Critical;
+        ui().messageBox(b);
+        path = m_listedFolder.isEmpty() ? gsAppPath : m_listedFolder;
+        lblPath->setText(path);
+    }
+    m_listedFolder = path;
     lblPath->setToolTip(path);
     lvwFile->clear();
     const QStringList files = QDir(path).entryList({QStringLiteral("*.wav")}, QDir::Files, QDir::Name | QDir::IgnoreCase);

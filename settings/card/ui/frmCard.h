@@ -197,6 +197,7 @@ private:
     int m_state = 3;
     int m_pressed = -1;
     bool m_lineRoad = false;
+    QString m_listedFolder;  // the folder the file list shows
 };
 
 // Registers the card screen with the screen registry.

@@ -295,6 +295,14 @@ TEST_F(CardScreen, AFileFromDiskPlaysWithItsLengthAndPosition)
     card->fleFile_PathChange();
     ASSERT_EQ(card->lvwFile->topLevelItemCount(), 2);
     EXPECT_EQ(card->lblFileName->text(), folder + QStringLiteral("a.wav"));
+    // A folder that cannot be listed is refused and the one shown before stays.
+    ui.shown.clear();
+    card->lblPath->setText(path(QStringLiteral("gone/")));
+    card->fleFile_PathChange();
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].icon, mk::MsgIcon::Critical);
+    EXPECT_EQ(card->lblPath->text(), folder);
+    EXPECT_EQ(card->lvwFile->topLevelItemCount(), 2);
     emit card->lvwFile->itemClicked(card->lvwFile->topLevelItem(1), 0);
     EXPECT_EQ(card->lblFileName->text(), folder + QStringLiteral("b.wav"));
     card->lvwFile->setCurrentItem(card->lvwFile->topLevelItem(1));

@@ -79,7 +79,7 @@ TEST_F(FolderPickerWindow, DebugModePlaysTheActiveRowsFileAndStopsOnClosing)
 
     gfDebug = true;
     bool stillPlaying = true;
-    run(voices, 1, [&](mk::frmGetFolder& p) {
+    const QString got = run(voices, 1, [&](mk::frmGetFolder& p) {
         EXPECT_TRUE(p.cmdPlay->isVisible());
         EXPECT_TRUE(p.lblMsgLength->isVisible());
         const QString shots = QString::fromLocal8Bit(qgetenv("MK_CARD_SHOTS"));
@@ -104,6 +104,7 @@ TEST_F(FolderPickerWindow, DebugModePlaysTheActiveRowsFileAndStopsOnClosing)
         EXPECT_TRUE(p.cmdPlay->isEnabled());
     });
     EXPECT_FALSE(stillPlaying);
+    EXPECT_TRUE(got.isEmpty()) << "the close box returns nothing";
     mk::card::fileSoundOutput() = nullptr;
 }
 
