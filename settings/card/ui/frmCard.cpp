@@ -424,10 +424,11 @@ void frmCard::buildControls()
     lblCardName->setGeometry(10, 20, kRightW - 90, 22);
     lblCardName->setFrameShape(QFrame::Panel);
     lblCardName->setFrameShadow(QFrame::Sunken);
-    chkCardName = new QCheckBox(QStringLiteral("編集"), fraCardName);
+    chkCardName = new QPushButton(QStringLiteral("編集"), fraCardName);
     chkCardName->setObjectName(QStringLiteral("chkCardName"));
-    chkCardName->setGeometry(kRightW - 70, 20, 60, 22);
-    connect(chkCardName, &QCheckBox::clicked, this, &frmCard::chkCardName_Click);
+    chkCardName->setCheckable(true);
+    chkCardName->setGeometry(kRightW - 72, 18, 60, 26);
+    connect(chkCardName, &QPushButton::clicked, this, &frmCard::chkCardName_Click);
     txtCardName = new QLineEdit(fraCardName);
     txtCardName->setObjectName(QStringLiteral("txtCardName"));
     txtCardName->setGeometry(10, 20, kRightW - 90, 22);

@@ -73,7 +73,7 @@ public:
 
     QGroupBox* fraCardName;
     QLabel* lblCardName;
-    QCheckBox* chkCardName;
+    QPushButton* chkCardName;  // 編集, a toggle button
     QLineEdit* txtCardName;
     QPushButton* cmdFolder;
     QTreeWidget* lvwFile;
