@@ -8,11 +8,13 @@
 #include "frmCard.h"
 
 #include "CardImage.h"
+#include "CardPlayback.h"
 #include "Clock.h"
 #include "ControlState.h"
 #include "FakeSink.h"
 #include "FilePlayer.h"
 #include "MessageFile.h"
+#include "Playback.h"
 #include "Vocabulary.h"
 
 #include <QApplication>
@@ -322,6 +324,71 @@ TEST_F(CardScreen, AFileFromDiskPlaysWithItsLengthAndPosition)
     EXPECT_FALSE(card->cmdStop[2]->isVisible());
     EXPECT_EQ(card->cardState(), 0);
     mk::card::fileSoundOutput() = nullptr;
+    close(card);
+}
+
+namespace {
+// Every channel of the card holds 100 ms; records which channels were played.
+struct ChannelSource : mk::sound::MessageBlockSource {
+    std::vector<int> played;
+    std::int32_t blockSize(std::uint32_t& b) override
+    {
+        b = 16384;
+        return 0;
+    }
+    std::int32_t messageLength(int ch, std::uint32_t& ms) override
+    {
+        played.push_back(ch);
+        ms = 100;
+        return 0;
+    }
+    std::int32_t readBlock(int, std::uint32_t k, std::span<std::uint8_t> buffer, std::uint32_t& got) override
+    {
+        got = 0;
+        if (k != 1)
+            return 500;
+        std::memset(buffer.data(), 0x55, buffer.size());
+        got = 800;
+        return 0;
+    }
+};
+} // namespace
+
+TEST_F(CardScreen, DebugSequentialPlayGoesOnThroughTheRecordedChannels)
+{
+    gfDebug = true;
+    mk::frmCard* card = open(4);
+    ASSERT_NE(card, nullptr);
+    // Channels 1, 3 and 5 hold a recording (column 5 of the grid).
+    for (int r = 0; r < card->sstCardMsg->rowCount(); ++r)
+        card->sstCardMsg->item(r, 4)->setText(r == 0 || r == 2 || r == 4 ? QStringLiteral("100") : QStringLiteral("0"));
+    struct Case {
+        bool sequential;
+        int stopDuring;  // channel during which 停止 is pressed, 0 none
+        std::vector<int> played;
+    };
+    for (const Case& c : {Case{false, 0, {1}}, Case{true, 0, {1, 3, 5}}, Case{true, 3, {1, 3}}}) {
+        SCOPED_TRACE(c.sequential);
+        auto clock = std::make_unique<mk::sound::VirtualClock>();
+        auto sink = std::make_unique<mk::sound::FakeSink>(*clock);
+        auto source = std::make_unique<ChannelSource>();
+        ChannelSource* played = source.get();
+        mk::usePlaybackDevices(std::move(sink), std::move(clock), std::move(source));
+        mk::controlModule().pump = [&] {
+            if (c.stopDuring && !played->played.empty() && played->played.back() == c.stopDuring
+                && card->cmdPlay[0]->property("Tag").toString() == QLatin1String("Play"))
+                card->cmdStop_Click(0);
+        };
+        card->chkSequential->setChecked(c.sequential);
+        card->lblMsgNo->setText(QStringLiteral("1"));
+        card->lblMsgNo_Change();
+        card->cmdPlay_Click(0);
+        EXPECT_EQ(played->played, c.played);
+        EXPECT_EQ(card->lblMsgNo->text().toInt(), c.played.back()) << "the channel playing is the one selected";
+        EXPECT_EQ(card->cardState(), 0);
+        mk::controlModule().pump = nullptr;
+        mk::usePlaybackDevices(nullptr, nullptr, nullptr);
+    }
     close(card);
 }
 
