@@ -10,6 +10,7 @@
 #include "Globals.h"
 #include "HtmlHelp.h"
 #include "MsgBox.h"
+#include "PlainBox.h"
 #include "ProjectFile.h"
 #include "SettingData.h"
 #include "SettingState.h"
@@ -46,6 +47,8 @@ frmMessage::PlayerFactory& playerFactory()
 }
 
 const char* const kTabCaptions[msg::kTabs] = {"共通", "選択転送", "ツリー転送", "応答専用", "呼出案内", "着信案内"};
+
+const QString kZeroPosition = QStringLiteral(" 0:00.000");
 
 bool isCheckRow(int ch) { return (ch >= 1 && ch <= 10) || (ch >= 81 && ch <= 89); }
 
@@ -130,11 +133,21 @@ void frmMessage::build()
     cmdStop = button(fraFile, QStringLiteral("cmdStop"), QStringLiteral("■ 停止"), QStringLiteral("メッセージの再生を停止します。"));
     cmdPlay->setGeometry(188, 252, 100, 26);
     cmdStop->setGeometry(188, 280, 100, 26);
+    // Debug mode puts the playback position and length under the hint.
+    const int debugRow = gfDebug ? 28 : 0;
+    lblMsgPlay = label(fraFile, QStringLiteral("lblMsgPlay"), kZeroPosition, 80, 310, 100, 22);
+    lblMsgLength = label(fraFile, QStringLiteral("lblMsgLength"), kZeroPosition, 188, 310, 100, 22);
+    for (QLabel* l : {lblMsgPlay, lblMsgLength}) {
+        l->setFrameShape(QFrame::Panel);
+        l->setFrameShadow(QFrame::Sunken);
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        l->setVisible(gfDebug);
+    }
     cmdDeleteFile = button(fraFile, QStringLiteral("cmdDelete_1"), QStringLiteral("解除"), QStringLiteral("登録内容を削除します。"));
     cmdSetFile = button(fraFile, QStringLiteral("cmdSet_1"), QStringLiteral("割り付け"), QStringLiteral("入力内容を登録します。"));
-    cmdDeleteFile->setGeometry(80, 314, 100, 30);
-    cmdSetFile->setGeometry(188, 314, 100, 30);
-    fraFile->resize(300, 356);
+    cmdDeleteFile->setGeometry(80, 314 + debugRow, 100, 30);
+    cmdSetFile->setGeometry(188, 314 + debugRow, 100, 30);
+    fraFile->resize(300, 356 + debugRow);
 
     chkLinkFile = named(new QCheckBox(QStringLiteral("音声ファイル\nの割り付け ＞"), this), QStringLiteral("chkLinkFile"));
     cmdAllFile = button(this, QStringLiteral("cmdAllFile"), QStringLiteral("一括割り付け"),
@@ -144,6 +157,8 @@ void frmMessage::build()
     cmdPrint = button(this, QStringLiteral("cmdPrint"), QStringLiteral("印刷"), QStringLiteral("メッセージ一覧表を印刷します。"));
     cmdHelp = button(this, QStringLiteral("cmdHelp"), QStringLiteral("ヘルプ"), QStringLiteral("この画面に関する説明を表示します。"));
     cmdBack = button(this, QStringLiteral("cmdBack"), QStringLiteral("戻る"));
+    cmdCard = button(this, QStringLiteral("cmdCard"), QStringLiteral("カードに\n書き込み"));
+    cmdCard->setVisible(false);
     lblTotalTimeT = label(this, QStringLiteral("lblTotalTimeT"), QStringLiteral("総録音時間"), 0, 0, 80);
     lblTotalTime = label(this, QStringLiteral("lblTotalTime"), {}, 0, 0, gfDebug ? 110 : 80);
     lblTotalTime->setFrameShape(QFrame::Panel);
@@ -278,6 +293,9 @@ void frmMessage::connectEvents()
     });
     connect(cmdHelp, &QPushButton::clicked, this, [this] { gsbShowHelp(window(), 24); });
     connect(cmdBack, &QPushButton::clicked, this, [this] { unloadForm(); });
+    // Writes one message to the card: the card screen does it through the
+    // card control it hosts, and calls back here when it closes.
+    connect(cmdCard, &QPushButton::clicked, this, [this] { openScreen(QStringLiteral("frmCard"), this, {4}); });
     connect(cmdPlay, &QPushButton::clicked, this, [this] { play(); });
     connect(cmdStop, &QPushButton::clicked, this, [this] { stop(); });
 }
@@ -438,8 +456,7 @@ void frmMessage::listTab()
         if (listed && count++ == 0)
             m_firstListed = m_channels[static_cast<size_t>(r)];
     }
-    const int shown = std::clamp(count, 1, 15);
-    sstMessage->setFixedHeight(sstMessage->horizontalHeader()->height() + shown * 22 + 2 * sstMessage->frameWidth());
+    m_shownRows = std::clamp(count, 1, 15);
     layoutForm();
 }
 
@@ -522,6 +539,8 @@ void frmMessage::setView(bool fFile)
     fraText->setVisible(!fFile);
     fraFile->setVisible(fFile);
     cmdAllFile->setVisible(fFile);
+    cmdCard->setVisible(fFile && gfDebug);
+    cmdCard->setEnabled(hasScreen(QStringLiteral("frmCard")));
     lblTotalTimeT->setVisible(fFile);
     lblTotalTime->setVisible(fFile);
     cmdReset->setToolTip(fFile ? QStringLiteral("表示されているすべてのメッセージの割り付けをサンプルに戻します。")
@@ -538,9 +557,9 @@ void frmMessage::setView(bool fFile)
 void frmMessage::showFolder(const QString& sFolder)
 {
     const QFileInfo fi(sFolder);
-    if (!fi.isDir()) {
-        ui().messageBox(MsgBoxRequest{0, QStringLiteral("フォルダを開けません。\n") + sFolder, kAppTitle,
-                                      MsgIcon::Critical, MsgButtons::Ok, vbOK, vbOK, false});
+    // A folder that cannot be opened leaves the list on the folder it shows.
+    if (const QString error = msg::folderOpenError(sFolder); !error.isEmpty()) {
+        ui().messageBox(plainBox(error, MsgIcon::Critical));
         return;
     }
     m_folder = gfnsAddBackslash(fi.absoluteFilePath());
@@ -568,8 +587,10 @@ void frmMessage::lock(bool fLocked)
 {
     for (QWidget* w : std::initializer_list<QWidget*>{sstMessage, cmdFolder, lvwFile, cmdDeleteFile, cmdSetFile,
                                                       chkLinkFile, cmdAllFile, cmdReset, cmdDelAll, cmdBack, cmdHelp,
-                                                      cmdPrint})
+                                                      cmdPrint, cmdCard})
         w->setEnabled(!fLocked);
+    if (!fLocked)
+        cmdCard->setEnabled(hasScreen(QStringLiteral("frmCard")));
     picMessage->setEnabled(!fLocked);
     cmdPlay->setEnabled(!fLocked);
     cmdStop->setEnabled(true);
@@ -592,15 +613,21 @@ void frmMessage::play()
         m_player = playerFactory() ? playerFactory()() : std::make_unique<sound::WavePlayer>();
         connect(m_player.get(), &sound::WavePlayer::Done, this, [this] { playbackDone(); });
         connect(m_player.get(), &sound::WavePlayer::StatusUpdate, this, [this] {
-            if (m_playing && m_player->Position() >= m_player->Length())
+            if (!m_playing)
+                return;
+            showPosition();
+            if (m_player->Position() >= m_player->Length())
                 stop();
         });
     }
     lock(true);
     m_playing = true;
     int rc = m_player->Open(path);
-    if (rc == 0)
+    if (rc == 0) {
+        lblMsgLength->setText(gfnsFormatMsec(m_player->Length(), true));
+        lblMsgPlay->setText(kZeroPosition);
         rc = m_player->Play();
+    }
     if (rc != 0) {
         // No sound device or a file it cannot play: say so and give the editor back.
         m_player->Close();
@@ -610,6 +637,8 @@ void frmMessage::play()
                                       MsgIcon::Critical, MsgButtons::Ok, vbOK, vbOK, false});
     }
 }
+
+void frmMessage::showPosition() { lblMsgPlay->setText(gfnsFormatMsec(m_player->Position(), true)); }
 
 void frmMessage::stop()
 {
@@ -638,7 +667,11 @@ void frmMessage::layoutForm()
             width += sstMessage->columnWidth(c);
     // The raw columns of debug mode scroll sideways.
     constexpr int kMaxWidth = 900;
-    sstMessage->setHorizontalScrollBarPolicy(width > kMaxWidth ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    const bool sideways = width > kMaxWidth;
+    sstMessage->setHorizontalScrollBarPolicy(sideways ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    // The sideways scroll bar takes no listed row's place.
+    sstMessage->setFixedHeight(sstMessage->horizontalHeader()->height() + m_shownRows * 22 + 2 * sstMessage->frameWidth()
+                               + (sideways ? sstMessage->horizontalScrollBar()->sizeHint().height() : 0));
     sstMessage->setGeometry(12, 40, std::min(width, kMaxWidth), sstMessage->height());
     const int right = sstMessage->geometry().right() + 12;
     QGroupBox* frame = chkLinkFile->isChecked() ? fraFile : fraText;
@@ -652,6 +685,7 @@ void frmMessage::layoutForm()
     const int by = std::max(chkLinkFile->geometry().bottom(), listBottom + 32) + 10;
     cmdReset->setGeometry(12, by, 110, 40);
     cmdDelAll->setGeometry(128, by, 110, 40);
+    cmdCard->setGeometry(244, by, 90, 40);
     const int formRight = frame->geometry().right();
     cmdBack->setGeometry(formRight - 79, by, 80, 40);
     cmdHelp->setGeometry(formRight - 79 - 88, by, 80, 40);
