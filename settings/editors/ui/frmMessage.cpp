@@ -161,6 +161,13 @@ void frmMessage::build()
     cmdCard->setVisible(false);
     lblTotalTimeT = label(this, QStringLiteral("lblTotalTimeT"), QStringLiteral("総録音時間"), 0, 0, 80);
     lblTotalTime = label(this, QStringLiteral("lblTotalTime"), {}, 0, 0, gfDebug ? 110 : 80);
+    lblAnsMode = label(this, QStringLiteral("lblAnsMode"), QStringLiteral("0"), 0, 0, 30);
+    lblMsgNo = label(this, QStringLiteral("lblMsgNo"), QStringLiteral("0"), 0, 0, 30);
+    lblFileName = label(this, QStringLiteral("lblFileName"), {}, 0, 0, 300);
+    for (QLabel* l : {lblAnsMode, lblMsgNo, lblFileName}) {
+        l->setFrameShape(QFrame::Box);
+        l->setVisible(gfDebug);
+    }
     lblTotalTime->setFrameShape(QFrame::Panel);
     lblTotalTime->setFrameShadow(QFrame::Sunken);
     lblTotalTime->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -227,6 +234,10 @@ void frmMessage::connectEvents()
             showFolder(f);
     });
     connect(lvwFile, &QTreeWidget::itemClicked, this, [this] { stop(); });
+    connect(lvwFile, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
+        if (item)
+            showFileName(item->data(0, Qt::UserRole).toString());
+    });
     connect(cmdSetFile, &QPushButton::clicked, this, [this] {
         QTreeWidgetItem* item = lvwFile->currentItem();
         if (!item) {
@@ -324,6 +335,7 @@ void frmMessage::msbShowForm(QWidget* objForm, int iAnsMode, int iCh)
 
     beginShow(objForm);
     m_ansMode = iAnsMode;
+    lblAnsMode->setText(QString::number(iAnsMode));
     const msg::Entry e = msg::entryOf(iCh);
     int selected = e.tab;
     std::array<bool, msg::kTabs> enabled{};
@@ -470,6 +482,7 @@ void frmMessage::selectChannel(int ch)
 
 void frmMessage::loadChannel()
 {
+    lblMsgNo->setText(QString::number(std::max(m_ch, 0)));
     const int row = rowOf(m_ch);
     if (m_ch <= 0 || row < 0)
         return;
@@ -483,6 +496,7 @@ void frmMessage::loadChannel()
     }
     // The file list follows the channel's file.
     const QString full = gfnsGetFullPath(m_rows[m_ch].fileName);
+    showFileName(full);
     const QFileInfo fi(full);
     if (!full.isEmpty() && (fi.exists() || fi.dir().exists())) {
         if (gfnsAddBackslash(fi.absolutePath()) != gfnsAddBackslash(m_folder))
@@ -578,6 +592,8 @@ void frmMessage::fillFileList()
     }
     if (lvwFile->topLevelItemCount() > 0)
         lvwFile->setCurrentItem(lvwFile->topLevelItem(0));
+    else
+        showFileName({});
     ui().setBusy(false);
 }
 
@@ -638,6 +654,12 @@ void frmMessage::play()
     }
 }
 
+void frmMessage::showFileName(const QString& sPath)
+{
+    lblFileName->setText(sPath);
+    lblFileName->setToolTip(sPath);
+}
+
 void frmMessage::showPosition() { lblMsgPlay->setText(gfnsFormatMsec(m_player->Position(), true)); }
 
 void frmMessage::stop()
@@ -682,6 +704,9 @@ void frmMessage::layoutForm()
     const int listBottom = sstMessage->geometry().bottom();
     lblTotalTimeT->setGeometry(12, listBottom + 8, 80, 24);
     lblTotalTime->setGeometry(96, listBottom + 8, gfDebug ? 110 : 80, 24);
+    lblAnsMode->setGeometry(220, listBottom + 8, 30, 24);
+    lblMsgNo->setGeometry(256, listBottom + 8, 30, 24);
+    lblFileName->setGeometry(292, listBottom + 8, std::max(100, sstMessage->geometry().right() - 292), 24);
     const int by = std::max(chkLinkFile->geometry().bottom(), listBottom + 32) + 10;
     cmdReset->setGeometry(12, by, 110, 40);
     cmdDelAll->setGeometry(128, by, 110, 40);

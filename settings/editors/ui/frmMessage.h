@@ -78,6 +78,10 @@ public:
     QPushButton* cmdCard = nullptr;
     QLabel* lblMsgPlay = nullptr;
     QLabel* lblMsgLength = nullptr;
+    // Debug mode only: the answer mode, the current channel and the chosen file.
+    QLabel* lblAnsMode = nullptr;
+    QLabel* lblMsgNo = nullptr;
+    QLabel* lblFileName = nullptr;
 
 protected:
     int16_t backValue() const override { return static_cast<int16_t>(m_ch); }
@@ -100,6 +104,7 @@ private:
     void stop();
     void playbackDone();
     void showPosition();
+    void showFileName(const QString& sPath);
     void layoutForm();
     int rowOf(int ch) const;
     QString condition(bool fBulk) const;

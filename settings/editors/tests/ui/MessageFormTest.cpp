@@ -237,7 +237,7 @@ TEST_F(MessageFormTest, DebugCardButtonOpensTheCardScreenOnTheOneMessageWrite)
     }
 }
 
-TEST_F(MessageFormTest, DebugModeShowsThePlaybackPositionAndLength)
+TEST_F(MessageFormTest, DebugModeShowsTheStateAndThePlaybackPositionAndLength)
 {
     gfDebug = true;
     const QString folder = gsAppPath + QStringLiteral("voices/");
@@ -253,6 +253,11 @@ TEST_F(MessageFormTest, DebugModeShowsThePlaybackPositionAndLength)
     ASSERT_TRUE(f);
     f->chkLinkFile->click();
     f->showFolder(folder);
+    EXPECT_EQ(f->lblAnsMode->text(), QStringLiteral("1"));
+    EXPECT_EQ(f->lblMsgNo->text(), QStringLiteral("11"));
+    EXPECT_EQ(f->lblFileName->text(), folder + QStringLiteral("MSG_11.wav")) << "the chosen file";
+    f->selectChannel(12);
+    EXPECT_EQ(f->lblMsgNo->text(), QStringLiteral("12"));
     f->cmdPlay->click();
     ASSERT_TRUE(f->playing());
     EXPECT_EQ(f->lblMsgLength->text(), QStringLiteral(" 0:02.000"));
