@@ -21,6 +21,7 @@
 #include "WindowHelpers.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QDir>
 #include <QScrollBar>
 #include <QFileInfo>
@@ -189,6 +190,12 @@ void frmMessage::connectEvents()
         }
         selectChannel(ch);
     });
+    // The keyboard moves the current channel as the mouse does.
+    connect(sstMessage, &QTableWidget::currentCellChanged, this, [this](int row) {
+        if (row >= 0 && row < static_cast<int>(m_channels.size()))
+            selectChannel(m_channels[static_cast<size_t>(row)]);
+    });
+    txtComment->installEventFilter(this);
     connect(txtComment, &QPlainTextEdit::textChanged, this, [this] {
         const QString text = txtComment->toPlainText();
         const msg::TextFilter f = msg::limitMessageText(text);
@@ -365,6 +372,14 @@ void frmMessage::msbShowForm(QWidget* objForm, int iAnsMode, int iCh)
     endShow(cmdBack);
 }
 
+bool frmMessage::eventFilter(QObject* watched, QEvent* ev)
+{
+    // The text box takes the focus with its whole text selected.
+    if (watched == txtComment && ev->type() == QEvent::FocusIn)
+        txtComment->selectAll();
+    return FormBase::eventFilter(watched, ev);
+}
+
 void frmMessage::saveOnUnload()
 {
     stop();
@@ -460,6 +475,8 @@ void frmMessage::selectTab(int t)
 
 void frmMessage::listTab()
 {
+    // Hiding the current row moves the grid's cursor; that is no choice of the user.
+    const QSignalBlocker b(sstMessage);
     m_firstListed = 0;
     int count = 0;
     for (int r = 0; r < static_cast<int>(m_channels.size()); ++r) {

@@ -86,6 +86,7 @@ public:
 protected:
     int16_t backValue() const override { return static_cast<int16_t>(m_ch); }
     void saveOnUnload() override;
+    bool eventFilter(QObject* watched, QEvent* ev) override;
 
 private:
     void build();

@@ -13,6 +13,8 @@
 #include "frmMessage.h"
 
 #include <QCheckBox>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -116,6 +118,20 @@ TEST_F(MessageFormTest, TextIsCutAt500Bytes)
     gdbData.exec(QStringLiteral("UPDATE tblMessage SET fldComment = '' WHERE fldCh = 12"));
     f->cmdSetText->click();
     EXPECT_EQ(field(12, "fldComment"), QString(250, QChar(0x3042)));
+}
+
+TEST_F(MessageFormTest, KeyboardMovesTheChannelAndTheTextBoxSelectsItsText)
+{
+    mk::frmMessage* f = open(1, 11);
+    ASSERT_TRUE(f);
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    QApplication::sendEvent(f->sstMessage, &down);
+    EXPECT_EQ(f->currentChannel(), 12);
+    EXPECT_EQ(f->txtComment->toPlainText(), field(12, "fldComment"));
+    QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
+    QApplication::sendEvent(f->txtComment, &in);
+    EXPECT_EQ(f->txtComment->textCursor().selectedText(), field(12, "fldComment"));
+    f->cmdBack->click();
 }
 
 TEST_F(MessageFormTest, AssignmentAndPlaybackWithoutASoundDevice)
