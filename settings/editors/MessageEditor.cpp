@@ -12,7 +12,11 @@
 #include "WaveFile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <cerrno>
+#include <dirent.h>
 
 namespace mk::msg {
 
@@ -269,6 +273,22 @@ std::vector<SoundFile> listSoundFiles(const QString& sFolder)
             out.push_back(SoundFile{name, count});
     }
     return out;
+}
+
+QString folderOpenError(const QString& sFolder)
+{
+    // Opening it is the test: a folder that exists may still refuse a listing.
+    const QByteArray native = QFile::encodeName(sFolder);
+    int err = ENOENT;
+    if (!native.isEmpty()) {
+        if (DIR* d = ::opendir(native.constData())) {
+            ::closedir(d);
+            return {};
+        }
+        err = errno;
+    }
+    return QStringLiteral("フォルダを開けません。\nフォルダ：%1\n").arg(QDir::toNativeSeparators(sFolder))
+           + fileErrorCause(err);
 }
 
 long storedLengthMs(const QString& sStoredPath)

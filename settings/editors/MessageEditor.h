@@ -98,6 +98,9 @@ struct SoundFile {
 };
 // The folder's "*.wav" files (any case) that the unit can play, by name.
 std::vector<SoundFile> listSoundFiles(const QString& sFolder);
+// Why the folder cannot be listed, in the user's words naming the folder;
+// empty when it can be.
+QString folderOpenError(const QString& sFolder);
 // Length of the file a stored path names, in ms (0 when none or not valid).
 long storedLengthMs(const QString& sStoredPath);
 // The total recording time of the rows that count.

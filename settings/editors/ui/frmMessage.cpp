@@ -10,6 +10,7 @@
 #include "Globals.h"
 #include "HtmlHelp.h"
 #include "MsgBox.h"
+#include "PlainBox.h"
 #include "ProjectFile.h"
 #include "SettingData.h"
 #include "SettingState.h"
@@ -20,6 +21,7 @@
 #include "WindowHelpers.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QDir>
 #include <QScrollBar>
 #include <QFileInfo>
@@ -46,6 +48,8 @@ frmMessage::PlayerFactory& playerFactory()
 }
 
 const char* const kTabCaptions[msg::kTabs] = {"共通", "選択転送", "ツリー転送", "応答専用", "呼出案内", "着信案内"};
+
+const QString kZeroPosition = QStringLiteral(" 0:00.000");
 
 bool isCheckRow(int ch) { return (ch >= 1 && ch <= 10) || (ch >= 81 && ch <= 89); }
 
@@ -130,11 +134,21 @@ void frmMessage::build()
     cmdStop = button(fraFile, QStringLiteral("cmdStop"), QStringLiteral("■ 停止"), QStringLiteral("メッセージの再生を停止します。"));
     cmdPlay->setGeometry(188, 252, 100, 26);
     cmdStop->setGeometry(188, 280, 100, 26);
+    // Debug mode puts the playback position and length under the hint.
+    const int debugRow = gfDebug ? 28 : 0;
+    lblMsgPlay = label(fraFile, QStringLiteral("lblMsgPlay"), kZeroPosition, 80, 310, 100, 22);
+    lblMsgLength = label(fraFile, QStringLiteral("lblMsgLength"), kZeroPosition, 188, 310, 100, 22);
+    for (QLabel* l : {lblMsgPlay, lblMsgLength}) {
+        l->setFrameShape(QFrame::Panel);
+        l->setFrameShadow(QFrame::Sunken);
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        l->setVisible(gfDebug);
+    }
     cmdDeleteFile = button(fraFile, QStringLiteral("cmdDelete_1"), QStringLiteral("解除"), QStringLiteral("登録内容を削除します。"));
     cmdSetFile = button(fraFile, QStringLiteral("cmdSet_1"), QStringLiteral("割り付け"), QStringLiteral("入力内容を登録します。"));
-    cmdDeleteFile->setGeometry(80, 314, 100, 30);
-    cmdSetFile->setGeometry(188, 314, 100, 30);
-    fraFile->resize(300, 356);
+    cmdDeleteFile->setGeometry(80, 314 + debugRow, 100, 30);
+    cmdSetFile->setGeometry(188, 314 + debugRow, 100, 30);
+    fraFile->resize(300, 356 + debugRow);
 
     chkLinkFile = named(new QCheckBox(QStringLiteral("音声ファイル\nの割り付け ＞"), this), QStringLiteral("chkLinkFile"));
     cmdAllFile = button(this, QStringLiteral("cmdAllFile"), QStringLiteral("一括割り付け"),
@@ -144,8 +158,17 @@ void frmMessage::build()
     cmdPrint = button(this, QStringLiteral("cmdPrint"), QStringLiteral("印刷"), QStringLiteral("メッセージ一覧表を印刷します。"));
     cmdHelp = button(this, QStringLiteral("cmdHelp"), QStringLiteral("ヘルプ"), QStringLiteral("この画面に関する説明を表示します。"));
     cmdBack = button(this, QStringLiteral("cmdBack"), QStringLiteral("戻る"));
+    cmdCard = button(this, QStringLiteral("cmdCard"), QStringLiteral("カードに\n書き込み"));
+    cmdCard->setVisible(false);
     lblTotalTimeT = label(this, QStringLiteral("lblTotalTimeT"), QStringLiteral("総録音時間"), 0, 0, 80);
     lblTotalTime = label(this, QStringLiteral("lblTotalTime"), {}, 0, 0, gfDebug ? 110 : 80);
+    lblAnsMode = label(this, QStringLiteral("lblAnsMode"), QStringLiteral("0"), 0, 0, 30);
+    lblMsgNo = label(this, QStringLiteral("lblMsgNo"), QStringLiteral("0"), 0, 0, 30);
+    lblFileName = label(this, QStringLiteral("lblFileName"), {}, 0, 0, 300);
+    for (QLabel* l : {lblAnsMode, lblMsgNo, lblFileName}) {
+        l->setFrameShape(QFrame::Box);
+        l->setVisible(gfDebug);
+    }
     lblTotalTime->setFrameShape(QFrame::Panel);
     lblTotalTime->setFrameShadow(QFrame::Sunken);
     lblTotalTime->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -167,6 +190,12 @@ void frmMessage::connectEvents()
         }
         selectChannel(ch);
     });
+    // The keyboard moves the current channel as the mouse does.
+    connect(sstMessage, &QTableWidget::currentCellChanged, this, [this](int row) {
+        if (row >= 0 && row < static_cast<int>(m_channels.size()))
+            selectChannel(m_channels[static_cast<size_t>(row)]);
+    });
+    txtComment->installEventFilter(this);
     connect(txtComment, &QPlainTextEdit::textChanged, this, [this] {
         const QString text = txtComment->toPlainText();
         const msg::TextFilter f = msg::limitMessageText(text);
@@ -212,6 +241,10 @@ void frmMessage::connectEvents()
             showFolder(f);
     });
     connect(lvwFile, &QTreeWidget::itemClicked, this, [this] { stop(); });
+    connect(lvwFile, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
+        if (item)
+            showFileName(item->data(0, Qt::UserRole).toString());
+    });
     connect(cmdSetFile, &QPushButton::clicked, this, [this] {
         QTreeWidgetItem* item = lvwFile->currentItem();
         if (!item) {
@@ -278,6 +311,9 @@ void frmMessage::connectEvents()
     });
     connect(cmdHelp, &QPushButton::clicked, this, [this] { gsbShowHelp(window(), 24); });
     connect(cmdBack, &QPushButton::clicked, this, [this] { unloadForm(); });
+    // Writes one message to the card: the card screen does it through the
+    // card control it hosts, and calls back here when it closes.
+    connect(cmdCard, &QPushButton::clicked, this, [this] { openScreen(QStringLiteral("frmCard"), this, {4}); });
     connect(cmdPlay, &QPushButton::clicked, this, [this] { play(); });
     connect(cmdStop, &QPushButton::clicked, this, [this] { stop(); });
 }
@@ -306,6 +342,7 @@ void frmMessage::msbShowForm(QWidget* objForm, int iAnsMode, int iCh)
 
     beginShow(objForm);
     m_ansMode = iAnsMode;
+    lblAnsMode->setText(QString::number(iAnsMode));
     const msg::Entry e = msg::entryOf(iCh);
     int selected = e.tab;
     std::array<bool, msg::kTabs> enabled{};
@@ -333,6 +370,14 @@ void frmMessage::msbShowForm(QWidget* objForm, int iAnsMode, int iCh)
     showFolder(m_folder);
     m_loading = false;
     endShow(cmdBack);
+}
+
+bool frmMessage::eventFilter(QObject* watched, QEvent* ev)
+{
+    // The text box takes the focus with its whole text selected.
+    if (watched == txtComment && ev->type() == QEvent::FocusIn)
+        txtComment->selectAll();
+    return FormBase::eventFilter(watched, ev);
 }
 
 void frmMessage::saveOnUnload()
@@ -430,6 +475,8 @@ void frmMessage::selectTab(int t)
 
 void frmMessage::listTab()
 {
+    // Hiding the current row moves the grid's cursor; that is no choice of the user.
+    const QSignalBlocker b(sstMessage);
     m_firstListed = 0;
     int count = 0;
     for (int r = 0; r < static_cast<int>(m_channels.size()); ++r) {
@@ -438,8 +485,7 @@ void frmMessage::listTab()
         if (listed && count++ == 0)
             m_firstListed = m_channels[static_cast<size_t>(r)];
     }
-    const int shown = std::clamp(count, 1, 15);
-    sstMessage->setFixedHeight(sstMessage->horizontalHeader()->height() + shown * 22 + 2 * sstMessage->frameWidth());
+    m_shownRows = std::clamp(count, 1, 15);
     layoutForm();
 }
 
@@ -453,6 +499,7 @@ void frmMessage::selectChannel(int ch)
 
 void frmMessage::loadChannel()
 {
+    lblMsgNo->setText(QString::number(std::max(m_ch, 0)));
     const int row = rowOf(m_ch);
     if (m_ch <= 0 || row < 0)
         return;
@@ -466,6 +513,7 @@ void frmMessage::loadChannel()
     }
     // The file list follows the channel's file.
     const QString full = gfnsGetFullPath(m_rows[m_ch].fileName);
+    showFileName(full);
     const QFileInfo fi(full);
     if (!full.isEmpty() && (fi.exists() || fi.dir().exists())) {
         if (gfnsAddBackslash(fi.absolutePath()) != gfnsAddBackslash(m_folder))
@@ -522,6 +570,8 @@ void frmMessage::setView(bool fFile)
     fraText->setVisible(!fFile);
     fraFile->setVisible(fFile);
     cmdAllFile->setVisible(fFile);
+    cmdCard->setVisible(fFile && gfDebug);
+    cmdCard->setEnabled(hasScreen(QStringLiteral("frmCard")));
     lblTotalTimeT->setVisible(fFile);
     lblTotalTime->setVisible(fFile);
     cmdReset->setToolTip(fFile ? QStringLiteral("表示されているすべてのメッセージの割り付けをサンプルに戻します。")
@@ -538,9 +588,9 @@ void frmMessage::setView(bool fFile)
 void frmMessage::showFolder(const QString& sFolder)
 {
     const QFileInfo fi(sFolder);
-    if (!fi.isDir()) {
-        ui().messageBox(MsgBoxRequest{0, QStringLiteral("フォルダを開けません。\n") + sFolder, kAppTitle,
-                                      MsgIcon::Critical, MsgButtons::Ok, vbOK, vbOK, false});
+    // A folder that cannot be opened leaves the list on the folder it shows.
+    if (const QString error = msg::folderOpenError(sFolder); !error.isEmpty()) {
+        ui().messageBox(plainBox(error, MsgIcon::Critical));
         return;
     }
     m_folder = gfnsAddBackslash(fi.absoluteFilePath());
@@ -559,6 +609,8 @@ void frmMessage::fillFileList()
     }
     if (lvwFile->topLevelItemCount() > 0)
         lvwFile->setCurrentItem(lvwFile->topLevelItem(0));
+    else
+        showFileName({});
     ui().setBusy(false);
 }
 
@@ -568,8 +620,10 @@ void frmMessage::lock(bool fLocked)
 {
     for (QWidget* w : std::initializer_list<QWidget*>{sstMessage, cmdFolder, lvwFile, cmdDeleteFile, cmdSetFile,
                                                       chkLinkFile, cmdAllFile, cmdReset, cmdDelAll, cmdBack, cmdHelp,
-                                                      cmdPrint})
+                                                      cmdPrint, cmdCard})
         w->setEnabled(!fLocked);
+    if (!fLocked)
+        cmdCard->setEnabled(hasScreen(QStringLiteral("frmCard")));
     picMessage->setEnabled(!fLocked);
     cmdPlay->setEnabled(!fLocked);
     cmdStop->setEnabled(true);
@@ -592,15 +646,21 @@ void frmMessage::play()
         m_player = playerFactory() ? playerFactory()() : std::make_unique<sound::WavePlayer>();
         connect(m_player.get(), &sound::WavePlayer::Done, this, [this] { playbackDone(); });
         connect(m_player.get(), &sound::WavePlayer::StatusUpdate, this, [this] {
-            if (m_playing && m_player->Position() >= m_player->Length())
+            if (!m_playing)
+                return;
+            showPosition();
+            if (m_player->Position() >= m_player->Length())
                 stop();
         });
     }
     lock(true);
     m_playing = true;
     int rc = m_player->Open(path);
-    if (rc == 0)
+    if (rc == 0) {
+        lblMsgLength->setText(gfnsFormatMsec(m_player->Length(), true));
+        lblMsgPlay->setText(kZeroPosition);
         rc = m_player->Play();
+    }
     if (rc != 0) {
         // No sound device or a file it cannot play: say so and give the editor back.
         m_player->Close();
@@ -610,6 +670,14 @@ void frmMessage::play()
                                       MsgIcon::Critical, MsgButtons::Ok, vbOK, vbOK, false});
     }
 }
+
+void frmMessage::showFileName(const QString& sPath)
+{
+    lblFileName->setText(sPath);
+    lblFileName->setToolTip(sPath);
+}
+
+void frmMessage::showPosition() { lblMsgPlay->setText(gfnsFormatMsec(m_player->Position(), true)); }
 
 void frmMessage::stop()
 {
@@ -638,7 +706,11 @@ void frmMessage::layoutForm()
             width += sstMessage->columnWidth(c);
     // The raw columns of debug mode scroll sideways.
     constexpr int kMaxWidth = 900;
-    sstMessage->setHorizontalScrollBarPolicy(width > kMaxWidth ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    const bool sideways = width > kMaxWidth;
+    sstMessage->setHorizontalScrollBarPolicy(sideways ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    // The sideways scroll bar takes no listed row's place.
+    sstMessage->setFixedHeight(sstMessage->horizontalHeader()->height() + m_shownRows * 22 + 2 * sstMessage->frameWidth()
+                               + (sideways ? sstMessage->horizontalScrollBar()->sizeHint().height() : 0));
     sstMessage->setGeometry(12, 40, std::min(width, kMaxWidth), sstMessage->height());
     const int right = sstMessage->geometry().right() + 12;
     QGroupBox* frame = chkLinkFile->isChecked() ? fraFile : fraText;
@@ -649,9 +721,13 @@ void frmMessage::layoutForm()
     const int listBottom = sstMessage->geometry().bottom();
     lblTotalTimeT->setGeometry(12, listBottom + 8, 80, 24);
     lblTotalTime->setGeometry(96, listBottom + 8, gfDebug ? 110 : 80, 24);
+    lblAnsMode->setGeometry(220, listBottom + 8, 30, 24);
+    lblMsgNo->setGeometry(256, listBottom + 8, 30, 24);
+    lblFileName->setGeometry(292, listBottom + 8, std::max(100, sstMessage->geometry().right() - 292), 24);
     const int by = std::max(chkLinkFile->geometry().bottom(), listBottom + 32) + 10;
     cmdReset->setGeometry(12, by, 110, 40);
     cmdDelAll->setGeometry(128, by, 110, 40);
+    cmdCard->setGeometry(244, by, 90, 40);
     const int formRight = frame->geometry().right();
     cmdBack->setGeometry(formRight - 79, by, 80, 40);
     cmdHelp->setGeometry(formRight - 79 - 88, by, 80, 40);

@@ -74,10 +74,19 @@ public:
     QPushButton* cmdBack = nullptr;
     QLabel* lblTotalTime = nullptr;
     QLabel* lblTotalTimeT = nullptr;
+    // Debug mode only: the card button and the playback position and length.
+    QPushButton* cmdCard = nullptr;
+    QLabel* lblMsgPlay = nullptr;
+    QLabel* lblMsgLength = nullptr;
+    // Debug mode only: the answer mode, the current channel and the chosen file.
+    QLabel* lblAnsMode = nullptr;
+    QLabel* lblMsgNo = nullptr;
+    QLabel* lblFileName = nullptr;
 
 protected:
     int16_t backValue() const override { return static_cast<int16_t>(m_ch); }
     void saveOnUnload() override;
+    bool eventFilter(QObject* watched, QEvent* ev) override;
 
 private:
     void build();
@@ -95,6 +104,8 @@ private:
     void play();
     void stop();
     void playbackDone();
+    void showPosition();
+    void showFileName(const QString& sPath);
     void layoutForm();
     int rowOf(int ch) const;
     QString condition(bool fBulk) const;
@@ -107,6 +118,7 @@ private:
     int m_treeLevel = 0;
     int m_ch = 0;
     int m_firstListed = 0;
+    int m_shownRows = 1;
     bool m_useChange = false;
     bool m_playing = false;
     long m_total = 0;

@@ -13,6 +13,8 @@
 #include "frmMessage.h"
 
 #include <QCheckBox>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -21,6 +23,8 @@
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 namespace {
 
@@ -116,6 +120,20 @@ TEST_F(MessageFormTest, TextIsCutAt500Bytes)
     EXPECT_EQ(field(12, "fldComment"), QString(250, QChar(0x3042)));
 }
 
+TEST_F(MessageFormTest, KeyboardMovesTheChannelAndTheTextBoxSelectsItsText)
+{
+    mk::frmMessage* f = open(1, 11);
+    ASSERT_TRUE(f);
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    QApplication::sendEvent(f->sstMessage, &down);
+    EXPECT_EQ(f->currentChannel(), 12);
+    EXPECT_EQ(f->txtComment->toPlainText(), field(12, "fldComment"));
+    QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
+    QApplication::sendEvent(f->txtComment, &in);
+    EXPECT_EQ(f->txtComment->textCursor().selectedText(), field(12, "fldComment"));
+    f->cmdBack->click();
+}
+
 TEST_F(MessageFormTest, AssignmentAndPlaybackWithoutASoundDevice)
 {
     const QString folder = gsAppPath + QStringLiteral("voices/");
@@ -196,6 +214,119 @@ TEST_F(MessageFormTest, ASingleAssignmentOfAnInvalidFileLooksLikeAReRead)
     EXPECT_EQ(g->sstMessage->item(row, 4)->background().color(), red);
     EXPECT_EQ(g->sstMessage->item(row, 5)->text(), QStringLiteral("--:--"));
     g->cmdBack->click();
+}
+
+TEST_F(MessageFormTest, DebugCardButtonOpensTheCardScreenOnTheOneMessageWrite)
+{
+    std::vector<std::pair<QWidget*, QVariantList>> opened;
+    mk::registerScreen(QStringLiteral("frmCard"), [&opened](QWidget* objForm, const QVariantList& args) {
+        opened.emplace_back(objForm, args);
+    });
+    struct Unregister {
+        ~Unregister() { mk::registerScreen(QStringLiteral("frmCard"), {}); }
+    } unregister;
+
+    for (const bool debug : {false, true}) {
+        gfDebug = debug;
+        mk::frmMessage* f = open(1, 11);
+        ASSERT_TRUE(f);
+        EXPECT_FALSE(f->cmdCard->isVisibleTo(f)) << "never in the text view";
+        f->chkLinkFile->click();
+        EXPECT_EQ(f->cmdCard->isVisibleTo(f), debug) << "file view, debug mode only";
+        EXPECT_EQ(f->lblMsgPlay->isVisibleTo(f), debug);
+        EXPECT_EQ(f->lblMsgLength->isVisibleTo(f), debug);
+        if (debug) {
+            EXPECT_EQ(f->cmdCard->text(), QStringLiteral("カードに\n書き込み"));
+            EXPECT_EQ(f->lblMsgPlay->text(), QStringLiteral(" 0:00.000"));
+            saveShot(f, QStringLiteral("message_file_debug"));
+            f->cmdCard->click();
+            ASSERT_EQ(opened.size(), 1u);
+            EXPECT_EQ(opened[0].first, f) << "the editor is the card screen's opener";
+            EXPECT_EQ(opened[0].second, QVariantList{4}) << "card action 4: write one message";
+            // The card screen closes and calls back: the editor is usable again.
+            f->setEnabled(false);
+            f->msbBackForm(QStringLiteral("frmCard"), 0);
+            EXPECT_TRUE(f->isEnabled());
+        }
+        f->cmdBack->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST_F(MessageFormTest, DebugModeShowsTheStateAndThePlaybackPositionAndLength)
+{
+    gfDebug = true;
+    const QString folder = gsAppPath + QStringLiteral("voices/");
+    QDir().mkpath(folder);
+    writeVoice(folder + QStringLiteral("MSG_11.wav"), 2000);
+    mk::sound::WavePlayer* player = nullptr;
+    mk::frmMessage::setPlayerFactory([this, &player] {
+        auto p = std::make_unique<mk::sound::WavePlayer>(std::make_unique<mk::sound::FakeSink>(clock));
+        player = p.get();
+        return p;
+    });
+    mk::frmMessage* f = open(1, 11);
+    ASSERT_TRUE(f);
+    f->chkLinkFile->click();
+    f->showFolder(folder);
+    EXPECT_EQ(f->lblAnsMode->text(), QStringLiteral("1"));
+    EXPECT_EQ(f->lblMsgNo->text(), QStringLiteral("11"));
+    EXPECT_EQ(f->lblFileName->text(), folder + QStringLiteral("MSG_11.wav")) << "the chosen file";
+    f->selectChannel(12);
+    EXPECT_EQ(f->lblMsgNo->text(), QStringLiteral("12"));
+    f->cmdPlay->click();
+    ASSERT_TRUE(f->playing());
+    EXPECT_EQ(f->lblMsgLength->text(), QStringLiteral(" 0:02.000"));
+    EXPECT_FALSE(f->cmdCard->isEnabled()) << "locked with the rest while playing";
+    clock.sleepMs(750);
+    player->tick();
+    EXPECT_EQ(f->lblMsgPlay->text(), QStringLiteral(" 0:00.750"));
+    clock.sleepMs(1500);
+    player->tick();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(f->playing()) << "the end of the file stops it";
+    EXPECT_EQ(f->lblMsgPlay->text(), QStringLiteral(" 0:02.000"));
+    EXPECT_TRUE(f->cmdBack->isEnabled());
+    f->cmdBack->click();
+}
+
+TEST_F(MessageFormTest, AFolderThatCannotBeOpenedIsNamedWithItsCause)
+{
+    const QString good = gsAppPath + QStringLiteral("voices/");
+    QDir().mkpath(good);
+    writeVoice(good + QStringLiteral("MSG_11.wav"), 1000);
+    QFile file(gsAppPath + QStringLiteral("plain.txt"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    mk::frmMessage* f = open(1, 11);
+    ASSERT_TRUE(f);
+    f->chkLinkFile->click();
+    f->showFolder(good);
+    struct Case {
+        QString folder, cause;
+    };
+    std::vector<Case> cases = {
+        {gsAppPath + QStringLiteral("gone/"), QStringLiteral("ファイルまたはフォルダが見つかりません。")},
+        {gsAppPath + QStringLiteral("plain.txt"), QStringLiteral("ファイルまたはフォルダが見つかりません。")},
+    };
+    // A folder that exists but may not be read (root reads everything).
+    const QString locked = gsAppPath + QStringLiteral("locked");
+    QDir().mkpath(locked);
+    QFile::setPermissions(locked, QFileDevice::Permissions{});
+    if (::geteuid() != 0)
+        cases.push_back({locked, QStringLiteral("アクセスする権限がありません。")});
+    for (const Case& c : cases) {
+        ui.shown.clear();
+        f->showFolder(c.folder);
+        ASSERT_EQ(ui.shown.size(), 1u) << c.folder.toStdString();
+        EXPECT_EQ(ui.shown[0].icon, mk::MsgIcon::Critical);
+        EXPECT_TRUE(ui.shown[0].text.contains(QDir::toNativeSeparators(c.folder))) << ui.shown[0].text.toStdString();
+        EXPECT_TRUE(ui.shown[0].text.endsWith(c.cause)) << ui.shown[0].text.toStdString();
+        EXPECT_EQ(f->lblPath->text(), good) << "the folder shown stays";
+        EXPECT_EQ(f->lvwFile->topLevelItemCount(), 1);
+    }
+    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    f->cmdBack->click();
 }
 
 } // namespace
