@@ -561,6 +561,9 @@ void frmCard::buildControls()
     });
     sstCardMsg->setSelectionMode(QAbstractItemView::SingleSelection);
     sstCardMsg->setSelectionBehavior(QAbstractItemView::SelectRows);
+    // The arrow keys choose a channel too.
+    sstCardMsg->setFocusPolicy(Qt::StrongFocus);
+    sstCardMsg->installEventFilter(this);
     // Debug playback: speed, 連続, and the file player's position and length.
     fraPlayDebug = new QGroupBox(fraCardMessage);
     fraPlayDebug->setObjectName(QStringLiteral("fraPlayDebug"));
@@ -949,6 +952,11 @@ void frmCard::picCard_DblClick(int)
 
 bool frmCard::eventFilter(QObject* watched, QEvent* ev)
 {
+    if (watched == sstCardMsg && ev->type() == QEvent::KeyRelease
+        && sstCardMsg->selectionMode() != QAbstractItemView::NoSelection && sstCardMsg->currentRow() >= 0) {
+        lblMsgNo->setText(QString::number(sstCardMsg->currentRow() + 1));
+        lblMsgNo_Change();
+    }
     if (ev->type() == QEvent::FocusOut && (watched == txtCardName || watched == chkCardName)) {
         // Another window taking the focus leaves the edit as it is.
         const Qt::FocusReason why = static_cast<QFocusEvent*>(ev)->reason();

@@ -22,6 +22,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTreeWidget>
@@ -219,6 +220,12 @@ TEST_F(CardScreen, TheSingleMessagePageShowsTheChannelsText)
     EXPECT_EQ(card->optSingle[1]->text(), u'[' + card->sstCardMsg->item(2, 1)->text() + QStringLiteral("]を消去する"));
     card->txtComment->setPlainText(QStringLiteral("書き換え"));
     EXPECT_EQ(card->txtComment->toPlainText(), QStringLiteral("お電話ありがとうございます。")) << "the box cannot be edited";
+
+    // The keyboard chooses a channel as the mouse does.
+    card->sstCardMsg->setCurrentCell(4, 0);
+    QKeyEvent up(QEvent::KeyRelease, Qt::Key_Down, Qt::NoModifier);
+    QCoreApplication::sendEvent(card->sstCardMsg, &up);
+    EXPECT_EQ(card->lblMsgNo->text(), QStringLiteral("5"));
 
     card->tabMessage->setCurrentIndex(1);
     EXPECT_FALSE(card->fraMsgComment->isVisibleTo(card));
