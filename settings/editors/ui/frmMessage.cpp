@@ -30,6 +30,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTreeWidget>
 
@@ -101,6 +102,30 @@ void frmMessage::build()
     const int widths[kCols] = {40, 36, 150, 300, 130, 64, 40, 40, 40, 40, 40, 40, 40, 200, 60};
     for (int c = 0; c < kCols; ++c)
         sstMessage->setColumnWidth(c, widths[c]);
+    sstMessage->verticalHeader()->setDefaultSectionSize(22);
+    sstMessage->installEventFilter(this);
+
+    // The use column stays put when the raw columns of debug mode scroll
+    // sideways: a second view of the same rows lies over it.
+    sstMsgUse = named(new QTableView(sstMessage), QStringLiteral("sstMsgUse"));
+    sstMsgUse->setModel(sstMessage->model());
+    sstMsgUse->setSelectionModel(sstMessage->selectionModel());
+    sstMsgUse->setFocusPolicy(Qt::NoFocus);
+    sstMsgUse->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    sstMsgUse->setSelectionBehavior(QAbstractItemView::SelectRows);
+    sstMsgUse->verticalHeader()->hide();
+    sstMsgUse->verticalHeader()->setDefaultSectionSize(22);
+    sstMsgUse->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    sstMsgUse->setFrameShape(QFrame::NoFrame);
+    sstMsgUse->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    sstMsgUse->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    sstMsgUse->setColumnWidth(cUse, widths[cUse]);
+    for (int c = cUse + 1; c < kCols; ++c)
+        sstMsgUse->setColumnHidden(c, true);
+    connect(sstMessage->verticalScrollBar(), &QScrollBar::valueChanged, sstMsgUse->verticalScrollBar(),
+            &QScrollBar::setValue);
+    connect(sstMsgUse->verticalScrollBar(), &QScrollBar::valueChanged, sstMessage->verticalScrollBar(),
+            &QScrollBar::setValue);
 
     fraText = named(new QGroupBox(QStringLiteral("登録"), this), QStringLiteral("fraSet_0"));
     label(fraText, QStringLiteral("lblComment"), QStringLiteral("メッセージ内容"), 12, 22, 120);
@@ -178,6 +203,8 @@ void frmMessage::connectEvents()
 {
     for (int t = 0; t < msg::kTabs; ++t)
         connect(optMessage[t], &QPushButton::clicked, this, [this, t] { selectTab(t); });
+    connect(sstMsgUse, &QTableView::clicked, this,
+            [this](const QModelIndex& index) { emit sstMessage->cellClicked(index.row(), cUse); });
     connect(sstMessage, &QTableWidget::cellClicked, this, [this](int row, int col) {
         if (row < 0 || row >= static_cast<int>(m_channels.size()))
             return;
@@ -377,7 +404,18 @@ bool frmMessage::eventFilter(QObject* watched, QEvent* ev)
     // The text box takes the focus with its whole text selected.
     if (watched == txtComment && ev->type() == QEvent::FocusIn)
         txtComment->selectAll();
+    if (watched == sstMessage && ev->type() == QEvent::Resize)
+        placeUseColumn();
     return FormBase::eventFilter(watched, ev);
+}
+
+void frmMessage::placeUseColumn()
+{
+    const int f = sstMessage->frameWidth();
+    sstMsgUse->setGeometry(f, f, sstMessage->columnWidth(cUse),
+                           sstMessage->horizontalHeader()->height() + sstMessage->viewport()->height());
+    sstMsgUse->horizontalHeader()->setFixedHeight(sstMessage->horizontalHeader()->height());
+    sstMsgUse->verticalScrollBar()->setValue(sstMessage->verticalScrollBar()->value());
 }
 
 void frmMessage::saveOnUnload()
@@ -410,7 +448,6 @@ void frmMessage::readSheets()
         for (int c = 0; c < kCols; ++c)
             if (!sstMessage->item(r, c))
                 sstMessage->setItem(r, c, new QTableWidgetItem);
-        sstMessage->setRowHeight(r, 22);
         renderRow(r);
     }
     m_total = msg::totalMs(m_rows);
@@ -482,6 +519,7 @@ void frmMessage::listTab()
     for (int r = 0; r < static_cast<int>(m_channels.size()); ++r) {
         const bool listed = rowListed(m_channels[static_cast<size_t>(r)]);
         sstMessage->setRowHidden(r, !listed);
+        sstMsgUse->setRowHidden(r, !listed);
         if (listed && count++ == 0)
             m_firstListed = m_channels[static_cast<size_t>(r)];
     }
@@ -712,6 +750,7 @@ void frmMessage::layoutForm()
     sstMessage->setFixedHeight(sstMessage->horizontalHeader()->height() + m_shownRows * 22 + 2 * sstMessage->frameWidth()
                                + (sideways ? sstMessage->horizontalScrollBar()->sizeHint().height() : 0));
     sstMessage->setGeometry(12, 40, std::min(width, kMaxWidth), sstMessage->height());
+    placeUseColumn();
     const int right = sstMessage->geometry().right() + 12;
     QGroupBox* frame = chkLinkFile->isChecked() ? fraFile : fraText;
     fraText->move(right, 36);

@@ -16,6 +16,7 @@ class QGroupBox;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
+class QTableView;
 class QTableWidget;
 class QTreeWidget;
 
@@ -53,6 +54,7 @@ public:
     QWidget* picMessage = nullptr;
     std::array<QPushButton*, msg::kTabs> optMessage{};
     QTableWidget* sstMessage = nullptr;
+    QTableView* sstMsgUse = nullptr;
     QGroupBox* fraText = nullptr;
     QGroupBox* fraFile = nullptr;
     QPlainTextEdit* txtComment = nullptr;
@@ -106,6 +108,7 @@ private:
     void playbackDone();
     void showPosition();
     void showFileName(const QString& sPath);
+    void placeUseColumn();
     void layoutForm();
     int rowOf(int ch) const;
     QString condition(bool fBulk) const;

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTreeWidget>
 
@@ -91,7 +92,7 @@ TEST_F(MessageFormTest, UseChecksOfTheCommonSection)
     EXPECT_TRUE(f->optMessage[mk::msg::tabCommon]->isChecked());
     EXPECT_EQ(f->currentChannel(), 1);
     const bool necessary = gdbData.scalarInt(QStringLiteral("SELECT fldNecessary FROM tblMessage WHERE fldCh = 2")) != 0;
-    emit f->sstMessage->cellClicked(1, 0);
+    emit f->sstMsgUse->clicked(f->sstMsgUse->model()->index(1, 0));
     saveShot(f, QStringLiteral("message_common"));
     f->cmdBack->click();
     EXPECT_EQ(field(2, "fldUse"), QString::number(necessary ? 1 : 0)) << "a toggled check is written on closing";
@@ -236,6 +237,11 @@ TEST_F(MessageFormTest, DebugCardButtonOpensTheCardScreenOnTheOneMessageWrite)
         EXPECT_EQ(f->lblMsgPlay->isVisibleTo(f), debug);
         EXPECT_EQ(f->lblMsgLength->isVisibleTo(f), debug);
         if (debug) {
+            // The raw columns scroll sideways; the use column stays in front.
+            f->sstMessage->horizontalScrollBar()->setValue(f->sstMessage->horizontalScrollBar()->maximum());
+            EXPECT_GT(f->sstMessage->horizontalScrollBar()->value(), 0);
+            EXPECT_TRUE(f->sstMsgUse->isVisibleTo(f));
+            EXPECT_EQ(f->sstMsgUse->visualRect(f->sstMsgUse->model()->index(0, 0)).left(), 0);
             EXPECT_EQ(f->cmdCard->text(), QStringLiteral("カードに\n書き込み"));
             EXPECT_EQ(f->lblMsgPlay->text(), QStringLiteral(" 0:00.000"));
             saveShot(f, QStringLiteral("message_file_debug"));
