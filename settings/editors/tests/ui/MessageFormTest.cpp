@@ -2,6 +2,7 @@
 // text limit, a single assignment rendered like a re-read, and playback
 // without a sound device.
 #include "Clock.h"
+#include "ControlState.h"
 #include "EditorFixture.h"
 #include "EditorScreens.h"
 #include "FakeSink.h"
@@ -10,6 +11,7 @@
 #include "RiffWriter.h"
 #include "TestApp.h"
 #include "WavePlayer.h"
+#include "frmCard.h"
 #include "frmMessage.h"
 
 #include <QCheckBox>
@@ -217,16 +219,8 @@ TEST_F(MessageFormTest, ASingleAssignmentOfAnInvalidFileLooksLikeAReRead)
     g->cmdBack->click();
 }
 
-TEST_F(MessageFormTest, DebugCardButtonOpensTheCardScreenOnTheOneMessageWrite)
+TEST_F(MessageFormTest, DebugOnlyControlsAndTheFrozenUseColumn)
 {
-    std::vector<std::pair<QWidget*, QVariantList>> opened;
-    mk::registerScreen(QStringLiteral("frmCard"), [&opened](QWidget* objForm, const QVariantList& args) {
-        opened.emplace_back(objForm, args);
-    });
-    struct Unregister {
-        ~Unregister() { mk::registerScreen(QStringLiteral("frmCard"), {}); }
-    } unregister;
-
     for (const bool debug : {false, true}) {
         gfDebug = debug;
         mk::frmMessage* f = open(1, 11);
@@ -234,8 +228,9 @@ TEST_F(MessageFormTest, DebugCardButtonOpensTheCardScreenOnTheOneMessageWrite)
         EXPECT_FALSE(f->cmdCard->isVisibleTo(f)) << "never in the text view";
         f->chkLinkFile->click();
         EXPECT_EQ(f->cmdCard->isVisibleTo(f), debug) << "file view, debug mode only";
-        EXPECT_EQ(f->lblMsgPlay->isVisibleTo(f), debug);
-        EXPECT_EQ(f->lblMsgLength->isVisibleTo(f), debug);
+        for (QWidget* w : std::initializer_list<QWidget*>{f->lblMsgPlay, f->lblMsgLength, f->lblMsgNo, f->lblAnsMode,
+                                                          f->lblFileName})
+            EXPECT_EQ(w->isVisibleTo(f), debug) << w->objectName().toStdString();
         if (debug) {
             // The raw columns scroll sideways; the use column stays in front.
             f->sstMessage->horizontalScrollBar()->setValue(f->sstMessage->horizontalScrollBar()->maximum());
@@ -245,18 +240,50 @@ TEST_F(MessageFormTest, DebugCardButtonOpensTheCardScreenOnTheOneMessageWrite)
             EXPECT_EQ(f->cmdCard->text(), QStringLiteral("カードに\n書き込み"));
             EXPECT_EQ(f->lblMsgPlay->text(), QStringLiteral(" 0:00.000"));
             saveShot(f, QStringLiteral("message_file_debug"));
-            f->cmdCard->click();
-            ASSERT_EQ(opened.size(), 1u);
-            EXPECT_EQ(opened[0].first, f) << "the editor is the card screen's opener";
-            EXPECT_EQ(opened[0].second, QVariantList{4}) << "card action 4: write one message";
-            // The card screen closes and calls back: the editor is usable again.
-            f->setEnabled(false);
-            f->msbBackForm(QStringLiteral("frmCard"), 0);
-            EXPECT_TRUE(f->isEnabled());
         }
         f->cmdBack->click();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+TEST_F(MessageFormTest, TheCardScreenOpensOnTheOneMessageWriteAndComesBack)
+{
+    // The real card screen over the emulated reader, no card inserted.
+    qputenv("PLD740_CARD_IMAGE", QFile::encodeName(gsAppPath + QStringLiteral("no-card.img")));
+    mk::resetControlModule();
+    mk::frmCard::useStandbyGuard() = false;
+    mk::registerCardScreen();
+    struct Restore {
+        ~Restore()
+        {
+            mk::registerScreen(QStringLiteral("frmCard"), {});
+            mk::frmCard::useStandbyGuard() = true;
+            qunsetenv("PLD740_CARD_IMAGE");
+            mk::resetControlModule();
+        }
+    } restore;
+    gfDebug = true;
+    gfShowNumber = true;
+    mk::frmMessage* f = open(1, 11);
+    ASSERT_TRUE(f);
+    f->chkLinkFile->click();
+    ASSERT_TRUE(f->cmdCard->isEnabled());
+    f->cmdCard->click();
+    mk::frmCard* card = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* c = qobject_cast<mk::frmCard*>(w); c && !c->isUnloading())
+            card = c;
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->caption(), QStringLiteral("14-4.カード"));
+    EXPECT_EQ(card->Tag, QStringLiteral("frmMessage"));
+    EXPECT_FALSE(f->isEnabled()) << "the editor waits behind the card screen";
+    card->cmdBack->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(f->isEnabled());
+    EXPECT_TRUE(f->isVisible());
+    f->cmdBack->click();
+    ASSERT_EQ(opener.backs.size(), 1u);
+    EXPECT_EQ(opener.backs[0].second, 11) << "the channel goes back, not the card screen's 0";
 }
 
 TEST_F(MessageFormTest, DebugModeShowsTheStateAndThePlaybackPositionAndLength)
