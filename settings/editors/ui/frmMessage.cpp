@@ -24,10 +24,12 @@
 #include <QEvent>
 #include <QDir>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -49,6 +51,24 @@ frmMessage::PlayerFactory& playerFactory()
 }
 
 const char* const kTabCaptions[msg::kTabs] = {"共通", "選択転送", "ツリー転送", "応答専用", "呼出案内", "着信案内"};
+
+// Rows that begin a group of the list carry a black line along their top.
+constexpr int kSeparatorRole = Qt::UserRole + 1;
+
+class SeparatorDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::paint(p, option, index);
+        if (index.data(kSeparatorRole).toBool()) {
+            p->save();
+            p->setPen(QPen(Qt::black, 1));
+            p->drawLine(option.rect.topLeft(), option.rect.topRight());
+            p->restore();
+        }
+    }
+};
 
 const QString kZeroPosition = QStringLiteral(" 0:00.000");
 
@@ -103,6 +123,7 @@ void frmMessage::build()
     for (int c = 0; c < kCols; ++c)
         sstMessage->setColumnWidth(c, widths[c]);
     sstMessage->verticalHeader()->setDefaultSectionSize(22);
+    sstMessage->setItemDelegate(new SeparatorDelegate(sstMessage));
     sstMessage->installEventFilter(this);
 
     // The use column stays put when the raw columns of debug mode scroll
@@ -111,6 +132,7 @@ void frmMessage::build()
     sstMsgUse->setModel(sstMessage->model());
     sstMsgUse->setSelectionModel(sstMessage->selectionModel());
     sstMsgUse->setFocusPolicy(Qt::NoFocus);
+    sstMsgUse->setItemDelegate(sstMessage->itemDelegate());
     sstMsgUse->setEditTriggers(QAbstractItemView::NoEditTriggers);
     sstMsgUse->setSelectionBehavior(QAbstractItemView::SelectRows);
     sstMsgUse->verticalHeader()->hide();
@@ -470,6 +492,8 @@ void frmMessage::renderRow(int row)
         cell(cUse)->setBackground(QColor(Qt::white));
     }
     cell(cUse)->setTextAlignment(Qt::AlignCenter);
+    for (int c = 0; c < kCols; ++c)
+        cell(c)->setData(kSeparatorRole, !m.kind.isEmpty());
     cell(cCh)->setText(QString::number(m.ch));
     cell(cName)->setText(m.name);
     cell(cComment)->setText(m.comment);

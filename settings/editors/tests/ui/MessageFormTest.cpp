@@ -18,6 +18,7 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -80,6 +81,14 @@ TEST_F(MessageFormTest, OpensOnTheChannelsSection)
     EXPECT_FALSE(f->rowListed(20)) << "only the second level";
     EXPECT_FALSE(f->rowListed(31));
     saveShot(f, QStringLiteral("message_text"));
+    // The row that begins the level carries a black line along its top; the next does not.
+    const QImage sheet = f->sstMessage->viewport()->grab().toImage();
+    const auto lineAbove = [&](int row) {
+        const QRect r = f->sstMessage->visualRect(f->sstMessage->model()->index(row, 2));
+        return sheet.pixelColor(r.center().x(), r.top()) == QColor(Qt::black);
+    };
+    EXPECT_TRUE(lineAbove(20)) << "channel 21";
+    EXPECT_FALSE(lineAbove(21)) << "channel 22";
     f->cmdBack->click();
     ASSERT_EQ(opener.backs.size(), 1u);
     EXPECT_EQ(opener.backs[0], std::make_pair(QStringLiteral("frmMessage"), int16_t(25)));
