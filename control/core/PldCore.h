@@ -2,6 +2,7 @@
 // The control core: the PLD-740 command protocol, the card store and the
 // card operations, with no display. One PldCore works on one transport and
 // on the module state its owner keeps (the control shares one per process).
+#include "CardBlockFlags.h"
 #include "CardLayout.h"
 #include "Geometry.h"
 #include "ResultCodes.h"
@@ -38,23 +39,6 @@ struct Hooks {
     std::function<void(int32_t position, int32_t length)> progress;
 };
 
-// The twelve area flags of a card data file write.
-enum CardBlockFlag : int {
-    cbfCpuVersion = 0,
-    cbfDataVersion,
-    cbfJournal,
-    cbfRegist,
-    cbfLine,
-    cbfOption,
-    cbfTotal,
-    cbfSchedule,
-    cbfCardName,
-    cbfOperationSetting,
-    cbfOperationData,
-    cbfVerUp,
-    kCardBlockFlagCount
-};
-using CardBlockFlags = std::array<int16_t, kCardBlockFlagCount>;
 
 constexpr uint32_t kCardDataFileSize = 36352;
 constexpr int32_t kReplyBudgetMs = 4000;

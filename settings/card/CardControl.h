@@ -1,6 +1,8 @@
 #pragma once
 // What the card screen asks of its hosted card control. The program puts the
 // real control behind it; tests put a scripted one.
+#include "CardBlockFlags.h"
+
 #include <QString>
 
 #include <array>
@@ -8,23 +10,9 @@
 
 namespace mk::card {
 
-// The twelve area flags of a card data write: 0 keep, 1 from the file,
-// 2 clear.
-enum CardBlockFlag : int {
-    cbfCpuVersion,
-    cbfDataVersion,
-    cbfJournal,
-    cbfRegist,
-    cbfLine,
-    cbfOption,
-    cbfTotal,
-    cbfSchedule,
-    cbfCardName,
-    cbfOperationSetting,
-    cbfOperationData,
-    cbfVerUp,
-};
-using CardBlockFlags = std::array<std::int16_t, 12>;
+using pld::CardBlockFlag;
+using pld::CardBlockFlags;
+using enum pld::CardBlockFlag;
 
 class CardControl {
 public:
