@@ -46,6 +46,14 @@ void registerScreen(const QString& formName, ScreenOpener opener)
 
 bool hasScreen(const QString& formName) { return screens().contains(formName); }
 
+ScopedScreen::ScopedScreen(const QString& formName, ScreenOpener opener)
+    : m_formName(formName), m_previous(screens().value(formName))
+{
+    registerScreen(formName, std::move(opener));
+}
+
+ScopedScreen::~ScopedScreen() { registerScreen(m_formName, std::move(m_previous)); }
+
 bool openScreen(const QString& formName, QWidget* objForm, const QVariantList& args)
 {
     const auto it = screens().constFind(formName);

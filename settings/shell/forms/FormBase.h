@@ -80,6 +80,21 @@ bool hasScreen(const QString& formName);
 // False when no such screen is built into the program.
 bool openScreen(const QString& formName, QWidget* objForm, const QVariantList& args = {});
 
+// Puts `opener` in place of a screen for the life of the object and then
+// brings back what was there before (tests: an opener that captures locals
+// must not outlive them).
+class ScopedScreen {
+public:
+    ScopedScreen(const QString& formName, ScreenOpener opener);
+    ~ScopedScreen();
+    ScopedScreen(const ScopedScreen&) = delete;
+    ScopedScreen& operator=(const ScopedScreen&) = delete;
+
+private:
+    QString m_formName;
+    ScreenOpener m_previous;
+};
+
 // The main menu (root of every chain); null until it exists.
 void setMainMenu(FormBase* menu);
 FormBase* mainMenu();

@@ -440,7 +440,7 @@ TEST_F(CardScreen, TheWelcomeRoadLeadsToTheLineSettings)
     MenuStub menu;
     mk::setMainMenu(&menu);
     QStringList opened;
-    mk::registerScreen(QStringLiteral("frmSetting"), [&](QWidget* opener, const QVariantList& a) {
+    mk::ScopedScreen setting(QStringLiteral("frmSetting"), [&](QWidget* opener, const QVariantList& a) {
         opened << opener->objectName() + QStringLiteral(" %1,%2").arg(a.value(0).toInt()).arg(a.value(1).toInt());
     });
     {

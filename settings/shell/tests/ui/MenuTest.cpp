@@ -218,10 +218,11 @@ TEST_F(MenuTest, ButtonsOpenTheirScreensOnlyWhenBuiltIn)
 {
     start();
     EXPECT_TRUE(menu->cmdMenu[mk::btnEnd]->isEnabled());
-    EXPECT_FALSE(menu->findChild<QAction*>(QStringLiteral("mnuOptionLine"))->isEnabled());
+    EXPECT_EQ(menu->findChild<QAction*>(QStringLiteral("mnuOptionLine"))->isEnabled(),
+              mk::hasScreen(QStringLiteral("frmSetting")));
 
     QVariantList got;
-    mk::registerScreen(QStringLiteral("frmShowFlow"), [&](QWidget* opener, const QVariantList& args) {
+    mk::ScopedScreen flow(QStringLiteral("frmShowFlow"), [&](QWidget* opener, const QVariantList& args) {
         got = args;
         opener->parentWidget()->hide();
     });

@@ -166,7 +166,7 @@ TEST_F(NavigationTest, ScreensOpenOnlyWhenBuiltIn)
     EXPECT_FALSE(mk::hasScreen(QStringLiteral("frmTestOnly")));
     EXPECT_FALSE(mk::openScreen(QStringLiteral("frmTestOnly"), menu, {}));
     QVariantList got;
-    mk::registerScreen(QStringLiteral("frmTestOnly"), [&](QWidget*, const QVariantList& a) { got = a; });
+    mk::ScopedScreen testOnly(QStringLiteral("frmTestOnly"), [&](QWidget*, const QVariantList& a) { got = a; });
     EXPECT_TRUE(mk::openScreen(QStringLiteral("frmTestOnly"), menu, {1, 0}));
     EXPECT_EQ(got, (QVariantList{1, 0}));
 }

@@ -325,13 +325,10 @@ TEST_F(SettingEditorTest, TheCardRoadRereadsTheValuesItBrings)
 {
     QVariantList cardArgs;
     QWidget* cardOpener = nullptr;
-    mk::registerScreen(QStringLiteral("frmCard"), [&](QWidget* opener, const QVariantList& a) {
+    mk::ScopedScreen card(QStringLiteral("frmCard"), [&](QWidget* opener, const QVariantList& a) {
         cardOpener = opener;
         cardArgs = a;
     });
-    struct Unregister {
-        ~Unregister() { mk::registerScreen(QStringLiteral("frmCard"), {}); }
-    } unregister;
     mk::frmSetting* f = openLine();
     ASSERT_NE(f, nullptr);
     f->chkAction->click();

@@ -216,7 +216,7 @@ TEST_F(ShowFlowTest, BoxesOpenTheirEditorsWithTheNavigationArguments)
 
 TEST_F(ShowFlowTest, BoxesOfUnbuiltEditorsAndTestSettingsOutsideServiceStayDisabled)
 {
-    mk::registerScreen(QStringLiteral("frmSetting"), [](QWidget*, const QVariantList&) {});
+    mk::ScopedScreen setting(QStringLiteral("frmSetting"), [](QWidget*, const QVariantList&) {});
     open(5);
     EXPECT_FALSE(box("cmdOperation_1")->isEnabled());  // no group editor yet
     EXPECT_TRUE(box("cmdSetLine_1")->isEnabled());

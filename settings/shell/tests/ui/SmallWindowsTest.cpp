@@ -166,7 +166,7 @@ TEST_F(SmallWindows, WelcomeButtonsOpenOnlyScreensThatExist)
     }
     QString openedBy;
     QVariantList args;
-    mk::registerScreen(QStringLiteral("frmCard"), [&](QWidget* opener, const QVariantList& a) {
+    mk::ScopedScreen card(QStringLiteral("frmCard"), [&](QWidget* opener, const QVariantList& a) {
         openedBy = opener->objectName();
         args = a;
     });
