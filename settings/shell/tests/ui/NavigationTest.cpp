@@ -166,9 +166,21 @@ TEST_F(NavigationTest, ScreensOpenOnlyWhenBuiltIn)
     EXPECT_FALSE(mk::hasScreen(QStringLiteral("frmTestOnly")));
     EXPECT_FALSE(mk::openScreen(QStringLiteral("frmTestOnly"), menu, {}));
     QVariantList got;
-    mk::ScopedScreen testOnly(QStringLiteral("frmTestOnly"), [&](QWidget*, const QVariantList& a) { got = a; });
-    EXPECT_TRUE(mk::openScreen(QStringLiteral("frmTestOnly"), menu, {1, 0}));
-    EXPECT_EQ(got, (QVariantList{1, 0}));
+    {
+        mk::ScopedScreen testOnly(QStringLiteral("frmTestOnly"), [&](QWidget*, const QVariantList& a) { got = a; });
+        EXPECT_TRUE(mk::openScreen(QStringLiteral("frmTestOnly"), menu, {1, 0}));
+        EXPECT_EQ(got, (QVariantList{1, 0}));
+        {
+            // A stand-in gives the screen back to the opener that was there.
+            mk::ScopedScreen standIn(QStringLiteral("frmTestOnly"), [](QWidget*, const QVariantList&) {});
+            EXPECT_TRUE(mk::openScreen(QStringLiteral("frmTestOnly"), menu, {2}));
+            EXPECT_EQ(got, (QVariantList{1, 0}));
+        }
+        EXPECT_TRUE(mk::openScreen(QStringLiteral("frmTestOnly"), menu, {3}));
+        EXPECT_EQ(got, QVariantList{3});
+    }
+    // Nothing is left behind that writes to locals of a finished test.
+    EXPECT_FALSE(mk::hasScreen(QStringLiteral("frmTestOnly")));
 }
 
 TEST_F(NavigationTest, FrameRefusesOutsideCloseWhileAScreenIsInFront)
