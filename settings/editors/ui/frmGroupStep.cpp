@@ -34,8 +34,9 @@ using gs::Mode;
 
 constexpr int kRowHeight = 24;
 constexpr int kHeaderHeight = 30;
-constexpr int kLeftWidth = 740;
-constexpr int kRight = 760;
+// The step panel and the right-hand column together fit a 1024 x 768 program window.
+constexpr int kLeftWidth = 590;
+constexpr int kRight = 598;
 constexpr int kRightWidth = 380;
 constexpr int kModeColumn = 120;
 
@@ -90,8 +91,8 @@ void frmGroupStep::buildSelection()
     picAnsTrans->setGeometry(0, 0, kLeftWidth, 76);
     for (int i = 0; i < 5; ++i) {
         optAnsTrans[i] = optionButton(picAnsTrans, indexed("optAnsTrans", i),
-                                      QStringLiteral("登録パターン Ａ") + QChar(0xFF11 + i), 24 + i * 140, 10, 130);
-        lblAnsTrans[i] = channelLabel(picAnsTrans, indexed("lblAnsTrans", i), 24 + i * 140, 44, 130);
+                                      QStringLiteral("登録パターン Ａ") + QChar(0xFF11 + i), 24 + i * 108, 10, 104);
+        lblAnsTrans[i] = channelLabel(picAnsTrans, indexed("lblAnsTrans", i), 24 + i * 108, 44, 104);
     }
 
     for (int t = 0; t < 3; ++t) {
@@ -102,10 +103,10 @@ void frmGroupStep::buildSelection()
     lblTreeInfo = channelLabel(picTree[0], QStringLiteral("lblTreeInfo"), 24, 44, 130);
     for (int i = 0; i < 9; ++i) {
         const QString dial = QStringLiteral("ﾀﾞｲﾔﾙ%1").arg(i + 1);
-        optGuideA[i] = optionButton(picTree[1], indexed("optGuideA", i), dial, 24 + i * 76, 10, 70);
-        lblGuideA[i] = channelLabel(picTree[1], indexed("lblGuideA", i), 24 + i * 76, 44, 70);
-        optGuideB[i] = optionButton(picTree[2], indexed("optGuideB", i), dial, 24 + i * 76, 10, 70);
-        lblGuideB[i] = channelLabel(picTree[2], indexed("lblGuideB", i), 24 + i * 76, 44, 70);
+        optGuideA[i] = optionButton(picTree[1], indexed("optGuideA", i), dial, 24 + i * 60, 10, 56);
+        lblGuideA[i] = channelLabel(picTree[1], indexed("lblGuideA", i), 24 + i * 60, 44, 56);
+        optGuideB[i] = optionButton(picTree[2], indexed("optGuideB", i), dial, 24 + i * 60, 10, 56);
+        lblGuideB[i] = channelLabel(picTree[2], indexed("lblGuideB", i), 24 + i * 60, 44, 56);
     }
     QWidget* boxParent[4] = {nullptr, picTree[0], picTree[1], picTree[2]};
     for (int level = 1; level <= 3; ++level) {
@@ -140,7 +141,7 @@ void frmGroupStep::buildSelection()
     sstGroupStep->setSelectionMode(QAbstractItemView::SingleSelection);
     sstGroupStep->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     sstGroupStep->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    const int widths[] = {64, 40, 70, 160, 170, 96, 96, 56, 120, 120, 70, 70};
+    const int widths[] = {64, 36, 60, 122, 122, 80, 80, 56, 120, 120, 70, 70};
     for (int c = 0; c < gs::StepGrid::kCols; ++c)
         sstGroupStep->setColumnWidth(c, widths[c]);
     for (int r = 0; r < gs::kRows; ++r) {

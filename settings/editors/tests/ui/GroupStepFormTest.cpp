@@ -112,6 +112,7 @@ TEST_F(GroupStepFormTest, OpensInEachModeFromTheMenuAndTheFlowChart)
             EXPECT_FALSE(opener->isVisible() && opener->isEnabled()) << "the opener steps aside";
             EXPECT_EQ(shown(f, "lblTelCount"), c.mode != 5);
             expectNothingCutOff(f);
+            EXPECT_LE(f->width(), 1000) << "the screen fits a 1024 x 768 program window";
             saveShot(f, QStringLiteral("mode%1").arg(c.mode));
             f->cmdBack->click();
             ASSERT_EQ(opener->backs.size(), 1u);
