@@ -132,9 +132,10 @@ void frmSchedule::buildControls()
     picTimeChart = new DayChartPicture(this);
     picTimeChart->setObjectName(QStringLiteral("picTimeChart"));
     picTimeChart->setGeometry(866, 82, 110, 410);
-    // The chart's legend beside it.
-    for (int i = 0; i < 5; ++i)
-        makeLegendLabel(this, i, {984, 82 + i * 24, 100, 20});
+    // The chart's legend in a row under the pattern list and the chart.
+    const int legendWidth[] = {48, 76, 84, 76, 76};
+    for (int i = 0, x = 606; i < 5; x += legendWidth[i] + 2, ++i)
+        makeLegendLabel(this, i, {x, 500, legendWidth[i], 22});
 
     makeLabel(this, QStringLiteral("lblTimeChart"), QStringLiteral("表示項目"), {8, 500, 70, 20});
     const char* const legend[] = {"曜日スケジュール", "祝日スケジュール", "特定日スケジュール"};
@@ -151,15 +152,15 @@ void frmSchedule::buildControls()
         l->setPalette(pal);
     }
 
-    cmdYear = makeButton(this, QStringLiteral("cmdYear"), QStringLiteral("確認"), {770, 500, 74, 34});
+    cmdYear = makeButton(this, QStringLiteral("cmdYear"), QStringLiteral("確認"), {662, 540, 74, 34});
     cmdYear->setToolTip(QStringLiteral("特定日スケジュールの確認をします。"));
-    cmdPrint = makeButton(this, QStringLiteral("cmdPrint"), QStringLiteral("印刷"), {850, 500, 74, 34});
+    cmdPrint = makeButton(this, QStringLiteral("cmdPrint"), QStringLiteral("印刷"), {742, 540, 74, 34});
     cmdPrint->setToolTip(QStringLiteral("スケジュール一覧を印刷します。"));
-    cmdHelp = makeButton(this, QStringLiteral("cmdHelp"), QStringLiteral("ヘルプ"), {930, 500, 74, 34});
+    cmdHelp = makeButton(this, QStringLiteral("cmdHelp"), QStringLiteral("ヘルプ"), {822, 540, 74, 34});
     cmdHelp->setToolTip(QStringLiteral("この画面に関する説明を表示します。"));
-    cmdBack = makeButton(this, QStringLiteral("cmdBack"), QStringLiteral("戻る"), {1010, 500, 74, 34});
+    cmdBack = makeButton(this, QStringLiteral("cmdBack"), QStringLiteral("戻る"), {902, 540, 74, 34});
 
-    lblPatternNo = makeLabel(this, QStringLiteral("lblPatternNo"), QStringLiteral("9"), {984, 210, 40, 20});
+    lblPatternNo = makeLabel(this, QStringLiteral("lblPatternNo"), QStringLiteral("9"), {936, 58, 40, 20});
     lblPatternNo->setFrameShape(QFrame::Box);
     lblLoadMessage = makeLabel(this, QStringLiteral("lblLoadMessage"), {}, {190, 220, 200, 40});
     lblLoadMessage->setAlignment(Qt::AlignCenter);

@@ -181,17 +181,42 @@ TEST_F(Calendar, TheListDeletesAllAndTheMonthsAreDrawnAgain)
     EXPECT_TRUE(form->isEnabled());
 }
 
+TEST_F(Calendar, FitsTheProgramWindowInNormalAndDebugMode)
+{
+    // The program window is 1024 x 768; its frame leaves about 1000 x 680.
+    for (bool debug : {false, true}) {
+        SCOPED_TRACE(debug ? "debug" : "normal");
+        gfDebug = debug;
+        open(QDate(2026, 5, 1));
+        EXPECT_LE(form->width(), 1000);
+        EXPECT_LE(form->height(), 680);
+        for (QWidget* w : form->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (!w->isHidden()) {
+                EXPECT_TRUE(form->rect().contains(w->geometry())) << w->objectName().toStdString();
+            }
+        }
+        delete form;
+        form = nullptr;
+    }
+    gfDebug = false;
+}
+
 TEST_F(Calendar, Screenshot)
 {
     const QString dir = qEnvironmentVariable("MK_SCREENSHOT_DIR");
     if (dir.isEmpty())
         GTEST_SKIP() << "MK_SCREENSHOT_DIR not set";
     gdbData.exec(QStringLiteral("INSERT INTO tblYear VALUES (2026, 5, 20, 9, ''), (2026, 6, 1, 0, '')"));
-    open(QDate(2026, 5, 1));
-    form->show();
-    QCoreApplication::processEvents();
-    form->grab().save(dir + QStringLiteral("/frmSchedule.png"));
-    form->hide();
+    for (bool debug : {false, true}) {
+        gfDebug = debug;
+        open(QDate(2026, 5, 1));
+        form->show();
+        QCoreApplication::processEvents();
+        form->grab().save(dir + (debug ? QStringLiteral("/frmSchedule-debug.png") : QStringLiteral("/frmSchedule.png")));
+        delete form;
+        form = nullptr;
+    }
+    gfDebug = false;
 }
 
 } // namespace
