@@ -28,9 +28,9 @@ int actionForOption(OptionGroup group, int index, bool msgData)
     return 0;
 }
 
-OpenSpec openSpecFor(int a)
+CardOpening openingFor(int a)
 {
-    OpenSpec s;
+    CardOpening s;
     auto only = [&s](int tab) {
         s.enabled = {};
         s.enabled[size_t(tab)] = true;

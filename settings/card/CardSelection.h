@@ -30,7 +30,7 @@ enum class OptionGroup { Data, Single, AllMessage, AllData, Total, Operation, Li
 int actionForOption(OptionGroup group, int index, bool msgData);
 
 // What msbShowForm opens for the opener's action code.
-struct OpenSpec {
+struct CardOpening {
     int strip = 0;                      // tab strip shown (picCard_0 / picCard_1)
     int tab = kTabRegist;                // tab selected
     std::array<bool, kCardTabs> enabled{};  // tabs enabled outside debug mode
@@ -39,7 +39,7 @@ struct OpenSpec {
     int messagePage = 0;                // page of the message tab
     QString caption;                    // with screen numbers ("14-2.カード")
 };
-OpenSpec openSpecFor(int lCardAction);
+CardOpening openingFor(int lCardAction);
 
 // The action picture.
 enum class Arrow { None, ToCard, ToComputer, CardToCard, Erase };

@@ -58,7 +58,7 @@ TEST(CardSelection, OpenersActionPicksStripTabAndCaption)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.action);
-        const OpenSpec s = openSpecFor(c.action);
+        const CardOpening s = openingFor(c.action);
         EXPECT_EQ(s.strip, c.strip);
         EXPECT_EQ(s.tab, c.tab);
         EXPECT_EQ(s.group, c.group);
@@ -70,7 +70,7 @@ TEST(CardSelection, OpenersActionPicksStripTabAndCaption)
     }
     // Every other code opens the four tabs of the first strip on 登録データ.
     for (int a : {0, 2, 8, 11, 12, 14, 17, 19, 21, 23, -5}) {
-        const OpenSpec s = openSpecFor(a);
+        const CardOpening s = openingFor(a);
         EXPECT_EQ(s.caption, QStringLiteral("14-1.カード")) << a;
         EXPECT_EQ(s.tab, kTabRegist);
         EXPECT_EQ(s.strip, 0);

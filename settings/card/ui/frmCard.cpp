@@ -696,17 +696,17 @@ void frmCard::msbShowForm(QWidget* objForm, int lCardAction)
         b->setEnabled(gfDebug);
     picCard_0->hide();
     picCard_1->hide();
-    const OpenSpec spec = openSpecFor(lCardAction);
-    (spec.strip == 0 ? picCard_0 : picCard_1)->show();
+    const CardOpening opening = openingFor(lCardAction);
+    (opening.strip == 0 ? picCard_0 : picCard_1)->show();
     for (int t = 0; t < kCardTabs; ++t)
-        if (spec.enabled[size_t(t)])
+        if (opening.enabled[size_t(t)])
             optCard[size_t(t)]->setEnabled(true);
-    optCard[size_t(spec.tab)]->setChecked(true);
-    optCard_Click(spec.tab);
-    if (spec.tab == kTabMessage && tabMessage->currentIndex() != spec.messagePage)
-        tabMessage->setCurrentIndex(spec.messagePage);
-    selectOption(spec.group, spec.option);
-    setCaption(gfShowNumber ? spec.caption : QStringLiteral("カード"));
+    optCard[size_t(opening.tab)]->setChecked(true);
+    optCard_Click(opening.tab);
+    if (opening.tab == kTabMessage && tabMessage->currentIndex() != opening.messagePage)
+        tabMessage->setCurrentIndex(opening.messagePage);
+    selectOption(opening.group, opening.option);
+    setCaption(gfShowNumber ? opening.caption : QStringLiteral("カード"));
 
     const bool lineRoad = Tag == QLatin1String("frmWelcome") && lCardAction == 18;
     endShow(cmdBack, lineRoad ? QStringLiteral("回線設定へ戻ります。") : QString());

@@ -198,17 +198,7 @@ void frmGroupStep::buildRightColumn()
 void frmGroupStep::buildEntryPanel(QGroupBox* frame)
 {
     entry.build(frame, 20, true, QStringLiteral("※3秒ﾎﾟｰｽﾞするときは’P’を入力してください。"));
-    tabTel = entry.tabTel;
-    fraTabTel = entry.fraTabTel;
-    optKind = entry.optKind;
-    fraTelInBusy = entry.fraTelInBusy;
-    fraTel2 = entry.fraTel2;
-    fraTelInternal = entry.fraTelInternal;
-    fraTelExternal = entry.fraTelExternal;
-    txtComment = entry.txtComment;
-    txtTel = entry.txtTel;
-    cmdShowTel = entry.cmdShowTel;
-    cboTalkGain = named(new QComboBox(fraTelExternal), QStringLiteral("cboTalkGain"));
+    cboTalkGain = named(new QComboBox(entry.fraTelExternal), QStringLiteral("cboTalkGain"));
     cboTalkGain->setGeometry(90, 78, 100, 24);
     for (int g = 0; g <= 3; ++g)
         cboTalkGain->addItem(gfnsGetTalkGainName(TelData{0, {}, {}, 4, std::uint8_t(g)}));
@@ -318,7 +308,7 @@ void frmGroupStep::connectEvents()
     for (int i : {3, 4, 5, 6, 7, 8})
         connect(cmdShowMessage[i], &QPushButton::clicked, this, [this, i] { cmdShowMessage_Click(i); });
     for (int i = 0; i < 2; ++i)
-        connect(cmdShowTel[i], &QPushButton::clicked, this, [this] { cmdShowTel_Click(); });
+        connect(entry.cmdShowTel[i], &QPushButton::clicked, this, [this] { cmdShowTel_Click(); });
 }
 
 bool frmGroupStep::eventFilter(QObject* watched, QEvent* ev)
@@ -539,7 +529,7 @@ void frmGroupStep::syncPanel()
         cboMessage[i]->setEnabled(m_panel.guidanceEnabled);
         cmdShowMessage[i]->setEnabled(m_panel.guidanceEnabled && hasScreen(QStringLiteral("frmMessage")));
     }
-    for (QPushButton* b : cmdShowTel)
+    for (QPushButton* b : entry.cmdShowTel)
         b->setEnabled(!test && hasScreen(QStringLiteral("frmSetTel")));
 }
 

@@ -60,16 +60,6 @@ public:
     std::array<QGroupBox*, 6> fraSet{};
     QLabel* lblGroupName = nullptr;
     QTableWidget* sstGroupStep = nullptr;
-    QTabBar* tabTel = nullptr;
-    std::array<QWidget*, 3> fraTabTel{};
-    std::array<QRadioButton*, 22> optKind{};  // 0-4, 21
-    QGroupBox* fraTelInBusy = nullptr;
-    QGroupBox* fraTel2 = nullptr;
-    QGroupBox* fraTelInternal = nullptr;
-    QGroupBox* fraTelExternal = nullptr;
-    std::array<QLineEdit*, 4> txtComment{};
-    std::array<QLineEdit*, 4> txtTel{};
-    std::array<QPushButton*, 2> cmdShowTel{};
     QComboBox* cboTalkGain = nullptr;
     QPushButton* cmdSet = nullptr;
     QPushButton* cmdDelete = nullptr;
@@ -80,6 +70,9 @@ public:
     QLabel* lblTelCount = nullptr;
     QLabel* lblTelCountT = nullptr;
     QLabel* lblMsgType = nullptr;
+
+    // The destination entry widgets, shared with the destination editor.
+    EntryWidgets entry;
 
 protected:
     void saveOnUnload() override;
@@ -103,7 +96,6 @@ private:
     void cmdShowTel_Click();
     bool eventFilter(QObject* watched, QEvent* ev) override;
 
-    EntryWidgets entry;
     gs::GroupStepStore m_store;
     gs::StepGrid m_grid;
     gs::EntryPanel m_panel{m_grid};

@@ -240,14 +240,14 @@ TEST_F(GroupStepFormTest, TypingAndRegisteringAStep)
 {
     mk::frmGroupStep* f = open(menu.get(), 1);
     ASSERT_TRUE(f);
-    f->optKind[1]->click();
-    ASSERT_TRUE(f->txtComment[2]->isVisibleTo(f));
-    keyClicks(f->txtComment[2], QStringLiteral("総務"));
-    keyClicks(f->txtTel[2], QStringLiteral("ｐ１２３"));
-    EXPECT_EQ(f->txtTel[2]->text(), QStringLiteral("P123"));
+    f->entry.optKind[1]->click();
+    ASSERT_TRUE(f->entry.txtComment[2]->isVisibleTo(f));
+    keyClicks(f->entry.txtComment[2], QStringLiteral("総務"));
+    keyClicks(f->entry.txtTel[2], QStringLiteral("ｐ１２３"));
+    EXPECT_EQ(f->entry.txtTel[2]->text(), QStringLiteral("P123"));
     EXPECT_EQ(ui.beeps, 0);
-    keyClicks(f->txtTel[2], QStringLiteral("x"));
-    EXPECT_EQ(f->txtTel[2]->text(), QStringLiteral("P123"));
+    keyClicks(f->entry.txtTel[2], QStringLiteral("x"));
+    EXPECT_EQ(f->entry.txtTel[2]->text(), QStringLiteral("P123"));
     EXPECT_EQ(ui.beeps, 1);
     f->cboMessage[7]->setCurrentIndex(2);
     emit f->cboMessage[7]->activated(2);
@@ -259,11 +259,11 @@ TEST_F(GroupStepFormTest, TypingAndRegisteringAStep)
     saveShot(f, QStringLiteral("registered"));
 
     // The disconnect tab belongs to the mis-selection and time-out rows.
-    EXPECT_FALSE(f->tabTel->isTabEnabled(2));
+    EXPECT_FALSE(f->entry.tabTel->isTabEnabled(2));
     f->sstGroupStep->setCurrentCell(10, 0);
     emit f->sstGroupStep->cellClicked(10, 0);
-    EXPECT_TRUE(f->tabTel->isTabEnabled(2));
-    EXPECT_TRUE(f->optKind[21]->isChecked());
+    EXPECT_TRUE(f->entry.tabTel->isTabEnabled(2));
+    EXPECT_TRUE(f->entry.optKind[21]->isChecked());
     EXPECT_FALSE(f->cboMessage[7]->isEnabled());
     f->cmdBack->click();
 }

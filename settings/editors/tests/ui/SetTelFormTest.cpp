@@ -99,8 +99,8 @@ TEST_F(SetTelFormTest, DeletingAUsedEntryFromTheGroupEditor)
     auto* gs = find<mk::frmGroupStep>();
     ASSERT_TRUE(gs);
     EXPECT_EQ(gs->sstGroupStep->item(2, 3)->text(), QStringLiteral("総務"));
-    ASSERT_TRUE(gs->cmdShowTel[0]->isEnabled());
-    gs->cmdShowTel[0]->click();  // on the first row's destination, 7
+    ASSERT_TRUE(gs->entry.cmdShowTel[0]->isEnabled());
+    gs->entry.cmdShowTel[0]->click();  // on the first row's destination, 7
     auto* f = find<mk::frmSetTel>();
     ASSERT_TRUE(f);
     EXPECT_EQ(f->editor().row(), 7);
