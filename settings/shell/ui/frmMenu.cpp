@@ -626,8 +626,9 @@ bool frmMenu::eventFilter(QObject* watched, QEvent* ev)
     const QEvent::Type type = ev->type();
     if (type == QEvent::MouseMove) {
         auto* me = static_cast<QMouseEvent*>(ev);
-        auto* w = qobject_cast<QWidget*>(watched);
-        const QPoint pos = w ? w->mapTo(body, me->position().toPoint()) : QPoint();
+        // The filter sits on the form too, an ancestor of the body, so map
+        // through the screen rather than up the parent chain.
+        const QPoint pos = body->mapFromGlobal(me->globalPosition().toPoint());
         const auto button = std::find(cmdMenu.begin(), cmdMenu.end(), watched);
         if (button != cmdMenu.end() || watched == body) {
             if (picHint->isVisible()) {
