@@ -14,6 +14,8 @@ PACKAGES=(
   poppler-utils
   dbus python3-dbusmock
   xauth
+  desktop-file-utils appstream
+  sox
 )
 
 missing=()

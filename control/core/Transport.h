@@ -24,7 +24,8 @@ public:
 };
 
 // The reader the environment names: PLD740_CARD_IMAGE=<file> selects the
-// emulated reader, otherwise libusb with PLD740_USB_ID=vvvv:pppp.
+// emulated reader, otherwise libusb with the id of readerUsbId()
+// (PLD740_USB_ID=vvvv:pppp, else the user's reader file).
 std::unique_ptr<Transport> makeTransportFromEnvironment();
 
 } // namespace pld

@@ -1,6 +1,7 @@
 #include "UsbTransport.h"
 
 #include "EmulatedPld740.h"
+#include "ReaderConfig.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -159,8 +160,8 @@ std::unique_ptr<Transport> makeTransportFromEnvironment()
 {
     if (const char* image = std::getenv("PLD740_CARD_IMAGE"); image && *image)
         return std::make_unique<EmulatedPld740>(image);
-    uint16_t vendor = 0, product = 0;
-    if (!parseUsbId(std::getenv("PLD740_USB_ID"), vendor, product)) {
+    const std::optional<UsbId> id = readerUsbId();
+    if (!id) {
         // No reader configured: every command finds no device (112).
         struct Absent : Transport {
             bool discover() override { return false; }
@@ -171,7 +172,7 @@ std::unique_ptr<Transport> makeTransportFromEnvironment()
         };
         return std::make_unique<Absent>();
     }
-    return std::make_unique<UsbTransport>(vendor, product);
+    return std::make_unique<UsbTransport>(id->vendor, id->product);
 }
 
 } // namespace pld

@@ -2,7 +2,10 @@
 // reader (the emulated one by -i FILE or PLD740_CARD_IMAGE, else libusb).
 #include "CardImage.h"
 #include "EmulatedPld740.h"
+#include "FileIo.h"
 #include "PldCore.h"
+#include "ReaderConfig.h"
+#include "ReaderList.h"
 
 #include <algorithm>
 #include <cctype>
@@ -13,11 +16,16 @@
 #include <cstring>
 #include <ctime>
 #include <map>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <memory>
 #include <string>
 #include <vector>
 
 using namespace pld;
+
+#define DEFAULT_RULE_FILE "/etc/udev/rules.d/70-pld740.rules"
 
 namespace {
 
@@ -46,7 +54,16 @@ void usage()
         "                       card data file to the card (flags default all 1)\n"
         "  stats FILE [TIME]    call statistics as CSV\n"
         "  remain               free recording time\n"
-        "Without -i the reader comes from PLD740_CARD_IMAGE or PLD740_USB_ID.\n",
+        "The real reader:\n"
+        "  list-readers         USB devices that look like a PLD-740 (a vendor-specific\n"
+        "                       interface with one bulk OUT and one bulk IN endpoint)\n"
+        "  set-reader VVVV:PPPP keep that USB id in the user's reader file\n"
+        "  udev-rule [VVVV:PPPP] [--install [FILE]]\n"
+        "                       the udev rule that lets the logged-in user open the\n"
+        "                       reader (id default: the configured one); --install\n"
+        "                       writes it (default " DEFAULT_RULE_FILE ", as root)\n"
+        "Without -i the reader comes from PLD740_CARD_IMAGE, else PLD740_USB_ID, else\n"
+        "the reader file ($XDG_CONFIG_HOME/MK586ENL/reader.conf).\n",
         stderr);
 }
 
@@ -242,6 +259,117 @@ int cmdDump(PldCore& core)
     return 0;
 }
 
+int cmdListReaders()
+{
+    std::vector<ReaderCandidate> found;
+    std::string error;
+    if (!listReaderCandidates(found, error)) {
+        std::fprintf(stderr, "USB: %s\n", error.c_str());
+        return 1;
+    }
+    const std::optional<UsbId> chosen = readerUsbId();
+    if (found.empty())
+        std::puts("no USB device looks like a PLD-740 (is it plugged in?)");
+    for (const ReaderCandidate& c : found) {
+        std::string name = c.maker;
+        if (!c.product.empty())
+            name += (name.empty() ? "" : " ") + c.product;
+        std::printf("%s  bus %03d device %03d  interface %d  %s%s%s\n", formatUsbId(c.id).c_str(), c.bus,
+                    c.address, c.interfaceNumber, name.empty() ? "" : name.c_str(),
+                    c.openError == 0          ? ""
+                    : c.permissionDenied ? "  [no permission: install the udev rule]"
+                                         : "  [cannot be opened]",
+                    chosen && *chosen == c.id ? "  (configured)" : "");
+    }
+    if (chosen)
+        std::printf("configured: %s\n", formatUsbId(*chosen).c_str());
+    else
+        std::puts("configured: none (pldtool set-reader VVVV:PPPP)");
+    return 0;
+}
+
+int cmdSetReader(const std::string& text)
+{
+    const std::optional<UsbId> id = parseUsbIdText(text);
+    if (!id) {
+        std::fprintf(stderr, "not a USB id (VVVV:PPPP in hex): %s\n", text.c_str());
+        return 2;
+    }
+    std::string error;
+    if (!saveReaderUsbId(*id, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    std::printf("reader %s written to %s\n", formatUsbId(*id).c_str(), readerConfigPath().c_str());
+    if (const char* env = std::getenv("PLD740_USB_ID"); env && *env)
+        std::printf("note: PLD740_USB_ID=%s is set and takes precedence\n", env);
+    return 0;
+}
+
+// Runs a program with fixed arguments (no shell); its exit status, or -1.
+int run(std::vector<std::string> argv)
+{
+    std::vector<char*> args;
+    for (std::string& a : argv)
+        args.push_back(a.data());
+    args.push_back(nullptr);
+    pid_t pid = 0;
+    if (::posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0)
+        return -1;
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int cmdUdevRule(const std::vector<std::string>& args)
+{
+    std::optional<UsbId> id;
+    bool install = false;
+    std::string file = DEFAULT_RULE_FILE;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--install") {
+            install = true;
+            if (i + 1 < args.size())
+                file = args[++i];
+        } else if (!id && (id = parseUsbIdText(args[i]))) {
+        } else {
+            usage();
+            return 2;
+        }
+    }
+    if (!id)
+        id = readerUsbId();
+    if (!id) {
+        std::fputs("no reader configured: give VVVV:PPPP or run pldtool set-reader first\n", stderr);
+        return 2;
+    }
+    const std::string rule = udevRule(*id);
+    if (!install) {
+        std::fputs(rule.c_str(), stdout);
+        return 0;
+    }
+    if (int32_t r = writeFileReplacing(file, std::vector<uint8_t>(rule.begin(), rule.end()))) {
+        std::fprintf(stderr, "cannot write %s [%d]%s\n", file.c_str(), int(r),
+                     ::geteuid() != 0 ? " (run as root: sudo pldtool udev-rule --install)" : "");
+        return 1;
+    }
+    std::printf("udev rule for %s written to %s\n", formatUsbId(*id).c_str(), file.c_str());
+    // udev reads its rules folders only: a rule written elsewhere is for the
+    // user to place.
+    if (file.rfind("/etc/udev/rules.d/", 0) == 0) {
+        const bool reloaded = run({"udevadm", "control", "--reload"}) == 0
+                              && run({"udevadm", "trigger", "--action=add", "--subsystem-match=usb",
+                                      "--attr-match=idVendor=" + formatUsbId(*id).substr(0, 4)})
+                                     == 0;
+        if (!reloaded)
+            std::puts("udevadm could not reload the rules: unplug the reader and plug it in again");
+        else
+            std::puts("rules reloaded: the reader opens for the logged-in user");
+    }
+    return 0;
+}
+
 } // namespace
 
 namespace {
@@ -264,6 +392,12 @@ int main(int argc, char** argv)
     args.erase(args.begin());
     if (cmd == "create")
         return cmdCreate(args);
+    if (cmd == "list-readers" && args.empty())
+        return cmdListReaders();
+    if (cmd == "set-reader" && args.size() == 1)
+        return cmdSetReader(args[0]);
+    if (cmd == "udev-rule")
+        return cmdUdevRule(args);
 
     std::unique_ptr<Transport> transport =
         image.empty() ? makeTransportFromEnvironment() : std::make_unique<EmulatedPld740>(image);

@@ -9,6 +9,9 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 
+#include <cstdio>
+#include <unistd.h>
+
 namespace mk::print {
 
 QPageSize pageSizeFor(int paperCode, int widthTw, int heightTw)
@@ -84,8 +87,12 @@ void PdfSink::endDocument(QPainter& painter)
     painter.end();
     m_writer.reset();
     const QString target = m_part.chopped(5);
-    QFile::remove(target);
-    if (!QFile::rename(m_part, target)) {
+    // The document is on the disk before it takes the place of an older file
+    // of that name, and the rename replaces it in one step.
+    bool synced = false;
+    if (QFile part(m_part); part.open(QIODevice::ReadWrite))
+        synced = ::fsync(part.handle()) == 0;
+    if (!synced || ::rename(QFile::encodeName(m_part).constData(), QFile::encodeName(target).constData()) != 0) {
         QFile::remove(m_part);
         m_part.clear();
         throw PrinterFailure(57, QStringLiteral("cannot write ") + target);
@@ -210,6 +217,45 @@ std::unique_ptr<PageSink> SystemPrinters::sinkFor(int index, const QPrinter* set
     if (index < 0 || index >= all.size())
         throw PrinterFailure(484, QStringLiteral("no such printer"));
     return std::make_unique<PrinterSink>(all.at(index), settings);
+}
+
+// --- a PDF file in place of a printer ----------------------------------------
+
+PrintersAndPdfFile::PrintersAndPdfFile(PrinterCatalog& printers, FileChooser choose)
+    : m_printers(&printers), m_choose(std::move(choose))
+{
+}
+
+QStringList PrintersAndPdfFile::names() const { return m_printers->names() << kPdfFilePrinter; }
+
+bool PrintersAndPdfFile::isPdfFile(int index) const { return index == m_printers->names().size(); }
+
+QString PrintersAndPdfFile::port(int index) const
+{
+    return isPdfFile(index) ? QStringLiteral("ファイル") : m_printers->port(index);
+}
+
+QString PrintersAndPdfFile::currentName() const
+{
+    const QString current = m_printers->currentName();
+    return current.isEmpty() || !m_printers->names().contains(current) ? kPdfFilePrinter : current;
+}
+
+std::unique_ptr<PageSink> PrintersAndPdfFile::sinkFor(int index, const QPrinter* settings)
+{
+    if (!isPdfFile(index))
+        return m_printers->sinkFor(index, settings);
+    const QString first = m_choose(1);
+    if (first.isEmpty())
+        return nullptr;
+    return std::make_unique<PdfSink>([first, choose = m_choose](int n) {
+        if (n == 1)
+            return first;
+        const QString next = choose(n);
+        if (next.isEmpty())
+            throw PrintCancelled();
+        return next;
+    });
 }
 
 } // namespace mk::print

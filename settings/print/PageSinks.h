@@ -114,6 +114,35 @@ public:
     std::unique_ptr<PageSink> sinkFor(int index, const QPrinter* settings = nullptr) override;
 };
 
+// The system's printers and, after them, a PDF file in place of a printer,
+// so printing needs no printer. Each document of a run goes to a file the
+// user chooses when the document begins (the batch asks once per list, as
+// a file printer asks once per print job); a chooser answered with nothing
+// stops the run as a cancel does, and leaves the documents already written.
+class PrintersAndPdfFile : public PrinterCatalog {
+public:
+    // The file of the n-th document of a run (from 1); empty: the user cancelled.
+    using FileChooser = std::function<QString(int document)>;
+    // printers: not owned.
+    PrintersAndPdfFile(PrinterCatalog& printers, FileChooser choose);
+
+    QStringList names() const override;
+    QString port(int index) const override;
+    // The system's current printer; the PDF file when there is none.
+    QString currentName() const override;
+    // For the PDF file, the first document's file is chosen here: nullptr when
+    // the user cancels the chooser (nothing was printed).
+    std::unique_ptr<PageSink> sinkFor(int index, const QPrinter* settings = nullptr) override;
+    bool isPdfFile(int index) const;
+
+private:
+    PrinterCatalog* m_printers;
+    FileChooser m_choose;
+};
+
+// The name the PDF file has in the printer list.
+inline const QString kPdfFilePrinter = QStringLiteral("PDF ファイルに出力");
+
 // The sheet size in Qt's terms for a paper code and a size in twips.
 QPageSize pageSizeFor(int paperCode, int widthTw, int heightTw);
 

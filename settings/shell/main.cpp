@@ -14,6 +14,7 @@ int main(int argc, char* argv[])
     mk::setTerminationDeadline(5);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("MK586ENL"));
+    QGuiApplication::setDesktopFileName(QStringLiteral(MK_APP_ID));
     mk::installJapaneseTranslations(app);
     mk::QtUiPort port;
     mk::setUiPort(&port);

@@ -19,6 +19,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -50,6 +52,7 @@ struct Kept {
     PrintMargin mudtMargin{};
     int miWidthLine = 0;
     QString sKeyBuffer;         // characters typed on 中止
+    QString sPdfFolder;         // where the last PDF file went
 };
 Kept& kept()
 {
@@ -97,12 +100,14 @@ Engine& frmPrinter::engine()
 void frmPrinter::resetKeptState() { kept() = Kept{}; }
 
 frmPrinter::frmPrinter(PrinterCatalog* catalog, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_catalog(catalog)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
-    if (!m_catalog) {
-        m_ownCatalog = std::make_unique<SystemPrinters>();
-        m_catalog = m_ownCatalog.get();
+    if (!catalog) {
+        m_systemPrinters = std::make_unique<SystemPrinters>();
+        catalog = m_systemPrinters.get();
     }
+    m_ownCatalog = std::make_unique<PrintersAndPdfFile>(*catalog, [this](int n) { return choosePdfFile(n); });
+    m_catalog = m_ownCatalog.get();
     setObjectName(QStringLiteral("frmPrinter"));
     setModal(true);
     build();
@@ -701,6 +706,26 @@ void frmPrinter::cmdBack_KeyPress(QChar c)
 
 // --- the run -------------------------------------------------------------------
 
+QString frmPrinter::choosePdfFile(int document)
+{
+    Kept& k = kept();
+    QString name = pfnvGetListTitle(miPrintMode, miPrintNo);
+    if (name.isEmpty())
+        name = QStringLiteral("MK586ENL");
+    if (document > 1)
+        name += QStringLiteral("-%1").arg(document);
+    FileDialogRequest req;
+    req.caption = QStringLiteral("PDF ファイルに出力");
+    req.directory = k.sPdfFolder.isEmpty() ? QDir::homePath() : k.sPdfFolder;
+    req.fileName = name.replace(QLatin1Char('/'), QLatin1Char('_')) + QStringLiteral(".pdf");
+    req.filter = QStringLiteral("PDF ファイル (*.pdf)");
+    req.defaultSuffix = QStringLiteral("pdf");
+    const QString path = ui().saveFileName(req);
+    if (!path.isEmpty())
+        k.sPdfFolder = QFileInfo(path).absolutePath();
+    return path;
+}
+
 void frmPrinter::psbSetPrinting(bool fEnabled)
 {
     if (fEnabled)
@@ -746,6 +771,7 @@ void frmPrinter::msbPrint(int iPage, bool fPreview)
     std::unique_ptr<PageSink> printer;
     PageSink* sink = nullptr;
     RunEnd end = RunEnd::Failed;
+    bool declined = false;   // the PDF file's chooser was cancelled: nothing printed
     if (fPreview) {
         if (!m_preview)
             m_preview = new frmPrintPreview([this](int page) { msbPrint(page, true); }, this);
@@ -759,6 +785,7 @@ void frmPrinter::msbPrint(int iPage, bool fPreview)
         try {
             printer = m_catalog->sinkFor(cboPrinter->currentIndex(), m_setupPrinter.get());
             sink = printer.get();
+            declined = !sink;
         } catch (const PrinterFailure& f) {
             gfniMsgBox(201);
             gsbErrorMsg(QString(), false, {f.number, QString::fromStdString(f.what())});
@@ -792,7 +819,7 @@ void frmPrinter::msbPrint(int iPage, bool fPreview)
         ui().messageBox(plainBox(QStringLiteral("印刷が終了しました。"), MsgIcon::None));
         psbSetPrinting(true);
         unload();
-    } else if (!fPreview && end == RunEnd::Nothing) {
+    } else if (!fPreview && (end == RunEnd::Nothing || declined)) {
         psbSetPrinting(true);
     } else {
         // Cancelled or failed: the document is gone and the dialog closes.
@@ -806,6 +833,9 @@ void frmPrinter::msbPrint(int iPage, bool fPreview)
 
 void registerPrintDialog()
 {
+    // The dialog offers a PDF file beside the printers: printing is possible
+    // without a printer.
+    setPrinterProbe([] { return true; });
     setPrintDialogOpener([](std::int16_t iPrintMode, int iNo) {
         frmPrinter dlg(nullptr, QApplication::activeWindow());
         dlg.msbShowForm(iPrintMode, iNo);

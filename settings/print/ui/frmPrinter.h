@@ -34,7 +34,8 @@ class frmPrintPreview;
 class frmPrinter : public QDialog {
     Q_OBJECT
 public:
-    // catalog: the printers offered (the system's when null); not owned.
+    // catalog: the printers offered (the system's when null), followed by
+    // a PDF file; not owned.
     explicit frmPrinter(print::PrinterCatalog* catalog = nullptr, QWidget* parent = nullptr);
     ~frmPrinter() override;
 
@@ -78,12 +79,15 @@ private:
     void entryChanged(QLineEdit* txt, int min, int max);
     void step(QLineEdit* txt, int delta, int min, int max);
     bool checksBeforeRun();
+    // The file of the n-th document printed to the PDF file; empty: cancelled.
+    QString choosePdfFile(int document);
     void unload();
     print::RunChoices choices() const;
     int yearOf(int which) const;
 
+    std::unique_ptr<print::PrinterCatalog> m_systemPrinters;
+    std::unique_ptr<print::PrinterCatalog> m_ownCatalog;   // the printers and the PDF file
     print::PrinterCatalog* m_catalog;
-    std::unique_ptr<print::PrinterCatalog> m_ownCatalog;
     std::int16_t miPrintMode = 0;
     int miPrintNo = 0;
     bool m_running = false;

@@ -1,5 +1,7 @@
 #include "frmMain.h"
 
+#include "ProgramIconArt.h"
+
 #include "ErrorReport.h"
 #include "StartUp.h"
 #include "HtmlHelp.h"
@@ -29,22 +31,11 @@ frmMain* mainFrame() { return g_frame.data(); }
 QIcon programIcon()
 {
     QIcon icon;
-    for (int size : {16, 24, 32, 48, 64}) {
+    for (int size : {16, 24, 32, 48, 64, 128}) {
         QPixmap pm(size, size);
         pm.fill(Qt::transparent);
         QPainter p(&pm);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(64, 96, 200));
-        p.drawRoundedRect(QRectF(0, 0, size, size), size / 6.0, size / 6.0);
-        p.setBrush(QColor(255, 192, 128));
-        p.drawRect(QRectF(size * 0.12, size * 0.62, size * 0.76, size * 0.24));
-        QFont f(QStringLiteral("Liberation Sans"));
-        f.setBold(true);
-        f.setPixelSize(std::max(6, size * 9 / 20));
-        p.setFont(f);
-        p.setPen(Qt::white);
-        p.drawText(QRectF(0, 0, size, size * 0.62), Qt::AlignCenter, QStringLiteral("MK"));
+        drawProgramIcon(p, size);
         p.end();
         icon.addPixmap(pm);
     }
