@@ -230,6 +230,16 @@ bool CardImage::program(uint32_t block, uint32_t offset, const uint8_t* data, ui
         } else {
             slot = slotCount_++;
         }
+        // A program of a whole erased block fills its slot in one write; the
+        // block counts as programmed only once the table says so.
+        if (offset == 0 && count == blockBytes_) {
+            if (!fullPwrite(fd_, data, count, slotOffset(slot))) {
+                freeSlots_.push_back(slot);
+                return false;
+            }
+            table_[block] = slot + 1;
+            return writeEntry(block);
+        }
         std::vector<uint8_t> blank(blockBytes_, 0xFF);
         if (!fullPwrite(fd_, blank.data(), blank.size(), slotOffset(slot)))
             return false;

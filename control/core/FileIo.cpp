@@ -43,11 +43,11 @@ int32_t writeFileReplacing(const std::string& path, const std::vector<uint8_t>& 
     return f.commit();
 }
 
-ReplacingFile::ReplacingFile(std::string path) : path_(std::move(path))
+ReplacingFile::ReplacingFile(std::string path, Mode mode) : path_(std::move(path)), mode_(mode)
 {
     if (path_.empty())
         return;
-    tmp_ = path_ + ".part";
+    tmp_ = mode_ == Mode::Staged ? path_ : path_ + ".part";
     fd_ = ::open(tmp_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
 }
 
@@ -89,13 +89,15 @@ int32_t ReplacingFile::commit()
 {
     if (fd_ < 0)
         return kFileCreate;
-    bool good = !failed_ && ::fsync(fd_) == 0;
+    bool good = !failed_ && (mode_ == Mode::Staged || ::fsync(fd_) == 0);
     good = ::close(fd_) == 0 && good;
     fd_ = -1;
     if (!good) {
         ::unlink(tmp_.c_str());
         return kFileWrite;
     }
+    if (mode_ == Mode::Staged)
+        return kDone;
     if (::rename(tmp_.c_str(), path_.c_str()) != 0) {
         ::unlink(tmp_.c_str());
         return kFileCreate;

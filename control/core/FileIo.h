@@ -16,10 +16,13 @@ bool readWholeFile(const std::string& path, std::vector<uint8_t>& out);
 int32_t writeFileReplacing(const std::string& path, const std::vector<uint8_t>& bytes);
 
 // A file written piece by piece into a temp file beside `path` and renamed
-// over it by commit(); dropped unless committed.
+// over it by commit(); dropped unless committed. A staged file is a caller's
+// own temporary name: written in place and not synced, since the caller
+// syncs a whole folder of them before renaming them over their targets.
 class ReplacingFile {
 public:
-    explicit ReplacingFile(std::string path);
+    enum class Mode { Replace, Staged };
+    explicit ReplacingFile(std::string path, Mode mode = Mode::Replace);
     ~ReplacingFile();
     ReplacingFile(const ReplacingFile&) = delete;
     ReplacingFile& operator=(const ReplacingFile&) = delete;
@@ -32,6 +35,7 @@ public:
 
 private:
     std::string path_, tmp_;
+    Mode mode_;
     int fd_ = -1;
     bool failed_ = false;
 };

@@ -49,6 +49,8 @@ public:
 
     ModuleState& state() { return state_; }
     Transport& transport() { return transport_; }
+    // Message files are read into the caller's staging names (see ReplacingFile).
+    void setStagedFiles(bool on) { stagedFiles_ = on; }
 
     // --- command protocol ---------------------------------------------------
     static size_t pldMakeCommand(uint8_t code, uint32_t pageAddress, uint8_t pagesPerBlock,
@@ -154,6 +156,7 @@ private:
     Transport& transport_;
     ModuleState& state_;
     Hooks hooks_;
+    bool stagedFiles_ = false;
 };
 
 // The connection of one card operation, closed however the operation ends.

@@ -59,7 +59,7 @@ int32_t PldCore::pldReadMessage(int channel, const std::string& fileName)
         return kNoMessage;   // a WAV with no sound in it would play nothing
 
     // Each block goes to the file as it is read.
-    ReplacingFile out(fileName);
+    ReplacingFile out(fileName, stagedFiles_ ? ReplacingFile::Mode::Staged : ReplacingFile::Mode::Replace);
     if (!out.ok())
         return kFileCreate;
     if (wav) {

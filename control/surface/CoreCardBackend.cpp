@@ -56,8 +56,12 @@ public:
     }
     int32_t readMessage(int channel, const QString& file) override
     {
-        return withCore([&](pld::PldCore& core) { return core.pldReadMessage(channel, path(file)); });
+        return withCore([&](pld::PldCore& core) {
+            core.setStagedFiles(staged_);
+            return core.pldReadMessage(channel, path(file));
+        });
     }
+    void setStagedFiles(bool on) override { staged_ = on; }
     int32_t writeMessage(int channel, const QString& file) override
     {
         return withCore([&](pld::PldCore& core) { return core.pldWriteMessage(channel, path(file)); });
@@ -142,6 +146,7 @@ private:
 
     CardHooks hooks_;
     pld::ModuleState state_;
+    bool staged_ = false;
 };
 
 } // namespace

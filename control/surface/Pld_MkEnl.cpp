@@ -248,7 +248,10 @@ qint32 Pld_MkEnl::Format()
 qint32 Pld_MkEnl::ReadMessage(short iCh, const QString& pszFileName)
 {
     return runCardMethod(amReading, true, iCh, [&](CardBackend& b) {
-        return Outcome{b.readMessage(iCh, pszFileName), StatusAfter::Result};
+        b.setStagedFiles(stagedFiles_);
+        const qint32 r = b.readMessage(iCh, pszFileName);
+        b.setStagedFiles(false);
+        return Outcome{r, StatusAfter::Result};
     });
 }
 

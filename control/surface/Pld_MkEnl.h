@@ -83,6 +83,11 @@ public:
     Q_INVOKABLE qint32 EraseMessage(short iCh);
     Q_INVOKABLE void AboutBox();
 
+    // ReadMessage writes into the host's staging files: in place and not
+    // synced, because the host syncs a folder of them at once before it
+    // renames them over the old files.
+    void setStagedFiles(bool on) { stagedFiles_ = on; }
+
     // A property put marks the control modified (the host may ask).
     bool isModified() const { return modified_; }
     void setModified(bool on) { modified_ = on; }
@@ -126,6 +131,7 @@ private:
     qint32 mlMode_ = 0;
     bool dozeward_ = false;
     bool modified_ = false;
+    bool stagedFiles_ = false;
     QTimer timer1_;
     QTimer timer2_;
 };

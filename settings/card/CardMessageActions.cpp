@@ -1,6 +1,7 @@
 // The message, card-wide and firmware actions of the card screen, and the
 // read of messages into a folder.
 #include "CardEngine.h"
+#include "FolderBatch.h"
 #include "CardText.h"
 
 #include "CardFormat.h"
@@ -287,41 +288,39 @@ std::int32_t CardEngine::readMessages(const QString& sFolder)
     std::int32_t r = 0;
     QString text;
     std::vector<int> done;
+    // Every message is read under a staging name; the old files are replaced
+    // together once the reads are over.
+    FolderBatch batch(sFolder);
+    control_.setStagedFiles(true);
     for (const auto& [no, plan] : rows) {
         const int ch = no - 100;
         if (plan != QLatin1String("READ") || pld::hdrChannelBlocks(h, ch) == 0)
             continue;
-        const QString target = messageFile(sFolder, ch);
-        // The temporary name keeps the extension the control asks for.
-        const QString part = sFolder + QStringLiteral(".part-") + messageName(ch);
+        // The staging name keeps the extension the control asks for.
+        const QString part = batch.stage(messageName(ch));
         lastLength = 0;
         text = QStringLiteral("メッセージ") + fullWidthNumber(ch) + QStringLiteral("ｃｈの保存");
         stepWorking(-1, text + QStringLiteral("中"));
-        QFile::remove(part);
         r = control_.ReadMessage(ch, part);
         if (r == 0) {
-            // The finished file takes the place of the old one in one step; an
-            // old file of another letter case goes after it.
-            const QString old = findInFolder(sFolder, messageName(ch));
-            if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(target).constData()) != 0) {
-                r = errno;
-                QFile::remove(part);
-                box(failedText(text) + (r == ENOSPC ? QStringLiteral("\nﾃﾞｨｽｸの空き容量が不足しています。")
-                                                    : QStringLiteral("(%1)").arg(r)),
-                    MsgIcon::Critical);
-                closeWorking();
-                return r;
-            }
-            if (old != target)
-                QFile::remove(old);
+            batch.keep(messageName(ch));
             done.push_back(ch);
             toStep(currentStep + 1);
         } else {
-            QFile::remove(part);
+            batch.drop(messageName(ch));
         }
         host_.processEvents();
         if (r != 0 || gfCancel)
             break;
+    }
+    control_.setStagedFiles(false);
+    // What was read, also before a failure or a cancel, takes the place of the old files.
+    if (const int e = batch.commit(); e != 0) {
+        box(failedText(text) + (e == ENOSPC ? QStringLiteral("\nﾃﾞｨｽｸの空き容量が不足しています。")
+                                            : QStringLiteral("(%1)").arg(e)),
+            MsgIcon::Critical);
+        closeWorking();
+        return e;
     }
     // The plan records the file each channel went to, in one transaction.
     {

@@ -23,6 +23,7 @@ public:
     std::int32_t EraseMessage(int ch) override { return c_.EraseMessage(short(ch)); }
     std::int32_t WriteMessage(int ch, const QString& file) override { return c_.WriteMessage(short(ch), file); }
     std::int32_t ReadMessage(int ch, const QString& file) override { return c_.ReadMessage(short(ch), file); }
+    void setStagedFiles(bool on) override { c_.setStagedFiles(on); }
     std::int32_t Format() override { return c_.Format(); }
     std::int32_t Repair(std::int32_t code) override { return c_.Repair(code); }
     std::int32_t SaveTotalData(const QString& file, const QString& date) override

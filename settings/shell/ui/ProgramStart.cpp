@@ -24,6 +24,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEvent>
+#include <QFile>
 #include <QLockFile>
 
 #include <cstdio>
@@ -61,6 +63,50 @@ QString dataFolderProblem(const QString& folder, bool made)
         return where + QStringLiteral("を作成できません。\n"
                                       "同じ名前のファイルがないか、親フォルダに書き込めるかを確認してください。");
     return where + QStringLiteral("に書き込めません。\nフォルダの書き込み権限と、ドライブが読み取り専用でないかを確認してください。");
+}
+
+// For the start-up benchmark (MK586ENL_REPORT_FIRST_PAINT set): once the
+// main menu has painted for the first time, one line on stdout with the
+// resident memory in KiB.
+class FirstPaintReport : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            // Queued, so the line goes out when the paint is over.
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    std::printf("first-paint rss-kib %ld\n", residentKiB());
+                    std::fflush(stdout);
+                    deleteLater();
+                },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    static long residentKiB()
+    {
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (!status.open(QIODevice::ReadOnly))
+            return -1;
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("VmRSS:"))
+                return line.mid(6).trimmed().split(' ').value(0).toLong();
+        return -1;
+    }
+};
+
+void reportFirstPaint(QWidget* menu)
+{
+    if (menu && qEnvironmentVariableIsSet("MK586ENL_REPORT_FIRST_PAINT"))
+        menu->installEventFilter(new FirstPaintReport(menu));
 }
 
 } // namespace
@@ -135,6 +181,7 @@ int runProgram(QApplication& app, const QStringList& args)
     registerShowFlow();
     registerPrintDialog();
     openScreen(QStringLiteral("frmMenu"), &frame);
+    reportFirstPaint(mainMenu());
 
     if (!ended && psbShowWelcome(sw.welcome)) {
         frmWelcome welcome(&frame);

@@ -1,6 +1,9 @@
-// Action 2 of the card screen (registered data and all 94 assigned messages
-// of one minute each) on the control with the emulated reader, beside the
-// control's own writes of the same files. Run: card_action_bench.
+// The whole-card actions of the card screen (registered data and all 94
+// assigned messages of one minute each) through the screen's engine on the
+// control with the emulated reader. Every iteration also times the plain
+// reference the user would compare with: a copy of the card image file
+// followed by one fsync. Counters: wall and reference in ms, their ratio
+// (x_ref) and the host CPU per 16 KiB block moved. Run: card_action_bench.
 #include "CardEngine.h"
 #include "CardImageWriter.h"
 #include "Clock.h"
@@ -25,6 +28,8 @@
 
 #include <chrono>
 #include <ctime>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -39,9 +44,16 @@ double cpuSeconds()
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
+double wallSeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
 struct Bench {
     QTemporaryDir dir;
     QString image;
+    QString fullImage;  // a copy of the image of a full card, for the reference
+    mk::Pld_MkEnl* control = nullptr;
     Bench()
     {
         static int argc = 1;
@@ -74,7 +86,7 @@ struct Bench {
     QString file(int ch) const { return gsAppPath + QStringLiteral("MSG_%1.wav").arg(ch, 2, 10, QLatin1Char('0')); }
 
     // A fresh formatted card of 64 MB (4096 blocks of 16 KiB).
-    void freshCard(mk::Pld_MkEnl*& control)
+    void freshCard()
     {
         delete control;
         QFile::remove(image);
@@ -85,6 +97,55 @@ struct Bench {
         control->Format();
         control->ReadCardData(gsAppPath + QStringLiteral("ReadCard.dat"));
     }
+    // A card holding the registered data, the 94 messages, the firmware and
+    // a statistics date, as a backup finds it.
+    void fullCard()
+    {
+        freshCard();
+        useAll();
+        if (run(2, {}) != 0)
+            std::abort();
+        QByteArray program(131072, '\x5A');
+        program.replace(3, 7, "MKTELCO");
+        program.replace(130816, 7, "MK586EN");
+        QFile fw(gsAppPath + QStringLiteral("Firmware.bin"));
+        fw.open(QIODevice::WriteOnly);
+        fw.write(program);
+        fw.close();
+        control->WriteMessage(96, gsAppPath + QStringLiteral("Firmware.bin"));
+        control->ReadCardData(gsAppPath + QStringLiteral("ReadCard.dat"));
+        gdbData.exec(QStringLiteral("UPDATE tblCard SET fldData = '2025/03/14 09:26' WHERE fldNo = 5"));
+        if (fullImage.isEmpty()) {
+            fullImage = gsAppPath + QStringLiteral("full.img");
+            QFile::copy(image, fullImage);
+        }
+    }
+    std::int32_t run(int action, std::deque<int> answers, const QString& folder = {})
+    {
+        mk::card::PldCardControl card(*control);
+        mk::test::FakeScreenHost host;
+        host.folder = folder;
+        mk::card::CardEngine engine(card, host);
+        mk::ScriptedUiPort port;
+        port.answers = std::move(answers);
+        return engine.execute(action);
+    }
+    // The reference: the image of a full card copied and synced.
+    double syncedCopy()
+    {
+        if (fullImage.isEmpty()) {
+            fullCard();
+            freshCard();
+        }
+        const QString copy = gsAppPath + QStringLiteral("card.copy");
+        QFile::remove(copy);
+        const double t0 = wallSeconds();
+        QFile::copy(fullImage, copy);
+        const int fd = ::open(QFile::encodeName(copy).constData(), O_RDONLY);
+        ::fsync(fd);
+        ::close(fd);
+        return wallSeconds() - t0;
+    }
     static double blocks() { return kChannels * double((kMinute + kBlock - 1) / kBlock); }
 };
 
@@ -94,114 +155,125 @@ Bench& bench()
     return b;
 }
 
-void BM_Action2(benchmark::State& state)
+struct Figures {
+    double wall = 0, ref = 0, cpu = 0;
+    int n = 0;
+    void report(benchmark::State& state, double blocksPerRun)
+    {
+        state.counters["wall_ms"] = wall * 1000 / n;
+        state.counters["ref_ms"] = ref * 1000 / n;
+        state.counters["x_ref"] = wall / ref;
+        state.counters["cpu_ms_per_block"] = cpu * 1000 / (blocksPerRun * n);
+    }
+};
+
+// Times one action per iteration; `prepare` runs untimed before it.
+template <typename Prepare>
+void timeAction(benchmark::State& state, int action, const std::deque<int>& answers, const QString& folder,
+                double blocksPerRun, Prepare prepare)
 {
     Bench& b = bench();
-    mk::Pld_MkEnl* control = nullptr;
-    double cpu = 0;
+    Figures f;
     for (auto _ : state) {
-        state.PauseTiming();
-        b.freshCard(control);
-        Bench::useAll();
-        mk::card::PldCardControl card(*control);
-        mk::test::FakeScreenHost host;
-        mk::card::CardEngine engine(card, host);
-        const double c0 = cpuSeconds();
-        state.ResumeTiming();
-        const std::int32_t r = engine.execute(2);
-        state.PauseTiming();
-        cpu += cpuSeconds() - c0;
-        if (r != 0 || control->MessageTime(short(kChannels)) != 60000)
-            state.SkipWithError("action 2 failed");
-        state.counters["free_min"] = control->Remain() / 60000.0;
-        state.ResumeTiming();
+        const double ref = b.syncedCopy();
+        prepare();
+        const double c0 = cpuSeconds(), t0 = wallSeconds();
+        const std::int32_t r = b.run(action, answers, folder);
+        const double wall = wallSeconds() - t0;
+        f.cpu += cpuSeconds() - c0;
+        f.wall += wall;
+        f.ref += ref;
+        ++f.n;
+        state.SetIterationTime(wall);
+        if (r != 0)
+            state.SkipWithError("the action failed");
     }
-    delete control;
-    state.counters["cpu_ms_per_block"] = cpu * 1000 / (b.blocks() * double(state.iterations()));
+    f.report(state, blocksPerRun);
 }
-BENCHMARK(BM_Action2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+// Action 2: registered data and every message onto a fresh card.
+void BM_Action2WriteRegistered(benchmark::State& state)
+{
+    Bench& b = bench();
+    timeAction(state, 2, {}, {}, Bench::blocks(), [&] {
+        b.freshCard();
+        Bench::useAll();
+    });
+}
+BENCHMARK(BM_Action2WriteRegistered)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+// Action 7: every message into a folder holding the files of the last run.
+void BM_Action7ReadAllMessages(benchmark::State& state)
+{
+    Bench& b = bench();
+    b.fullCard();
+    const QString folder = gsAppPath + QStringLiteral("all/");
+    QDir().mkpath(folder);
+    timeAction(state, 7, {mk::vbYes}, folder, Bench::blocks(), [] {});
+}
+BENCHMARK(BM_Action7ReadAllMessages)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+// Action 12: the whole card (card data, statistics, messages, firmware)
+// into a folder holding the last backup.
+void BM_Action12Backup(benchmark::State& state)
+{
+    Bench& b = bench();
+    b.fullCard();
+    const QString folder = gsAppPath + QStringLiteral("backup/");
+    QDir().mkpath(folder);
+    timeAction(state, 12, {mk::vbYes, mk::vbYes}, folder, Bench::blocks(), [] {});
+}
+BENCHMARK(BM_Action12Backup)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+// Action 11: that backup onto a fresh card.
+void BM_Action11Restore(benchmark::State& state)
+{
+    Bench& b = bench();
+    const QString folder = gsAppPath + QStringLiteral("backup/");
+    b.fullCard();
+    QDir().mkpath(folder);
+    if (b.run(12, {mk::vbYes, mk::vbYes}, folder) != 0)
+        state.SkipWithError("the backup failed");
+    timeAction(state, 11, {mk::vbYes}, folder, Bench::blocks(), [&] { b.freshCard(); });
+}
+BENCHMARK(BM_Action11Restore)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+// Action 10: the card copied onto one destination card (itself): the read
+// into the copy folder and the write, so twice the blocks.
+void BM_Action10CopyOneDestination(benchmark::State& state)
+{
+    Bench& b = bench();
+    b.fullCard();
+    timeAction(state, 10, {mk::vbYes, mk::vbOK, mk::vbNo}, {}, 2 * Bench::blocks(), [] {});
+}
+BENCHMARK(BM_Action10CopyOneDestination)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 // The control alone: the card data file and the same 94 files.
 void BM_RawWrite(benchmark::State& state)
 {
     Bench& b = bench();
-    mk::Pld_MkEnl* control = nullptr;
     pfnlMakeCardData(gsAppPath + QStringLiteral("WriteCard.dat"), true, true, true, false);
-    double cpu = 0;
+    Figures f;
     for (auto _ : state) {
-        state.PauseTiming();
-        b.freshCard(control);
-        const double c0 = cpuSeconds();
-        state.ResumeTiming();
+        const double ref = b.syncedCopy();
+        b.freshCard();
+        const double c0 = cpuSeconds(), t0 = wallSeconds();
         mk::card::CardBlockFlags flags{0, 1, 0, 1, 1, 0, 0, 2, 0, 2, 2, 0};
-        control->WriteCardData(gsAppPath + QStringLiteral("WriteCard.dat"), flags.data(), true);
+        b.control->WriteCardData(gsAppPath + QStringLiteral("WriteCard.dat"), flags.data(), true);
         int failed = 0;
         for (int ch = 1; ch <= kChannels; ++ch)
-            failed += control->WriteMessage(short(ch), b.file(ch)) != 0;
+            failed += b.control->WriteMessage(short(ch), b.file(ch)) != 0;
+        const double wall = wallSeconds() - t0;
+        f.cpu += cpuSeconds() - c0;
+        f.wall += wall;
+        f.ref += ref;
+        ++f.n;
+        state.SetIterationTime(wall);
         if (failed)
             state.SkipWithError("a message write failed");
-        state.PauseTiming();
-        cpu += cpuSeconds() - c0;
-        state.ResumeTiming();
     }
-    delete control;
-    state.counters["cpu_ms_per_block"] = cpu * 1000 / (b.blocks() * double(state.iterations()));
+    f.report(state, Bench::blocks());
 }
-BENCHMARK(BM_RawWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
-
-// Action 12 (backup) of a full card: the card data file, 94 messages of a
-// minute, the firmware and the statistics, through the screen's engine,
-// beside a plain copy of the card image file of the same run.
-void BM_BackupFullCard(benchmark::State& state)
-{
-    Bench& b = bench();
-    mk::Pld_MkEnl* control = nullptr;
-    b.freshCard(control);
-    Bench::useAll();
-    {
-        mk::card::PldCardControl card(*control);
-        mk::test::FakeScreenHost host;
-        mk::card::CardEngine engine(card, host);
-        if (engine.execute(2) != 0)
-            state.SkipWithError("filling the card failed");
-    }
-    QByteArray program(131072, '\x5A');
-    program.replace(3, 7, "MKTELCO");
-    program.replace(130816, 7, "MK586EN");
-    QFile fw(gsAppPath + QStringLiteral("Firmware.bin"));
-    fw.open(QIODevice::WriteOnly);
-    fw.write(program);
-    fw.close();
-    control->WriteMessage(96, gsAppPath + QStringLiteral("Firmware.bin"));
-    control->ReadCardData(gsAppPath + QStringLiteral("ReadCard.dat"));
-    gdbData.exec(QStringLiteral("UPDATE tblCard SET fldData = '2025/03/14 09:26' WHERE fldNo = 5"));
-    const QString folder = gsAppPath + QStringLiteral("backup/");
-    QDir().mkpath(folder);
-    double cpu = 0, rawWall = 0;
-    for (auto _ : state) {
-        mk::card::PldCardControl card(*control);
-        mk::test::FakeScreenHost host;
-        host.folder = folder;
-        mk::card::CardEngine engine(card, host);
-        mk::ScriptedUiPort port;
-        port.answers = {mk::vbYes, mk::vbYes};
-        const double c0 = cpuSeconds();
-        const std::int32_t r = engine.execute(12);
-        cpu += cpuSeconds() - c0;
-        if (r != 0)
-            state.SkipWithError("backup failed");
-        state.PauseTiming();
-        const auto t0 = std::chrono::steady_clock::now();
-        QFile::remove(gsAppPath + QStringLiteral("card.copy"));
-        QFile::copy(b.image, gsAppPath + QStringLiteral("card.copy"));
-        rawWall += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        state.ResumeTiming();
-    }
-    delete control;
-    const double n = double(state.iterations());
-    state.counters["cpu_ms_per_block"] = cpu * 1000 / (b.blocks() * n);
-    state.counters["raw_copy_ms"] = rawWall * 1000 / n;
-}
-BENCHMARK(BM_BackupFullCard)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_RawWrite)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 } // namespace

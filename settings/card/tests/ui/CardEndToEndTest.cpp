@@ -10,6 +10,9 @@
 #include "ControlState.h"
 #include "MessageFile.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 using namespace mk::card;
 
 namespace {
@@ -323,4 +326,78 @@ TEST_F(CardEndToEnd, AllMessagesThroughFolders)
     EXPECT_EQ(audio(out + QStringLiteral("MSG_01.wav")), audio(in + QStringLiteral("MSG_01.wav")));
     EXPECT_EQ(audio(out + QStringLiteral("MSG_30.wav")), audio(in + QStringLiteral("msg_30.wav")));
     EXPECT_FALSE(audio(out + QStringLiteral("MSG_01.wav")).isEmpty());
+}
+
+// A read of every message into a folder of old files, killed at points
+// through the reads: each file is the old one or the complete new one, and
+// the next read leaves no staging file behind.
+TEST_F(CardEndToEnd, AReadKilledAnywhereLeavesOldOrCompleteNewFiles)
+{
+    auto audio = [](const QByteArray& b) {
+        const std::vector<std::uint8_t> v(b.begin(), b.end());
+        size_t offset = 0;
+        std::uint32_t length = 0;
+        return pld::acceptMessageWav(v, offset, length) ? b.mid(int(offset), int(length)) : QByteArray();
+    };
+    ui.answers = {mk::vbYes};
+    ASSERT_EQ(engine->refreshCard(true).code, 0);
+    const QString in = path(QStringLiteral("in/")), out = path(QStringLiteral("out/"));
+    QDir().mkpath(in);
+    QDir().mkpath(out);
+    const std::vector<int> channels{1, 2, 30};
+    for (int ch : channels)
+        QFile::rename(wav(ch, 40000), in + CardEngine::messageName(ch));
+    host.folder = in;
+    ASSERT_EQ(engine->execute(6), 0) << ui.shown.back().text.toStdString();
+    ASSERT_EQ(engine->refreshCard(true).code, 0);
+
+    // 40000 samples take 3 blocks a channel; the last point lets the read finish.
+    for (int killAt : {1, 2, 4, 6, 8, 9, 10, 200}) {
+        SCOPED_TRACE(killAt);
+        for (int ch : channels)
+            mk::test::writeBytes(out + CardEngine::messageName(ch), "old");
+        mk::test::writeBytes(out + QStringLiteral("msg_02.WAV"), "old, in another case");
+        QFile::remove(out + CardEngine::messageName(2));
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            int pumps = 0;
+            mk::controlModule().pump = [&] {
+                if (++pumps == killAt)
+                    ::_exit(3);
+            };
+            host.folder = out;
+            ui.answers = {mk::vbYes};
+            engine->execute(7);
+            ::_exit(4);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        const bool finished = WEXITSTATUS(status) == 4;
+        EXPECT_EQ(finished, killAt == 200);
+        for (int ch : channels) {
+            const QString name = CardEngine::messageName(ch);
+            const QByteArray now = mk::test::readBytes(QFileInfo::exists(out + name) ? out + name
+                                                                                     : out + QStringLiteral("msg_02.WAV"));
+            const QByteArray fresh = audio(mk::test::readBytes(in + name));
+            ASSERT_FALSE(fresh.isEmpty());
+            EXPECT_TRUE(audio(now) == fresh || (!finished && now.startsWith("old")))
+                << name.toStdString() << " holds " << now.size() << " bytes";
+        }
+        if (finished) {
+            EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("msg_02.WAV")));
+        }
+
+        // The next read finishes and takes the staging files of the killed one away.
+        host.folder = out;
+        ui.answers = {mk::vbYes};
+        ASSERT_EQ(engine->execute(7), 0);
+        EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden),
+                  (QStringList{"MSG_01.wav", "MSG_02.wav", "MSG_30.wav"}));
+        for (int ch : channels)
+            EXPECT_EQ(audio(mk::test::readBytes(out + CardEngine::messageName(ch))),
+                      audio(mk::test::readBytes(in + CardEngine::messageName(ch))));
+        ASSERT_EQ(engine->refreshCard(true).code, 0);
+    }
 }

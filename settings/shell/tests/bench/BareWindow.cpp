@@ -1,0 +1,55 @@
+// The reference of the start-up benchmark: a bare Qt Widgets main window,
+// built with the program's flags, that reports its first paint the way the
+// program reports its main menu's.
+#include <QApplication>
+#include <QEvent>
+#include <QFile>
+#include <QLabel>
+#include <QMainWindow>
+
+#include <cstdio>
+
+namespace {
+
+long residentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+class Report : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            QMetaObject::invokeMethod(
+                this,
+                [] {
+                    std::printf("first-paint rss-kib %ld\n", residentKiB());
+                    std::fflush(stdout);
+                },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QMainWindow window;
+    auto* label = new QLabel(QStringLiteral("MK-586ENL"));
+    window.setCentralWidget(label);
+    Report report;
+    label->installEventFilter(&report);
+    window.showMaximized();
+    return app.exec();
+}
