@@ -9,6 +9,7 @@
 #include <QProcessEnvironment>
 #include <QSysInfo>
 
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -125,13 +126,16 @@ TEST_F(GuardProcess, OnlyALiveGuardCountsAsTheLocksHolder)
     ASSERT_TRUE(guard->waitForFinished(5000));
 
     // A child that has ended but is not reaped yet is a zombie.
+    // It carries the guard's name, so only its state can tell it apart.
     const pid_t zombie = ::fork();
-    if (zombie == 0)
+    if (zombie == 0) {
+        ::prctl(PR_SET_NAME, kGuardProcessName, 0, 0, 0);
         ::_exit(0);
+    }
     ASSERT_GT(zombie, 0);
     ASSERT_TRUE(waitFor([&] {
         QFile stat(QStringLiteral("/proc/%1/stat").arg(zombie));
-        return stat.open(QIODevice::ReadOnly) && stat.readAll().contains(") Z ");
+        return stat.open(QIODevice::ReadOnly) && stat.readAll().contains("(DozeGard) Z ");
     }, 5000));
     // Another program under a lock's process id (a reused id).
     QProcess other;

@@ -8,8 +8,17 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 
+#include <QFile>
+
+#include <cstring>
 #include <memory>
 #include <vector>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -82,6 +91,63 @@ TEST(GuardEndCommand, ATextSplitOverSeveralWritesStillEnds)
     EXPECT_EQ(ends, 0);
     client.write(message.mid(10));
     client.flush();
+    EXPECT_TRUE(waitFor([&] { return ends == 1; }));
+}
+
+namespace {
+
+// Connects to the end socket and sends the end command from a child
+// process running as `uid`; returns when the child has gone.
+void sendEndAs(uid_t uid, const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const QByteArray message = guardEndMessage();
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    ASSERT_LT(size_t(name.size()), sizeof addr.sun_path);
+    std::memcpy(addr.sun_path, name.constData(), size_t(name.size()));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::setgid(uid) != 0 || ::setuid(uid) != 0)
+            ::_exit(2);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
+            ::_exit(3);
+        if (::write(fd, message.constData(), size_t(message.size())) != message.size())
+            ::_exit(4);
+        // Stay connected long enough for the server to read the command.
+        ::usleep(300 * 1000);
+        ::_exit(0);
+    }
+    int status = 0;
+    // The server reads on this thread: keep its events running meanwhile.
+    waitFor([&] { return ::waitpid(child, &status, WNOHANG) == child; }, 5000);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0) << "the child could not deliver its message";
+}
+
+} // namespace
+
+TEST(GuardEndCommand, OnlyTheGuardsOwnUserCanEndIt)
+{
+    if (::getuid() != 0)
+        GTEST_SKIP() << "needs root to run a client as another user";
+    mk::test::RuntimeDir runtime;
+    const QString path = runtime.path() + "/end";
+    EndServer server;
+    ASSERT_TRUE(server.listen(path));
+    int ends = 0;
+    QObject::connect(&server, &EndServer::endRequested, [&] { ++ends; });
+    // Open the folder and the socket to everyone, so the user check alone decides.
+    ASSERT_EQ(::chmod(QFile::encodeName(runtime.path()).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0777), 0);
+
+    sendEndAs(65534, path);
+    waitFor([] { return false; }, 200);
+    EXPECT_EQ(ends, 0);
+
+    sendEndAs(::getuid(), path);
     EXPECT_TRUE(waitFor([&] { return ends == 1; }));
 }
 

@@ -294,7 +294,8 @@ TEST_F(Reader, DayPatternsSkipInvalidAndRepeatedTimes)
     QByteArray image = write(false, true, true, false);
     image = poke(image, D0 + 48 + 6, bytes({10, 0x07, 0x00}));   // mode 10 does not exist
     image = poke(image, D0 + 48 + 9, bytes({19, 0x08, 0x6A}));   // minute not BCD
-    image = poke(image, D0 + 48 + 15, bytes({18, 0x06, 0x30, 0xFF}));  // a second step at 6:30
+    // A second step at 6:30, then one at 24:00 (valid BCD, no such hour).
+    image = poke(image, D0 + 48 + 15, bytes({18, 0x06, 0x30, 17, 0x24, 0x00, 0xFF}));
     freshDatabase();
     ASSERT_EQ(read(image, false, true, true, false), kCardDone);
     EXPECT_EQ(rows(QStringLiteral("SELECT fldPatternNo, fldHour, fldMinute, fldStepMode FROM tblDayStep "

@@ -51,6 +51,8 @@ TEST(DestinationRulesTest, BoxFilters)
     } names[] = {
         {"ABCDEFGHIJK", 0, "ABCDEFGHIJ", true},
         {"ABCDEFGHI総", 0, "ABCDEFGHI", true},   // the double-byte character is dropped whole
+        {"ABCDEFGHIJK", 1, "ABCDEFGHIJ", true},  // the busy pair's second half has the same limit
+        {"ABCDEFGHIJ", 1, "ABCDEFGHIJ", false},
         {"総務部ＡＢＣＤＥＦＧ", 2, "総務部ＡＢＣＤＥＦＧ", false},
         {"営業😀課", 3, "営業課", true},          // Shift-JIS cannot hold it
         {"①番", 3, "①番", false},

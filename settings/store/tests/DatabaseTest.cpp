@@ -29,6 +29,29 @@ void writeFile(const QString& path, const QByteArray& bytes)
     f.write(bytes);
 }
 
+// Points the first free block of a table's root page into the page header:
+// the file still opens and reads, only an integrity check sees the damage
+// ("Page N: free space corruption").
+void corruptFreeSpace(const QString& path, const QString& table)
+{
+    qint64 root = 0;
+    qint64 pageSize = 0;
+    {
+        sql::Database db;
+        db.open(path, sql::Database::Mode::ReadOnly);
+        auto st = db.prepare(QStringLiteral("SELECT rootpage FROM sqlite_schema WHERE type = 'table' AND name = ?"));
+        st.bind(1, table);
+        ASSERT_TRUE(st.step());
+        root = st.columnInt(0);
+        pageSize = db.scalarInt(QStringLiteral("PRAGMA page_size"));
+    }
+    ASSERT_GT(root, 1);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.seek((root - 1) * pageSize + 1));
+    ASSERT_EQ(f.write(QByteArray("\x00\x10", 2)), 2);
+}
+
 struct DatabaseTest : ::testing::Test {
     QTemporaryDir tmp;
     mk::ScriptedUiPort ui;
@@ -161,6 +184,18 @@ TEST_F(DatabaseTest, CheckReallyReadsTheFile)
     EXPECT_FALSE(gfnfCheckDataBase(work));
     ASSERT_EQ(ui.shown.size(), 1u);
     EXPECT_TRUE(ui.shown[0].text.startsWith(QStringLiteral("エラー！\nファイルオープンエラー！\tデータベースエラー：")));
+}
+
+TEST_F(DatabaseTest, CheckRefusesADatabaseThatOpensButFailsItsIntegrityCheck)
+{
+    ASSERT_TRUE(gfnfCreateDataBase(work));
+    corruptFreeSpace(work, QStringLiteral("tblTelephone"));
+    {
+        sql::Database db;  // the damage does not stop ordinary reads
+        db.open(work, sql::Database::Mode::ReadOnly);
+        EXPECT_GT(db.scalarInt(QStringLiteral("SELECT COUNT(*) FROM tblSetting")), 0);
+    }
+    EXPECT_FALSE(gfnfCheckDataBase(work));
 }
 
 TEST_F(DatabaseTest, CheckRefusesATruncatedDatabase)
@@ -389,6 +424,8 @@ TEST_F(PayloadTest, RefusedPayloadsLeaveTheWorkingDatabaseAlone)
          [&] { writeFile(payload, QByteArray("\x00\x01\x00\x00Standard Jet DB\x00", 20) + QByteArray(4000, '\0')); },
          mk::PayloadCheck::NotDatabase},
         {"damaged", [&] { writeFile(payload, good.left(good.size() / 2)); }, mk::PayloadCheck::Damaged},
+        {"page damage that still opens", [&] { corruptFreeSpace(payload, QStringLiteral("tblTelephone")); },
+         mk::PayloadCheck::Damaged},
         {"trigger",
          [&] { alterPayload(QStringLiteral("CREATE TRIGGER t AFTER UPDATE ON tblSetting BEGIN DELETE FROM tblMessage; END")); },
          mk::PayloadCheck::Unsafe},

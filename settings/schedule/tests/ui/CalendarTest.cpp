@@ -201,22 +201,4 @@ TEST_F(Calendar, FitsTheProgramWindowInNormalAndDebugMode)
     gfDebug = false;
 }
 
-TEST_F(Calendar, Screenshot)
-{
-    const QString dir = qEnvironmentVariable("MK_SCREENSHOT_DIR");
-    if (dir.isEmpty())
-        GTEST_SKIP() << "MK_SCREENSHOT_DIR not set";
-    gdbData.exec(QStringLiteral("INSERT INTO tblYear VALUES (2026, 5, 20, 9, ''), (2026, 6, 1, 0, '')"));
-    for (bool debug : {false, true}) {
-        gfDebug = debug;
-        open(QDate(2026, 5, 1));
-        form->show();
-        QCoreApplication::processEvents();
-        form->grab().save(dir + (debug ? QStringLiteral("/frmSchedule-debug.png") : QStringLiteral("/frmSchedule.png")));
-        delete form;
-        form = nullptr;
-    }
-    gfDebug = false;
-}
-
 } // namespace

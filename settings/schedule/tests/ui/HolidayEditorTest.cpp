@@ -193,16 +193,4 @@ TEST_F(HolidayEditor, EnterMovesThroughTheEditor)
     dlg->hide();
 }
 
-TEST_F(HolidayEditor, Screenshot)
-{
-    const QString dir = qEnvironmentVariable("MK_SCREENSHOT_DIR");
-    if (dir.isEmpty())
-        GTEST_SKIP() << "MK_SCREENSHOT_DIR not set";
-    open();
-    dlg->show();
-    QCoreApplication::processEvents();
-    dlg->grab().save(dir + QStringLiteral("/frmSyukujitu.png"));
-    dlg->hide();
-}
-
 } // namespace

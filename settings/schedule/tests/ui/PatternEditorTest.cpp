@@ -361,41 +361,6 @@ TEST_F(PatternEditor, EnterMovesThroughTheEntries)
     form->hide();
 }
 
-TEST_F(PatternEditor, ScreenshotsOfBothSpecificDayPages)
-{
-    const QString dir = qEnvironmentVariable("MK_SCREENSHOT_DIR");
-    if (dir.isEmpty())
-        GTEST_SKIP() << "MK_SCREENSHOT_DIR not set";
-    gdbData.exec(QStringLiteral("INSERT INTO tblDayStep VALUES (9, 8, 30, '', 17), (9, 12, 0, '', 49), "
-                                "(9, 13, 0, '', 1), (9, 18, 0, '', 0), (20, 0, 0, '', 33), (20, 22, 0, '', 0)"));
-    gdbData.exec(QStringLiteral("UPDATE tblDayPattern SET fldComment = '年末年始' WHERE fldNo = 9"));
-    open(9);
-    form->show();
-    QCoreApplication::processEvents();
-    form->grab().save(dir + QStringLiteral("/frmPattern-AK.png"));
-    form->optPattern_Click(20);
-    QCoreApplication::processEvents();
-    form->grab().save(dir + QStringLiteral("/frmPattern-LV.png"));
-    form->hide();
-    delete form;
-    for (int n : {2, 8}) {
-        form = new mk::frmPattern;
-        form->msbShowForm(&opener, n);
-        form->show();
-        QCoreApplication::processEvents();
-        form->grab().save(dir + QStringLiteral("/frmPattern-%1.png").arg(n));
-        form->hide();
-        delete form;
-    }
-    gfDebug = true;
-    form = new mk::frmPattern;
-    form->msbShowForm(&opener, 9);
-    form->show();
-    QCoreApplication::processEvents();
-    form->grab().save(dir + QStringLiteral("/frmPattern-debug.png"));
-    form->hide();
-}
-
 TEST_F(PatternEditor, PrintModeAndHelpTopicFollowThePage)
 {
     std::vector<std::pair<int, int>> printed;

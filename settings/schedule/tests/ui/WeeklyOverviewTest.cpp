@@ -216,19 +216,4 @@ TEST_F(WeeklyOverview, OpeningKeepsTheChangeMarkWhenHolidayUseAgrees)
     EXPECT_EQ(menu.backs[0], (std::pair<QString, int>{QStringLiteral("frmPatternCopy"), 0}));
 }
 
-TEST_F(WeeklyOverview, Screenshot)
-{
-    const QString dir = qEnvironmentVariable("MK_SCREENSHOT_DIR");
-    if (dir.isEmpty())
-        GTEST_SKIP() << "MK_SCREENSHOT_DIR not set";
-    addSteps(8, {{540, 1}, {1080, 0}});
-    addSteps(5, {{420, 49}, {720, 33}, {780, 17}, {1200, 0}});
-    gdbData.exec(QStringLiteral("INSERT INTO tblYear VALUES (2026, 12, 31, 12, '大晦日')"));
-    open();
-    form->show();
-    QCoreApplication::processEvents();
-    form->grab().save(dir + QStringLiteral("/frmPatternCopy.png"));
-    form->hide();
-}
-
 } // namespace

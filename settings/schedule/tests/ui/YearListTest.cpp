@@ -120,20 +120,4 @@ TEST_F(YearListScreen, DebugDeletionTakesTheDatesOfTheSelectedRows)
     EXPECT_EQ(gdbData.scalarInt(QStringLiteral("SELECT COUNT(*) FROM tblYear")), 2);
 }
 
-TEST_F(YearListScreen, Screenshot)
-{
-    const QString dir = qEnvironmentVariable("MK_SCREENSHOT_DIR");
-    if (dir.isEmpty())
-        GTEST_SKIP() << "MK_SCREENSHOT_DIR not set";
-    add(2026, 5, 5, 9);
-    add(2026, 5, 9, 0);
-    add(2027, 1, 3, 12);
-    mk::frmYear dlg;
-    QTimer::singleShot(0, &dlg, [&] {
-        dlg.grab().save(dir + QStringLiteral("/frmYear.png"));
-        dlg.accept();
-    });
-    dlg.mfnfShowForm(9, -1, {});
-}
-
 } // namespace
