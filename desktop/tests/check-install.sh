@@ -18,7 +18,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 step() { echo "--- $*"; }
 
 step "install into a scratch DESTDIR"
-DESTDIR="$scratch/dest" cmake --install "$build" >"$scratch/install.log" || { cat "$scratch/install.log"; fail "cmake --install"; }
+DESTDIR="$scratch/dest" cmake --install "$build" --prefix "$prefix" >"$scratch/install.log" || { cat "$scratch/install.log"; fail "cmake --install"; }
 root="$scratch/dest$prefix"
 (cd "$scratch/dest" && find . | sort)
 
