@@ -61,7 +61,8 @@ void usage()
         "  udev-rule [VVVV:PPPP] [--install [FILE]]\n"
         "                       the udev rule that lets the logged-in user open the\n"
         "                       reader (id default: the configured one); --install\n"
-        "                       writes it (default " DEFAULT_RULE_FILE ", as root)\n"
+        "                       writes it (default " DEFAULT_RULE_FILE ", as root:\n"
+        "                       sudo pldtool udev-rule VVVV:PPPP --install)\n"
         "Without -i the reader comes from PLD740_CARD_IMAGE, else PLD740_USB_ID, else\n"
         "the reader file ($XDG_CONFIG_HOME/MK586ENL/reader.conf).\n",
         stderr);
@@ -350,8 +351,9 @@ int cmdUdevRule(const std::vector<std::string>& args)
         return 0;
     }
     if (int32_t r = writeFileReplacing(file, std::vector<uint8_t>(rule.begin(), rule.end()))) {
-        std::fprintf(stderr, "cannot write %s [%d]%s\n", file.c_str(), int(r),
-                     ::geteuid() != 0 ? " (run as root: sudo pldtool udev-rule --install)" : "");
+        const std::string hint =
+            ::geteuid() != 0 ? " (run as root: sudo pldtool udev-rule " + formatUsbId(*id) + " --install)" : "";
+        std::fprintf(stderr, "cannot write %s [%d]%s\n", file.c_str(), int(r), hint.c_str());
         return 1;
     }
     std::printf("udev rule for %s written to %s\n", formatUsbId(*id).c_str(), file.c_str());
