@@ -179,11 +179,14 @@ bool ProjectFiles::command(const std::function<bool()>& body)
     return false;
 }
 
-void ProjectFiles::msbSetFileName(const QString& sFileName)
+void ProjectFiles::msbSetFileName(const QString& sFileName, bool fromSource)
 {
     m_identity = fileIdentity(sFileName);
     gsbOpenDataBase(gdbData, workPath());
     try {
+        // For this connection only: the user's own changes later are synced.
+        if (fromSource && gdbData.isOpen())
+            gdbData.exec(QStringLiteral("PRAGMA synchronous = OFF"));
         // Line kinds and answer modes may differ from the set before.
         gsbGetSettingData();
         if (onTakenUp)
@@ -203,7 +206,7 @@ bool ProjectFiles::newSet()
         gsbErrorMsg(QStringLiteral("新規作成に失敗（mnuFileNew_Click）"), false);
         return false;
     }
-    msbSetFileName(kNewFileName);
+    msbSetFileName(kNewFileName, true);
     gfDataChange = false;
     return true;
 }
@@ -301,7 +304,7 @@ bool ProjectFiles::pfnfFileOpen(const QString& sPath)
         showOpenFailure(sPath, *failure);
         return false;
     }
-    msbSetFileName(sPath);
+    msbSetFileName(sPath, true);
     gfDataChange = false;
     return true;
 }
@@ -448,8 +451,10 @@ QString ProjectFiles::pfnsGetLastFile()
         if (!v.isEmpty())
             last = v;
         st = {};
-        db.exec(QStringLiteral("UPDATE tblOption SET fldOptionValue = ?1 WHERE fldOptionItem = ?2"), kNewFileName,
-                opt::kLastFile);
+        // Written only when it changes: Master.dat is then left as it was.
+        if (v != kNewFileName)
+            db.exec(QStringLiteral("UPDATE tblOption SET fldOptionValue = ?1 WHERE fldOptionItem = ?2"), kNewFileName,
+                    opt::kLastFile);
     } else {
         st = {};
         db.exec(QStringLiteral("INSERT INTO tblOption (fldOptionItem, fldOptionValue) VALUES (?1, ?2)"),
@@ -470,8 +475,9 @@ void ProjectFiles::psbSetLastFile() const
             db.exec(QStringLiteral("INSERT INTO tblOption (fldOptionItem, fldOptionValue) VALUES (?1, ?2)"),
                     opt::kLastFile, kNewFileName);
         else
-            db.exec(QStringLiteral("UPDATE tblOption SET fldOptionValue = ?1 WHERE fldOptionItem = ?2"), value,
-                    opt::kLastFile);
+            db.exec(QStringLiteral("UPDATE tblOption SET fldOptionValue = ?1 WHERE fldOptionItem = ?2 "
+                                   "AND fldOptionValue IS NOT ?1"),
+                    value, opt::kLastFile);
         tr.commit();
     } catch (const sql::Error& e) {
         // The exit goes on; the next start then offers a new set.

@@ -63,7 +63,9 @@ public:
     bool busy() const { return m_busyDepth > 0; }
 
     // msbSetFileName: takes up the working database under sFileName.
-    void msbSetFileName(const QString& sFileName);
+    // fromSource: it is a fresh copy of Master.dat or of a project file,
+    // which can be made again, so taking it up need not wait for the disk.
+    void msbSetFileName(const QString& sFileName, bool fromSource = false);
 
     // The File commands. Each returns true when it did its work.
     bool fileNew();                       // with the change question

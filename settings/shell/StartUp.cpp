@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <optional>
+
 namespace mk {
 namespace {
 
@@ -217,18 +219,39 @@ bool offerMasterTemplate(const QString& sTemplate)
 
 } // namespace
 
+namespace {
+
+// Master.dat as the start found it: the database's change counter and the
+// file's size, so that the end rewrites it only when this run changed it.
+std::optional<QByteArray> g_masterAtStart;
+
+QByteArray masterStamp()
+{
+    QFile f(gsAppPath + kMaster);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.read(100).mid(24, 4) + QByteArray::number(f.size());
+}
+
+} // namespace
+
 bool psbStartCheck(const QString& sTemplate)
 {
+    g_masterAtStart.reset();
     StartCheckResult r = runStartChecks(gsAppPath);
-    if (r.group == 0)
+    if (r.group == 0) {
+        g_masterAtStart = masterStamp();
         return true;
+    }
     showStartCheck(r);
     // A damaged or outdated Master.dat (not a missing file or a full disk).
     if (r.group < 3 || !offerMasterTemplate(sTemplate))
         return false;
     r = runStartChecks(gsAppPath);
-    if (r.group == 0)
+    if (r.group == 0) {
+        g_masterAtStart = masterStamp();
         return true;
+    }
     showStartCheck(r);
     return false;
 }
@@ -276,7 +299,7 @@ void exitCleanUp(bool fWorkingDb)
     if (!dataFolderUsable())
         return;
     gsbCloseDataBase(gdbData);
-    if (gfnfFileExists(gsAppPath + kMaster))
+    if (gfnfFileExists(gsAppPath + kMaster) && (!g_masterAtStart || masterStamp() != *g_masterAtStart))
         gsbCompactDataBase(gsAppPath + kMaster);
     if (fWorkingDb)
         gsbKillFile(gsAppPath + kWorkingDbName);

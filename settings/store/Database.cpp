@@ -215,6 +215,8 @@ PayloadCheck installProjectDatabase(const QString& sTempPath)
         db.open(sTempPath);
         // A payload in WAL mode would keep changes beside the file we move.
         db.exec(QStringLiteral("PRAGMA journal_mode = DELETE"));
+        // The project file still holds all of it: nothing here waits for the disk.
+        db.exec(QStringLiteral("PRAGMA synchronous = OFF"));
         gsbUpdateDataBase(db);
         db.close();
     } catch (const sql::Error& e) {
@@ -223,7 +225,7 @@ PayloadCheck installProjectDatabase(const QString& sTempPath)
     }
     const QString work = gsAppPath + kWorkDbName;
     gsbCloseDataBase(gdbData);
-    if (!syncFile(sTempPath) || !replaceFile(sTempPath, work))
+    if (!replaceFile(sTempPath, work))
         return PayloadCheck::Failed;
     return PayloadCheck::Ok;
 }
@@ -258,6 +260,10 @@ bool gfnfCreateDataBase(const QString& sPath)
         {
             sql::Database db;
             db.open(tmp, sql::Database::Mode::Create);
+            // A copy of Master.dat holds nothing that could be lost: it can
+            // be made again, so nothing here waits for the disk.
+            db.exec(QStringLiteral("PRAGMA journal_mode = MEMORY"));
+            db.exec(QStringLiteral("PRAGMA synchronous = OFF"));
             attachMaster(db);
             sql::Transaction tr(db);
             for (const QString& table : workingTables()) {
@@ -269,8 +275,6 @@ bool gfnfCreateDataBase(const QString& sPath)
             tr.commit();
             db.detach(QStringLiteral("src"));
         }
-        if (!syncFile(tmp))
-            throw sql::Error(SQLITE_IOERR, QStringLiteral("%1 を書き込めません。").arg(tmp));
         if (!replaceFile(tmp, sPath))
             throw sql::Error(SQLITE_IOERR, QStringLiteral("%1 を作成できません。").arg(sPath));
     } catch (const sql::Error& e) {

@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 using mk::test::DataFolder;
@@ -237,6 +239,29 @@ TEST_F(ShellTest, ExitCleanUpDeletesOnlyTheWorkingFilesOfTheDataFolder)
 
     mk::frameUnload(true);
     EXPECT_FALSE(QFile::exists(f.file(mk::kWorkingDbName)));
+}
+
+// The end rewrites Master.dat (compacted, a new file) only when this run
+// changed it; an unchanged one keeps its file.
+TEST_F(ShellTest, ExitRewritesMasterOnlyWhenTheRunChangedIt)
+{
+    DataFolder f;
+    auto inode = [&f] {
+        struct stat st {};
+        return ::stat(QFile::encodeName(f.file("Master.dat")).constData(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    ASSERT_TRUE(mk::psbStartCheck({}));
+    const ino_t started = inode();
+    ASSERT_NE(started, 0u);
+    mk::exitCleanUp(false);
+    EXPECT_EQ(inode(), started) << "nothing changed: Master.dat is not rewritten";
+
+    ASSERT_TRUE(mk::psbStartCheck({}));
+    f.master("UPDATE tblOption SET fldOptionValue = 'x' WHERE fldOptionItem = '初期モード'");
+    mk::exitCleanUp(false);
+    EXPECT_NE(inode(), started) << "a change is compacted into a new file";
+    EXPECT_EQ(f.option("初期モード"), QStringLiteral("x"));
+    EXPECT_EQ(mk::runStartChecks(f.path).group, 0);
 }
 
 TEST_F(ShellTest, LinkedCardCopyTempNeverTakesItsTargetAlong)
