@@ -1,11 +1,14 @@
 #include "DataCheck.h"
 
+#include "CardFormat.h"
 #include "Database.h"
 #include "DerivedFlags.h"
 #include "ErrorReport.h"
 #include "FileHelpers.h"
 #include "SettingData.h"
 #include "SettingState.h"
+
+#include <QRegularExpression>
 
 namespace mk::card {
 namespace {
@@ -60,6 +63,18 @@ std::vector<Planned> plannedMessages(bool operationOnly)
     return out;
 }
 
+// The unit's program is too old for the data when the major version the
+// card information shows of it ("Ver.1.00") is below the major data version
+// this program writes: the comparison the reader makes before it takes the
+// file (result 116). A card without a version ("Ver.-.--") is taken there,
+// so it is not warned about here.
+bool unitTooOld(const QString& cpuVersion)
+{
+    static const QRegularExpression shown(QStringLiteral("^Ver\\.(\\d{1,3})\\."));
+    const QRegularExpressionMatch m = shown.match(cpuVersion.trimmed());
+    return m.hasMatch() && m.captured(1).toInt() < kDataVersion[0];
+}
+
 bool fileMissing(const QString& plan)
 {
     return plan == QLatin1String("NOFILE") || (plan != QLatin1String("ERROR") && !gfnfFileExists(gfnsGetFullPath(plan)));
@@ -93,6 +108,8 @@ public:
             gsbErrorMsg(QStringLiteral("カードデータ 'CPU Verion' がない"), true);
             return out_;
         }
+        if (unitTooOld(gdbData.scalarText(QStringLiteral("SELECT fldData FROM tblCard WHERE fldNo = 52"))))
+            add(QStringLiteral("本体のバージョンが古いため、データが使用できません。"));
         if (mode_ == CheckMode::Operation)
             operation();
         else

@@ -2,6 +2,7 @@
 #include "Reports.h"
 
 #include "Database.h"
+#include "DerivedFlags.h"
 #include "ErrorReport.h"
 #include "MsgBox.h"
 #include "TelData.h"
@@ -53,6 +54,9 @@ bool pfnfPrintPhone(Engine& e, int iPrintMode, int iTelFrom, int iTelTo)
     e.setFont(9);
     e.miX = e.miMarginLeft;
     e.psbPrintColumnTitle(9, true);
+    // The use marks as the steps and the schedule stand now: the group
+    // editor changes steps without touching them.
+    gsbSetTelUse();
     sql::Statement st = gdbData.prepare(
         QStringLiteral("SELECT * FROM tblTelephone WHERE fldTelNo BETWEEN ?1 AND ?2 ORDER BY fldTelNo ASC"));
     st.bindAll(iTelFrom, iTelTo);

@@ -69,7 +69,8 @@ QPaintDevice* PdfSink::beginDocument()
     m_writer = std::make_unique<QPdfWriter>(m_part);
     m_writer->setResolution(m_dpi);
     m_writer->setCreator(QStringLiteral("MK586ENL"));
-    m_writer->setTitle(QFileInfo(target).completeBaseName());
+    m_writer->setTitle(m_docName.isEmpty() ? QFileInfo(target).completeBaseName() : m_docName);
+    m_docName.clear();
     m_writer->setPageLayout(QPageLayout(m_size, m_landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
                                         QMarginsF(0, 0, 0, 0)));
     m_pages = 1;
@@ -195,6 +196,7 @@ int PrinterSink::physicalOffsetYTwips() { return roundEven(static_cast<float>(up
 QString PrinterSink::deviceName() const { return m_printer->printerName(); }
 QString PrinterSink::driverName() const { return QStringLiteral("CUPS"); }
 void PrinterSink::setColour(bool colour) { m_printer->setColorMode(colour ? QPrinter::Color : QPrinter::GrayScale); }
+void PrinterSink::setDocumentName(const QString& name) { m_printer->setDocName(name); }
 
 // --- the system's printers ---------------------------------------------------
 

@@ -34,6 +34,8 @@ public:
     void discardDocument(QPainter& painter) override;
     QString deviceName() const override { return QStringLiteral("PDF"); }
     QString driverName() const override { return QStringLiteral("Qt PDF"); }
+    // The PDF's title; a document begun without a name is titled by its file.
+    void setDocumentName(const QString& name) override { m_docName = name; }
 
     const QStringList& written() const { return m_written; }
     int pagesOfLast() const { return m_pages; }
@@ -47,6 +49,7 @@ private:
     std::unique_ptr<QPdfWriter> m_metrics;
     std::unique_ptr<QPdfWriter> m_writer;
     QString m_part;
+    QString m_docName;
     QStringList m_written;
     int m_pages = 0;
 };
@@ -88,6 +91,7 @@ public:
     QString deviceName() const override;
     QString driverName() const override;
     void setColour(bool colour) override;
+    void setDocumentName(const QString& name) override;
     QPrinter& printer() { return *m_printer; }
 
 private:

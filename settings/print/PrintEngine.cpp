@@ -168,6 +168,10 @@ void Engine::psbInitPage()
 
 void Engine::psbPrintHeader(int iPrintMode)
 {
+    const QString title = pfnvGetListTitle(static_cast<std::int16_t>(iPrintMode), 0) + QStringLiteral("一覧");
+    // A document is named after its list when its first page begins.
+    if (m_sink && !documentOpen())
+        m_sink->setDocumentName(title);
     psbInitPage();
     if (mfPreview) {
         if (mfMarginFrame)
@@ -181,7 +185,7 @@ void Engine::psbPrintHeader(int iPrintMode)
     setFont(14);
     miX = miMarginLeft;
     miY = miMarginTop;
-    printText(miX, miY, pfnvGetListTitle(static_cast<std::int16_t>(iPrintMode), 0) + QStringLiteral("一覧"));
+    printText(miX, miY, title);
 
     setFont(9);
     msText = currentFile ? gfnsGetFileName(currentFile()) : QString();

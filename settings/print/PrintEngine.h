@@ -100,6 +100,8 @@ public:
     virtual QString driverName() const { return {}; }
     // Colour printing for this run's documents (the colour calendar).
     virtual void setColour(bool) {}
+    // The name of the documents begun from now (what a print queue shows).
+    virtual void setDocumentName(const QString&) {}
 };
 
 class Engine {

@@ -149,8 +149,8 @@ bool dispatchReports(Engine& e, PageSink& sink, const RunChoices& c, int, bool f
 
 RunEnd runPrint(Engine& e, PageSink& sink, const RunChoices& c, int iPage, bool fPreview)
 {
-    // A cancel left over from a preview (or an earlier run) never stops this one.
-    e.clearCancel();
+    // A cancel already requested counts: the caller clears a leftover one
+    // before it lets the events run in which 中止 arrives.
     try {
         setPage(e, sink, c, c.orientation, iPage, fPreview);
         bool printed = dispatchReports(e, sink, c, iPage, fPreview);

@@ -39,7 +39,8 @@ enum class RunEnd {
 };
 
 // The run (msbPrint without its dialog). iPage: the page the preview
-// shows; ignored on a printer. The engine's cancel request is cleared first.
+// shows; ignored on a printer. A cancel the engine holds when the run
+// starts stops it at the first page; the caller clears a leftover one.
 RunEnd runPrint(Engine& e, PageSink& sink, const RunChoices& c, int iPage, bool fPreview);
 
 // The reports of one print mode. Exposed for the command-line renderer and

@@ -45,6 +45,9 @@ private:
 
 LineOpResult failed(const sql::Error& e) { return {LineOpStatus::Failed, e.code(), e.message()}; }
 
+// The engine's code for a database that fails its integrity check.
+constexpr int kDamagedCode = 11;   // SQLITE_CORRUPT
+
 // The end of every operation that changed the working database.
 LineOpResult changed()
 {
@@ -126,8 +129,17 @@ LineOpResult readLineFromFile(const QString& sPath)
 
     if (const auto refusal = extractProjectPayload(sPath, temp))
         return {LineOpStatus::Refused, refusal->code, refusal->detail};
-    if (const auto refusal = payloadFailure(checkUntrustedDatabase(temp)))
-        return {LineOpStatus::Refused, refusal->code, refusal->detail};
+    // Only the settings table is read: a database that holds it is taken
+    // even when other tables are missing. One that is no database at all (an
+    // old Windows file) or holds code is refused as File > Open refuses it;
+    // one that is damaged, or has no settings, is a read error.
+    const PayloadCheck check = checkUntrustedDatabase(temp);
+    if (check == PayloadCheck::Damaged)
+        return {LineOpStatus::Failed, kDamagedCode, QStringLiteral("データベースが壊れています。")};
+    if (check != PayloadCheck::WrongTables) {
+        if (const auto refusal = payloadFailure(check))
+            return {LineOpStatus::Refused, refusal->code, refusal->detail};
+    }
 
     // The file is someone else's: read on a read-only connection of its
     // own, so nothing in it can reach the working database but the values.
@@ -145,7 +157,7 @@ LineOpResult readLineFromFile(const QString& sPath)
             values.emplace_back(st.columnInt(0), v);
         }
     } catch (const sql::Error& e) {
-        return {LineOpStatus::Refused, 101, e.message()};
+        return failed(e);
     }
 
     try {

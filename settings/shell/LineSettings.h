@@ -39,8 +39,10 @@ struct LineOpResult {
 LineOpResult readLineFromCard(const QString& sCardDataPath);
 
 // The line settings of the project file at sPath. The file passes the same
-// header and payload checks as File > Open (refused with that code, shown as
-// message 118); its database is read on a read-only connection of its own.
+// header check as File > Open (refused with that code, shown as message
+// 118), and so must its payload be a database without code in it; its
+// settings table is read on a read-only connection of its own. A damaged
+// database, or one without the settings table, fails with the engine's code.
 // Line settings the file lacks keep their values.
 LineOpResult readLineFromFile(const QString& sPath);
 

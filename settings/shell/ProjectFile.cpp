@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "Database.h"
+#include "DerivedFlags.h"
 #include "FileHelpers.h"
 #include "Globals.h"
 #include "Options.h"
@@ -361,6 +362,8 @@ void ProjectFiles::psbFileWrite(const QString& sTarget)
     // Past years leave the set with every save.
     gsbOpenDataBase(gdbData, workPath());
     gdbData.exec(QStringLiteral("DELETE FROM tblYear WHERE fldYear < ?1"), Clock::now().date().year());
+    // The file keeps the destinations' use marks as the steps stand.
+    gsbSetTelUse();
     gsbCloseDataBase(gdbData);
     gsbCompactDataBase(workPath());
 

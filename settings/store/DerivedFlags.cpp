@@ -384,7 +384,7 @@ void afterCardRead()
             gsbSetGroupStatus, gsbSetPatternStatus);
 }
 void groupEditorLoad() { inOrder(gsbGetSettingData, gsbSetGroupUse, gsbSetGroupStatus); }
-void groupEditorUnload() { inOrder(gsbSetGroupUse, gsbSetGroupStatus); }
+void groupEditorUnload() { inOrder(gsbSetGroupUse, gsbSetGroupStatus, gsbSetTelUse); }
 void groupEditorChange() { inOrder(gsbSetGroupStatus); }
 void telEditorLoad() { inOrder(gsbSetTelUse); }
 void telEditorDelete() { inOrder(gsbSetTelUse, gsbSetGroupStatus); }

@@ -125,3 +125,32 @@ TEST_F(DataCheckTest, MissingTemplateRowsEndTheProgram)
     gdbData.exec(QStringLiteral("DELETE FROM tblGroup WHERE fldGroupNo = 50"));
     EXPECT_THROW(checkDataFindings(CheckMode::Operation), mk::ProgramTerminated);
 }
+
+TEST_F(DataCheckTest, UnitProgramOlderThanTheDataIsAWarningInBothModes)
+{
+    const QString old = QStringLiteral("カードデータ|本体のバージョンが古いため、データが使用できません。|1");
+    struct VersionCase {
+        const char* shown;   // card information row 52
+        bool tooOld;
+    } cases[] = {
+        {"Ver.0.99", true},   // below the data's major version 1
+        {"Ver.1.00", false},
+        {"Ver.2.05", false},
+        {"Ver.-.--", false},  // no version on the card: the reader takes it too
+        {"", false},
+    };
+    for (const VersionCase& c : cases) {
+        SCOPED_TRACE(c.shown);
+        for (CheckMode mode : {CheckMode::Registered, CheckMode::Operation}) {
+            freshDatabase();
+            copyCardTable();
+            setSetting(202, 0);
+            gdbData.exec(QStringLiteral("UPDATE tblCard SET fldData = ?1 WHERE fldNo = 52"), QString::fromUtf8(c.shown));
+            gsbGetSettingData();
+            const QStringList found = run(mode);
+            EXPECT_EQ(found.contains(old), c.tooOld) << found.join(u'\n').toStdString();
+            if (c.tooOld)
+                EXPECT_EQ(found.first(), old);   // first, under the card data
+        }
+    }
+}

@@ -15,13 +15,15 @@ void ensureGuiApp()
         new QGuiApplication(argc, argv);
 }
 
-QString runTool(const QString& program, const QStringList& args, int* exitCode)
+QString runTool(const QString& program, const QStringList& args, int* exitCode, QString* standardError)
 {
     QProcess p;
     p.start(program, args);
     p.waitForFinished(60000);
     if (exitCode)
         *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    if (standardError)
+        *standardError = QString::fromUtf8(p.readAllStandardError());
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 

@@ -10,7 +10,9 @@ QString pdfText(const QString& pdf, int page = 0);
 int pdfPages(const QString& pdf);
 // A QGuiApplication for the fonts, unless an application exists already.
 void ensureGuiApp();
-// Runs a program and returns its standard output; exitCode receives its code.
-QString runTool(const QString& program, const QStringList& args, int* exitCode = nullptr);
+// Runs a program and returns its standard output; exitCode receives its
+// code, standardError what it wrote there.
+QString runTool(const QString& program, const QStringList& args, int* exitCode = nullptr,
+                QString* standardError = nullptr);
 
 } // namespace mk::test

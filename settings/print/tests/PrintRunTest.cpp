@@ -8,6 +8,7 @@
 #include "RenderInput.h"
 
 #include "Clock.h"
+#include "GroupStepStore.h"
 #include "SettingState.h"
 
 #include <QDir>
@@ -134,8 +135,46 @@ TEST_F(PrintRunTest, RendererPrintsEveryListOfTheBatchAsItsOwnFile)
         titles << mk::test::pdfText(f).section(u'\n', 0, 0).section(u' ', 0, 0);
     EXPECT_EQ(titles, (QStringList{QStringLiteral("設定一覧"), QStringLiteral("設定一覧"), QStringLiteral("選択転送一覧"),
                                    QStringLiteral("転送先一覧"), QStringLiteral("メッセージ一覧")}));
+    // Each document carries its list's name (what a print queue shows).
+    QStringList names;
+    for (const QString& f : written)
+        names << mk::test::runTool(QStringLiteral("pdfinfo"), {f}).section(QStringLiteral("Title:"), 1).section(u'\n', 0, 0).trimmed();
+    EXPECT_EQ(names, titles);
     EXPECT_TRUE(mk::test::pdfText(written.value(2)).contains(QStringLiteral("登録パターン Ａ２")));
     EXPECT_EQ(mk::test::pdfPages(written.value(4)), 9);
+}
+
+TEST_F(PrintRunTest, DestinationUseMarksFollowTheSteps)
+{
+    const auto tel = [](const char* name, const char* number) {
+        TelData t;
+        t.Comment = QString::fromUtf8(name);
+        t.Telephone = QString::fromUtf8(number);
+        t.TelType = 1;
+        return t;
+    };
+    const auto marks = [](const QString& pdfFile) { return mk::test::pdfText(pdfFile).count(QStringLiteral("○")); };
+    // Registered from the group editor, which leaves the marks alone.
+    mk::gs::GroupStepStore store;
+    ASSERT_TRUE(store.registerStep(1, 1, false, false, tel("総務", "201"), 0, 0).stored);
+    ASSERT_TRUE(store.registerStep(1, 2, false, false, tel("経理", "202"), 0, 0).stored);
+    ASSERT_TRUE(store.registerStep(2, 1, false, false, tel("総務", "201"), 0, 0).stored);
+    ASSERT_EQ(run(21), RunEnd::Printed);
+    EXPECT_EQ(marks(pdf.written().last()), 2);
+
+    // The renderer's checked copy of a file saved with the marks unset.
+    gdbData.exec(QStringLiteral("UPDATE tblTelephone SET fldUse = 0"));
+    const QStringList written = render({QStringLiteral("--mode"), QStringLiteral("21"),
+                                        projectFile(QStringLiteral("stale.mkp")), out.filePath(QStringLiteral("tel"))});
+    ASSERT_EQ(written.size(), 1);
+    EXPECT_EQ(marks(written[0]), 2);
+
+    // 選択転送の削除: no step dials them any more.
+    gdbData.exec(QStringLiteral("UPDATE tblTelephone SET fldUse = 1 WHERE fldTelNo IN (1, 2)"));
+    ASSERT_TRUE(store.deleteAll(1));
+    ASSERT_TRUE(store.deleteAll(2));
+    ASSERT_EQ(run(21), RunEnd::Printed);
+    EXPECT_EQ(marks(pdf.written().last()), 0);
 }
 
 TEST_F(PrintRunTest, RendererRefusesInputThatIsNoSettingsSet)
@@ -149,6 +188,25 @@ TEST_F(PrintRunTest, RendererRefusesInputThatIsNoSettingsSet)
     EXPECT_TRUE(render({bad, out.filePath(QStringLiteral("x"))}, &rc).isEmpty());
     EXPECT_EQ(rc, 1);
     EXPECT_EQ(files(), QStringList{QStringLiteral("bad.mkp")});
+}
+
+TEST_F(PrintRunTest, RendererNamesTheModesForAModeItDoesNotKnow)
+{
+    const QString project = projectFile(QStringLiteral("m.mkp"));
+    for (const char* mode : {"8", "2", "16", "28", "120", "x"}) {
+        SCOPED_TRACE(mode);
+        int rc = 0;
+        QString err;
+        const QString printed = mk::test::runTool(
+            QStringLiteral(MKPRINT_BIN),
+            {QStringLiteral("--master"), QStringLiteral(MK_BUILD_SHARE_DIR "/Master.dat"), QStringLiteral("--mode"),
+             QString::fromUtf8(mode), project, out.filePath(QStringLiteral("m"))},
+            &rc, &err);
+        EXPECT_EQ(rc, 2);   // a usage error, as a wrong argument count
+        EXPECT_TRUE(printed.isEmpty());
+        EXPECT_TRUE(err.contains(QStringLiteral("1 all lists, 3-7 settings"))) << err.toStdString();
+    }
+    EXPECT_EQ(files(), QStringList{QStringLiteral("m.mkp")});
 }
 
 TEST_F(PrintRunTest, TestPageListsThePrinterBelowTheSettings)
@@ -176,10 +234,12 @@ TEST_F(PrintRunTest, TestPageListsThePrinterBelowTheSettings)
     EXPECT_FALSE(text.contains(QStringLiteral("DriverName")));
 }
 
-TEST_F(PrintRunTest, ACancelLeftFromAnEarlierRunNeverStopsTheNextOne)
+TEST_F(PrintRunTest, ACancelRequestedBeforeTheFirstPageStopsTheRun)
 {
-    e.psbCancelPrint();   // pressed during a preview, never consumed there
-    EXPECT_EQ(run(3), RunEnd::Printed);
+    e.psbCancelPrint();   // 中止 arrived while the dialog let events run
+    EXPECT_EQ(run(3), RunEnd::Cancelled);
+    EXPECT_TRUE(files().isEmpty());
+    EXPECT_EQ(run(3), RunEnd::Printed);   // taken up once
     EXPECT_EQ(pdf.written().size(), 1);
 }
 

@@ -59,7 +59,10 @@ protected:
 TEST_F(ReportsTest, TelephoneNumbers)
 {
     gdbData.exec(QStringLiteral("UPDATE tblTelephone SET fldTelephone = '0312345678', fldTelType = 4, fldComment = '本社', "
-                                "fldTalkGain = 2, fldUse = 1 WHERE fldTelNo = 1"));
+                                "fldTalkGain = 2 WHERE fldTelNo = 1"));
+    // A step dials it: in use.
+    gdbData.exec(QStringLiteral("INSERT INTO tblGroupStep (fldGroupNo, fldSelectNo, fldTransNo, fldMsgCall, fldMsgArrival) "
+                                "VALUES (1, '1', 1, 0, 0)"));
     gdbData.exec(QStringLiteral("UPDATE tblTelephone SET fldTelephone = '201       202', fldTelType = 0, "
                                 "fldComment = '受付      営業' WHERE fldTelNo = 2"));
     gdbData.exec(QStringLiteral("UPDATE tblTelephone SET fldTelephone = '0120111222', fldTelType = 0, fldTalkGain = 3 "

@@ -18,6 +18,20 @@
 
 #include <cstdio>
 
+namespace {
+
+// The print modes that render a list, as --help and a wrong --mode name them.
+const char* const kModes = "0 test page, 1 all lists, 3-7 settings, 12-14 transfer groups, "
+                           "17-27 the other lists, 119 reduced calendar";
+
+bool isRenderedMode(int mode)
+{
+    return mode == 0 || mode == 1 || (mode >= 3 && mode <= 7) || (mode >= 12 && mode <= 14)
+           || (mode >= 17 && mode <= 27) || mode == 119;
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -27,8 +41,8 @@ int main(int argc, char** argv)
     p.setApplicationDescription(QStringLiteral("Renders the printed lists of a settings set to PDF."));
     p.addHelpOption();
     p.addOptions({
-        {QStringLiteral("mode"), QStringLiteral("Print mode (1 all lists, 3-7 settings, 12-27 the other lists)."),
-         QStringLiteral("n"), QStringLiteral("1")},
+        {QStringLiteral("mode"), QStringLiteral("Print mode: %1.").arg(QString::fromUtf8(kModes)), QStringLiteral("n"),
+         QStringLiteral("1")},
         {QStringLiteral("no"), QStringLiteral("The number that comes with the mode (group, pattern, kind)."),
          QStringLiteral("n"), QStringLiteral("0")},
         {QStringLiteral("all"), QStringLiteral("The second target option (all items, or the schedule form).")},
@@ -58,7 +72,14 @@ int main(int argc, char** argv)
     req.input = pos.at(0);
     req.prefix = pos.at(1);
     req.master = p.value(QStringLiteral("master"));
-    req.choices.printMode = static_cast<std::int16_t>(p.value(QStringLiteral("mode")).toInt());
+    bool modeOk = false;
+    const int printMode = p.value(QStringLiteral("mode")).toInt(&modeOk);
+    if (!modeOk || !isRenderedMode(printMode)) {
+        std::fprintf(stderr, "mkprint: unknown print mode '%s'; the modes are: %s\n",
+                     qPrintable(p.value(QStringLiteral("mode"))), kModes);
+        return 2;
+    }
+    req.choices.printMode = static_cast<std::int16_t>(printMode);
     req.choices.printNo = p.value(QStringLiteral("no")).toInt();
     req.choices.firstObject = !p.isSet(QStringLiteral("all"));
     if (p.isSet(QStringLiteral("years"))) {

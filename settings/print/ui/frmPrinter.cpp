@@ -753,6 +753,9 @@ void frmPrinter::unload()
 
 void frmPrinter::msbPrint(int iPage, bool fPreview)
 {
+    // A cancel left from a preview (never consumed there) must not stop this
+    // run, and one pressed for this run must: clear it before any event runs.
+    engine().clearCancel();
     const bool nested = m_running;
     m_running = true;
     psbSetPrinting(false);

@@ -159,6 +159,42 @@ TEST_F(LineSettingsTest, ARefusedFileChangesNothing)
     }
 }
 
+TEST_F(LineSettingsTest, ADatabaseThatCannotBeReadIsAReadErrorAndChangesNothing)
+{
+    const QString good = projectFile(QStringLiteral("good"), QStringLiteral("UPDATE tblSetting SET fldValue = 1 WHERE fldSetNo = 3"));
+    QByteArray damagedBytes = mk::test::readAll(good);
+    ASSERT_GT(damagedBytes.size(), mk::kHeaderSize + 8 * 4096);
+    damagedBytes.replace(mk::kHeaderSize + 2 * 4096, 6 * 4096, QByteArray(6 * 4096, '\xA5'));
+    folder.touch(QStringLiteral("damaged.mkp"), damagedBytes);
+    const QString damaged = folder.file(QStringLiteral("damaged.mkp"));
+    const QString noSettings = projectFile(QStringLiteral("nosettings"), QStringLiteral("DROP TABLE tblSetting"));
+    const QString noValues = projectFile(QStringLiteral("novalues"), QStringLiteral("ALTER TABLE tblSetting DROP COLUMN fldValue"));
+    const QString before = dump();
+    struct Case {
+        QString path;
+        int code;
+    };
+    const Case cases[] = {{damaged, 11}, {noSettings, 1}, {noValues, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        ASSERT_EQ(gfniCheckFile(c.path), 0);   // the header passes
+        const mk::LineOpResult r = mk::readLineFromFile(c.path);
+        EXPECT_EQ(r.status, LineOpStatus::Failed);
+        EXPECT_EQ(r.code, c.code);
+        EXPECT_EQ(dump(), before);
+        EXPECT_FALSE(gfDataChange);
+        EXPECT_FALSE(scratchLeft());
+        EXPECT_FALSE(QFile::exists(folder.file(QStringLiteral("TempDB.dat"))));
+    }
+
+    // Only the settings table is read: another table missing does not matter.
+    const mk::LineOpResult r =
+        mk::readLineFromFile(projectFile(QStringLiteral("noyears"), QStringLiteral("DROP TABLE tblYear;"
+                                                                                   "UPDATE tblSetting SET fldValue = 1 WHERE fldSetNo = 3")));
+    ASSERT_TRUE(r.ok()) << r.detail.toStdString();
+    EXPECT_EQ(value(3), 1);
+}
+
 TEST_F(LineSettingsTest, FactoryResetTouchesOnlyItsType)
 {
     set(151, 7);  // installation test

@@ -186,6 +186,22 @@ TEST_F(ProjectFileTest, SaveDropsPastYearsFromTheSetAndTheFile)
     EXPECT_EQ(gdbData.scalarInt(QStringLiteral("SELECT COUNT(*) FROM tblYear")), 2);
 }
 
+TEST_F(ProjectFileTest, SaveStoresTheDestinationsUseAsTheStepsStand)
+{
+    // As the group editor leaves them: a step dials 3, whose mark is still
+    // 0, and 4 keeps the mark of steps deleted since.
+    gsbOpenDataBase(gdbData, work());
+    gdbData.exec(QStringLiteral("UPDATE tblTelephone SET fldTelephone = '20' || fldTelNo, fldTelType = 1, "
+                                "fldUse = (fldTelNo = 4) WHERE fldTelNo IN (3, 4)"));
+    gdbData.exec(QStringLiteral("INSERT INTO tblGroupStep (fldGroupNo, fldSelectNo, fldTransNo, fldMsgCall, "
+                                "fldMsgArrival) VALUES (1, '1', 3, 0, 0)"));
+    gsbCloseDataBase(gdbData);
+    const QString path = saveAs(folder.file("use.mkp"));
+    ASSERT_TRUE(pf.pfnfFileOpen(path));
+    gsbOpenDataBase(gdbData, work());
+    EXPECT_EQ(gdbData.scalarInt(QStringLiteral("SELECT SUM(fldTelNo) FROM tblTelephone WHERE fldUse <> 0")), 3);
+}
+
 TEST_F(ProjectFileTest, OpenTakesUpTheSavedSet)
 {
     mk::storeMenuSetting(205, true);

@@ -24,6 +24,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
@@ -286,6 +287,47 @@ TEST_F(PrintDialogTest, CancelDuringARunLeavesNoDocumentAndClosesTheDialog)
     batch->cmdPrint->click();
     EXPECT_TRUE(batch->isUnloaded());
     EXPECT_FALSE(documents().isEmpty());
+}
+
+// A press on a button of the shown dialog, delivered through its window.
+static void press(QWidget* dlg, QWidget* button)
+{
+    QTest::mouseClick(dlg->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      button->mapTo(dlg, button->rect().center()));
+}
+
+TEST_F(PrintDialogTest, CancelCountsFromThePressOfPrint)
+{
+    // 中止 pressed during a preview is never taken up there; the next
+    // printout still comes out whole.
+    {
+        auto dlg = open(3);
+        dlg->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+        frmPrinter::engine().psbCancelPrint();
+        press(dlg.get(), dlg->cmdPrint);
+        ASSERT_EQ(ui.shown.size(), 1u);
+        EXPECT_EQ(ui.shown[0].text, QStringLiteral("印刷が終了しました。"));
+        EXPECT_EQ(documents().size(), 1);
+    }
+    // 中止 waiting in the queue right behind 印刷: the run takes it up at its
+    // first page and nothing is printed.
+    ui.shown.clear();
+    auto dlg = open(3);
+    dlg->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+    bool pressed = false;
+    ui.onPump = [&] {
+        if (!pressed && !dlg->cmdPrint->isEnabled()) {
+            pressed = true;
+            press(dlg.get(), dlg->cmdBack);
+        }
+    };
+    press(dlg.get(), dlg->cmdPrint);
+    EXPECT_TRUE(pressed);
+    EXPECT_TRUE(dlg->isUnloaded());
+    EXPECT_TRUE(ui.shown.empty());   // no "印刷が終了しました。"
+    EXPECT_EQ(documents().size(), 1);
 }
 
 TEST_F(PrintDialogTest, DebugCodeTypedOnTheCancelButtonShowsThePreview)

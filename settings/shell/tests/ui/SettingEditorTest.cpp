@@ -276,6 +276,31 @@ TEST_F(SettingEditorTest, AFailedLineOperationIsShownAndTheGridsFollowTheDatabas
     EXPECT_TRUE(port.shown.back().text.contains(QStringLiteral("(%1)").arg(gfniCheckFile(folder.file(QStringLiteral("bad.mkp"))))));
     EXPECT_EQ(dump(), before);
     EXPECT_TRUE(f->isEnabled());
+
+    // A good header over a database without the settings: a read error.
+    const QString payload = folder.file(QStringLiteral("nosettings.db"));
+    gdbData.exec(QStringLiteral("VACUUM INTO ?1"), payload);
+    {
+        sql::Database p;
+        p.open(payload);
+        p.exec(QStringLiteral("DROP TABLE tblSetting"));
+    }
+    const QString noSettings = folder.file(QStringLiteral("nosettings.mkp"));
+    {
+        QFile out(noSettings);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(gsbWriteFileHeader(out));
+        out.seek(out.size());
+        out.write(QByteArray(mk::kHeaderSize - out.size(), '\0'));
+        out.write(mk::test::readAll(payload));
+    }
+    ASSERT_TRUE(gsbSetFileCode(noSettings));
+    port.answers.push_back(mk::vbYes);
+    port.fileAnswers.push_back(noSettings);
+    f->cmdReadFile->click();
+    EXPECT_EQ(port.shown.back().text, QStringLiteral("ファイルの読み込み中にエラーが発生しました。(1)"));
+    EXPECT_EQ(dump(), before);
+    EXPECT_TRUE(f->isEnabled());
 }
 
 TEST_F(SettingEditorTest, LineOperationsKeepUnsavedEditsOfOtherTabs)
