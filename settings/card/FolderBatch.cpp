@@ -7,6 +7,9 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <system_error>
+#include <thread>
+#include <vector>
 #include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
@@ -47,30 +50,45 @@ void FolderBatch::drop(const QString& name) { QFile::remove(folder_ + stagingNam
 
 int FolderBatch::commit()
 {
-    std::vector<int> fds;
-    fds.reserve(size_t(kept_.size()));
-    int error = 0;
-    // Writeback of every file starts before the first wait, so the waits overlap.
-    for (const QString& name : kept_) {
-        const int fd = ::open(native(folder_ + stagingName(name)).constData(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) {
-            error = errno;
-            break;
-        }
-        fds.push_back(fd);
-        ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
-    }
-    for (int fd : fds) {
-        if (!error && ::fsync(fd) != 0)
-            error = errno;
+    // One sync of the folder's file system writes every new file at once,
+    // where a sync per file would wait for the disk once per file.
+    if (!kept_.isEmpty()) {
+        const int fd = ::open(native(folder_ + stagingName(kept_.front())).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return errno;
+        const int r = ::syncfs(fd) == 0 ? 0 : errno;
         ::close(fd);
+        if (r)
+            return r;
     }
-    if (error)
-        return error;
+    // The old files stay open across their replacement, so that freeing their
+    // data happens when they are closed, on a thread of its own, and not
+    // inside each rename.
+    std::vector<int> oldFiles;
+    struct CloseLater {
+        std::vector<int>& fds;
+        ~CloseLater()
+        {
+            if (fds.empty())
+                return;
+            auto closeAll = [](const std::vector<int>& list) {
+                for (int fd : list)
+                    ::close(fd);
+            };
+            try {
+                std::thread(closeAll, fds).detach();
+            } catch (const std::system_error&) {
+                closeAll(fds);
+            }
+        }
+    } closeLater{oldFiles};
     while (!kept_.isEmpty()) {
         const QString name = kept_.front();
         const QString target = folder_ + name;
         const QString old = findInFolder(folder_, name);
+        const int held = ::open(native(old).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (held >= 0)
+            oldFiles.push_back(held);
         if (std::rename(native(folder_ + stagingName(name)).constData(), native(target).constData()) != 0)
             return errno;
         kept_.pop_front();
