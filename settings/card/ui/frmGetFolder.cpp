@@ -20,6 +20,8 @@
 #include <QTreeView>
 #include <QApplication>
 #include <QLineEdit>
+#include <QScopedValueRollback>
+#include <QTimer>
 
 #include <cerrno>
 
@@ -73,8 +75,24 @@ frmGetFolder::frmGetFolder(QWidget* owner)
     for (int c = 1; c < m_model->columnCount(); ++c)
         dirFolder->hideColumn(c);
     dirFolder->setHeaderHidden(true);
-    dirFolder->setGeometry(tw(240), tw(600) - 20, tw(3855), tw(3870) + 20);
-    connect(dirFolder, &QTreeView::clicked, this, [this](const QModelIndex& i) { setPath(m_model->filePath(i)); });
+    dirFolder->setGeometry(tw(240), tw(600), tw(3855), tw(3870));
+    // The highlighted folder is the chosen one, whether a click, a key or
+    // setPath moved the highlight.
+    connect(dirFolder->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& i) {
+        if (m_settingPath || !i.isValid())
+            return;
+        m_reveal.clear();
+        m_path = listPath(m_model->filePath(i));
+        folderChange();
+    });
+    // A click opens the folder at once.
+    connect(dirFolder, &QTreeView::clicked, this, [this](const QModelIndex& i) { dirFolder->expand(i); });
+    // The tree fills in as the folders are read: keep the start folder in
+    // sight until then.
+    connect(m_model, &QFileSystemModel::directoryLoaded, this, [this](const QString& dir) {
+        if (!m_reveal.isEmpty() && (m_reveal == dir || m_reveal.startsWith(gfnsAddBackslash(dir))))
+            revealCurrent();
+    });
 
     lblTitle = new QLabel(QStringLiteral("選択フォルダ"), this);
     lblTitle->move(tw(240), tw(4560) - 4);
@@ -198,10 +216,30 @@ void frmGetFolder::setPath(const QString& folder)
 {
     m_path = listPath(folder);
     const QModelIndex index = m_model->index(m_path);
-    dirFolder->setCurrentIndex(index);
+    {
+        const QScopedValueRollback guard(m_settingPath, true);
+        dirFolder->setCurrentIndex(index);
+    }
     dirFolder->expand(index);
-    dirFolder->scrollTo(index);
+    m_reveal = m_path;
+    revealCurrent();
     folderChange();
+}
+
+void frmGetFolder::revealCurrent()
+{
+    dirFolder->scrollTo(dirFolder->currentIndex(), QAbstractItemView::PositionAtCenter);
+}
+
+void frmGetFolder::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    // Once laid out, and again when the folder list has been sorted.
+    revealCurrent();
+    QTimer::singleShot(0, this, [this] {
+        if (!m_reveal.isEmpty())
+            revealCurrent();
+    });
 }
 
 void frmGetFolder::folderChange()
@@ -240,7 +278,9 @@ void frmGetFolder::showMessages()
     sstFolderMsg->setUpdatesEnabled(true);
     lblTotalTime->setText(list.folderExists ? gfnsFormatMsec(list.totalMs, gfDebug) : QStringLiteral("--:--"));
     cmdOK->setEnabled(list.totalMs != 0);
-    gsbSetFocus(list.totalMs != 0 ? cmdOK : cmdCancel);
+    // Someone walking the tree with the keys keeps walking it.
+    if (!dirFolder->hasFocus())
+        gsbSetFocus(list.totalMs != 0 ? cmdOK : cmdCancel);
 }
 
 void frmGetFolder::cmdCreate_Click()

@@ -61,14 +61,21 @@ public:
     // Every way out stops a playing file first.
     void done(int r) override;
 
+protected:
+    void showEvent(QShowEvent* e) override;
+
 private:
     void folderChange();
     void showMessages();
     void playerDone();
+    void revealCurrent();
 
     QFileSystemModel* m_model;
     sound::WavePlayer* m_player = nullptr;
     QString m_path;
+    // The folder setPath chose, kept in sight while the tree is being read.
+    QString m_reveal;
+    bool m_settingPath = false;
     QString m_result;
     QString m_newName;
     int m_mode = 0;

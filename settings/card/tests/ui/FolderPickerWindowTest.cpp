@@ -6,9 +6,13 @@
 #include "MessageFile.h"
 #include "TestApp.h"
 #include "Vocabulary.h"
+#include "TestSupport.h"
 #include "frmGetFolder.h"
 
 #include <QDir>
+#include <QFileSystemModel>
+#include <QTest>
+#include <QTreeView>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
@@ -138,4 +142,47 @@ TEST_F(FolderPickerWindow, CancelOrAMissingStartFolder)
     });
     EXPECT_TRUE(got.isEmpty());
     EXPECT_EQ(shown + u'/', gsAppPath);
+}
+
+TEST_F(FolderPickerWindow, OpensWithTheStartFolderInSightAndTakesTheFolderTheKeysMoveTo)
+{
+    for (const char* name : {"a", "b", "c"})
+        QDir(gsAppPath).mkdir(QString::fromLatin1(name));
+    std::vector<std::uint8_t> voice(16000, 0x55);
+    const auto wav = pld::makeMessageWav(voice.data(), 16000);
+    mk::test::writeBytes(gsAppPath + QStringLiteral("b/MSG_05.wav"),
+                         QByteArray(reinterpret_cast<const char*>(wav.data()), int(wav.size())));
+    const QString start = gsAppPath + QStringLiteral("a");
+    const QString b = gsAppPath + QStringLiteral("b");
+    const QString c = gsAppPath + QStringLiteral("c");
+    for (int mode : {0, 1}) {
+        SCOPED_TRACE(mode == 1 ? "message mode" : "plain");
+        QStringList shown;
+        const QString got = run(start, mode, [&](mk::frmGetFolder& p) {
+            // Nothing of the tree lies over the create button or the path line.
+            EXPECT_FALSE(p.dirFolder->geometry().intersects(p.cmdCreate->geometry()));
+            EXPECT_LT(p.dirFolder->geometry().bottom(), p.lblFolder->geometry().top());
+            auto* model = static_cast<QFileSystemModel*>(p.dirFolder->model());
+            QTreeView* tree = p.dirFolder;
+            // Once the folders are read, the start folder is highlighted and in sight.
+            EXPECT_TRUE(mk::test::waitFor([&] {
+                const QModelIndex below = tree->indexBelow(tree->currentIndex());
+                return model->filePath(tree->currentIndex()) == start && model->filePath(below) == b
+                    && tree->viewport()->rect().contains(tree->visualRect(tree->currentIndex()));
+            })) << model->filePath(tree->currentIndex()).toStdString();
+
+            // A click on it, then the arrow keys, as a person does.
+            const QPoint at = tree->viewport()->mapTo(&p, tree->visualRect(tree->currentIndex()).center());
+            QTest::mouseClick(p.windowHandle(), Qt::LeftButton, {}, at);
+            for (Qt::Key key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Up}) {
+                QTest::keyClick(p.windowHandle(), key);
+                shown << p.lblFolder->text();
+            }
+            EXPECT_EQ(p.lblFolder->toolTip(), b);
+            EXPECT_TRUE(p.cmdOK->isEnabled());
+            QTest::mouseClick(p.windowHandle(), Qt::LeftButton, {}, p.cmdOK->geometry().center());
+        });
+        EXPECT_EQ(shown, (QStringList{b, c, b}));
+        EXPECT_EQ(got, b);
+    }
 }
