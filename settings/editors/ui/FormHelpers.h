@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPalette>
 #include <QString>
+#include <QTableWidgetItem>
 
 namespace mk {
 
@@ -35,6 +36,19 @@ inline QColor colourOf(std::int32_t bgr, const QPalette& pal = QPalette())
         return pal.color(QPalette::Button);
     const Rgb c = rgbOf(bgr);
     return QColor(c.red, c.green, c.blue);
+}
+
+// A telephone number padded for a fixed-pitch list (right-aligned in 21
+// places) goes into a grid cell without its padding: the cell aligns it,
+// and the blanks would only push the number out of the cell.
+inline void setNumberCell(QTableWidgetItem* item, const QString& padded)
+{
+    const bool right = padded.startsWith(u' ');
+    QString text = right ? padded.trimmed() : padded;
+    while (text.endsWith(u' '))
+        text.chop(1);
+    item->setText(text);
+    item->setTextAlignment((right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
 }
 
 } // namespace mk

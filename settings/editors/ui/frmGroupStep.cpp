@@ -490,7 +490,10 @@ void frmGroupStep::syncGrid()
         visible += m_grid.rowHidden(r) ? 0 : 1;
         for (int c = 1; c <= gs::StepGrid::kCols; ++c) {
             QTableWidgetItem* item = sstGroupStep->item(r - 1, c - 1);
-            item->setText(m_grid.text(r, c));
+            if (c == gs::StepGrid::cNumber)
+                setNumberCell(item, m_grid.text(r, c));
+            else
+                item->setText(m_grid.text(r, c));
             item->setBackground(colourOf(m_grid.colour(r, c), palette()));
         }
     }

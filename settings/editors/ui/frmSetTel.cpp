@@ -300,7 +300,10 @@ void frmSetTel::syncList(int m)
     for (int r = 1; r <= l.rows(); ++r)
         for (int c = 1; c <= TelList::kCols; ++c) {
             QTableWidgetItem* item = t->item(r - 1, c - 1);
-            item->setText(l.text(r, c));
+            if (c == (m == 1 ? TelList::c4 : TelList::c5))
+                setNumberCell(item, l.text(r, c));
+            else
+                item->setText(l.text(r, c));
             item->setBackground(colourOf(l.colour(r, c)));
         }
     t->setColumnHidden(TelList::cGain - 1, !m_ed.detail());

@@ -5,7 +5,10 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFontMetrics>
 #include <QKeyEvent>
+#include <QStyle>
+#include <QTableWidget>
 
 #include <utility>
 #include <vector>
@@ -41,6 +44,16 @@ inline void saveShot(QWidget* w, const QString& name)
     const QString dir = qEnvironmentVariable("MK_SCREENSHOT_DIR");
     if (!dir.isEmpty())
         w->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
+}
+
+// A cell's text as its grid draws it: cut with "…" where the column is too
+// narrow for it.
+inline QString drawnText(const QTableWidget* t, int row, int col)
+{
+    const QTableWidgetItem* item = t->item(row, col);
+    const int margin = t->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, t) + 1;
+    const QFont font = item->data(Qt::FontRole).isValid() ? item->font() : t->font();
+    return QFontMetrics(font).elidedText(item->text(), t->textElideMode(), t->columnWidth(col) - 2 * margin - 1);
 }
 
 } // namespace mk::test

@@ -25,6 +25,7 @@ namespace {
 
 using mk::vbYes;
 
+using mk::test::drawnText;
 using mk::test::keyClicks;
 using mk::test::saveShot;
 
@@ -116,6 +117,30 @@ TEST_F(SetTelFormTest, DeletingAUsedEntryFromTheGroupEditor)
     f->cmdBack->click();
     EXPECT_EQ(gs->sstGroupStep->item(2, 3)->text(), QString()) << "the group editor reread its steps";
     EXPECT_EQ(gs->panel().telNo(), QStringLiteral("7"));
+    gs->cmdBack->click();
+}
+
+TEST_F(SetTelFormTest, NumbersAreShownWholeInTheStepGridAndThePool)
+{
+    // Two numbers that differ only in the last digit, and a short one.
+    setTel(1, 2, QStringLiteral("本社"), QStringLiteral("0312345678"));
+    setTel(2, 2, QStringLiteral("支社"), QStringLiteral("0312345679"));
+    setTel(3, 1, QStringLiteral("総務"), QStringLiteral("201"));
+    for (int s = 1; s <= 3; ++s)
+        addStep(1, QString::number(s), s);
+    const QStringList numbers = {QStringLiteral("031234-5678"), QStringLiteral("031234-5679"), QStringLiteral("201")};
+    ASSERT_TRUE(mk::openScreen(QStringLiteral("frmGroupStep"), &opener, {1}));
+    auto* gs = find<mk::frmGroupStep>();
+    ASSERT_TRUE(gs);
+    for (int r = 0; r < 3; ++r)
+        EXPECT_EQ(drawnText(gs->sstGroupStep, r, 4), numbers[r]) << r;
+    gs->entry.cmdShowTel[0]->click();
+    auto* f = find<mk::frmSetTel>();
+    ASSERT_TRUE(f);
+    for (int r = 0; r < 3; ++r)
+        EXPECT_EQ(drawnText(f->sstTel[0], r, 4), numbers[r]) << r;
+    saveShot(f, QStringLiteral("settel_numbers"));
+    f->cmdBack->click();
     gs->cmdBack->click();
 }
 
