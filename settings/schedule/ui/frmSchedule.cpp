@@ -81,6 +81,9 @@ void frmSchedule::buildControls()
     vscJump->setGeometry(576, 8, 18, 484);
     vscJump->setRange(1, calendar::kMonths);
     vscJump->setPageStep(4);
+    // Dragging the thumb only shows the month beside it; the months are
+    // drawn when it is let go.
+    vscJump->setTracking(false);
     connect(vscJump, &QScrollBar::valueChanged, this, [this] {
         if (!m_settingPosition)
             vscJump_Change();

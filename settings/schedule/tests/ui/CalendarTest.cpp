@@ -8,7 +8,10 @@
 #include "TestApp.h"
 
 #include <QGroupBox>
+#include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
 #include <QTimer>
 #include <QTableWidget>
 
@@ -179,6 +182,36 @@ TEST_F(Calendar, TheListDeletesAllAndTheMonthsAreDrawnAgain)
     EXPECT_TRUE(registered().isEmpty());
     EXPECT_EQ(cellsOf(0, 20).first->background().color(), mk::vbColor(0xFFC0C0));  // its weekday again
     EXPECT_TRUE(form->isEnabled());
+}
+
+TEST_F(Calendar, DraggingTheThumbShowsTheMonthBesideItAndDrawsOnRelease)
+{
+    open(QDate(2026, 1, 10));
+    form->show();
+    QWindow* window = form->windowHandle();
+    ASSERT_TRUE(window);
+    auto* bar = form->findChild<QScrollBar*>(QStringLiteral("vscJump"));
+    auto* tip = form->findChild<QLabel*>(QStringLiteral("picJump"));
+    ASSERT_TRUE(bar && tip);
+    // The thumb sits just below the top arrow at position 1.
+    const int arrow = bar->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, bar);
+    QPoint at = bar->mapTo(form, QPoint(bar->width() / 2, arrow + 4));
+    QTest::mousePress(window, Qt::LeftButton, {}, at);
+    QStringList seen;
+    for (int step = 0; step < 6; ++step) {
+        at.ry() += 12;
+        QTest::mouseMove(window, at);
+        EXPECT_TRUE(tip->isVisible()) << step;
+        seen << tip->text();
+        EXPECT_EQ(form->position(), 1) << "nothing is drawn while the thumb moves";
+    }
+    EXPECT_TRUE(seen.last().startsWith(QStringLiteral("2026/"))) << seen.join(u' ').toStdString();
+    EXPECT_NE(seen.last(), QStringLiteral("2026/01"));
+    QTest::mouseRelease(window, Qt::LeftButton, {}, at);
+    EXPECT_FALSE(tip->isVisible());
+    EXPECT_EQ(QStringLiteral("%1/%2").arg(2026 + (form->position() - 1) / 12).arg((form->position() - 1) % 12 + 1, 2, 10, QLatin1Char('0')),
+              seen.last())
+        << "the months of the label are drawn";
 }
 
 TEST_F(Calendar, FitsTheProgramWindowInNormalAndDebugMode)
