@@ -695,12 +695,13 @@ void CardEngine::actionSaveTotal()
     const QString dateText = now.toString(QStringLiteral("yyyy/MM/dd HH:mm"));
     FileDialogRequest req;
     req.caption = QStringLiteral("集計データの保存先の選択");
-    req.directory = QDir::currentPath();
+    req.directory = fileDialogFolder();
     req.fileName = now.toString(QStringLiteral("yyyy-MM-dd_HH-mm"));
     req.filter = QStringLiteral("CSV ﾌｧｲﾙ(*.csv)");
     QString file = ui().saveFileName(req);
     if (file.isEmpty())
         throw Cancelled{};
+    rememberFileDialogFolder(file);
     if (QFileInfo(file).suffix().isEmpty())
         file += QStringLiteral(".csv");
     setStep(QStringLiteral("集計データの保存"));
@@ -1038,16 +1039,6 @@ void storeMsgDataOption(bool ticked)
                                "WHERE fldOptionItem = ?2 ORDER BY rowid LIMIT 1)"),
                 ticked ? QStringLiteral("1") : QStringLiteral("0"), kMsgDataItem);
     gsbCloseDataBase(master);
-}
-
-QString chooseMessageFolder(const QString& lastFolder, const QString& projectTag, bool projectIsFile)
-{
-    if (!lastFolder.isEmpty() && gfnfFolderExists(lastFolder))
-        return gfnsAddBackslash(lastFolder);
-    if (projectIsFile)
-        return gfnsGetParentFolder(projectTag, true);
-    const QString sample = gsAppPath + QStringLiteral("音声サンプル/");
-    return gfnfFolderExists(sample) ? sample : gsAppPath;
 }
 
 } // namespace mk::card

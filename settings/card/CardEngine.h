@@ -247,9 +247,5 @@ namespace mk::card {
 bool loadMsgDataOption();
 void storeMsgDataOption(bool ticked);
 
-// The message folder the screen starts with: the last one while it exists,
-// else the folder of the open project file (the data folder when the file
-// has gone), else the sample folder, else the data folder.
-QString chooseMessageFolder(const QString& lastFolder, const QString& projectTag, bool projectIsFile);
 
 } // namespace mk::card

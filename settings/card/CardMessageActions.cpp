@@ -200,11 +200,12 @@ void CardEngine::actionWriteFirmware()
     setStep(QStringLiteral("ファームウェアデータの書き込み"));
     FileDialogRequest req;
     req.caption = QStringLiteral("ファームウェアファイルの選択");
-    req.directory = QDir::currentPath();
+    req.directory = fileDialogFolder();
     req.filter = gfDebug ? QStringLiteral("ﾌｧｰﾑｳｪｱ ﾌｧｲﾙ(*.bin *.hex)") : QStringLiteral("ﾌｧｰﾑｳｪｱ ﾌｧｲﾙ(*.bin)");
     const QString file = ui().openFileName(req);
     if (file.isEmpty())
         return cancel();
+    rememberFileDialogFolder(file);
     const QString ext = QFileInfo(file).suffix().toUpper();
     if (!(ext == QLatin1String("BIN") || ((gfDebug || gfService) && ext == QLatin1String("HEX")))) {
         gfniMsgBox(118);

@@ -152,20 +152,12 @@ void ProjectFiles::setSaveInterruption(std::function<bool(const QString&)> hook)
     g_saveInterruption = std::move(hook);
 }
 
-QString documentsFolder()
-{
-    const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return QFileInfo(docs).isDir() ? docs : QDir::homePath();
-}
-
 QString ProjectFiles::dialogFolder() const
 {
     // The data folder is the program's own and hidden: never offered.
     if (!isPseudoFileName(m_identity.tag) && QFileInfo(m_identity.tag).isAbsolute())
         return gfnsGetParentFolder(m_identity.tag, true);
-    if (!m_lastFolder.isEmpty() && QFileInfo(m_lastFolder).isDir())
-        return m_lastFolder;
-    return documentsFolder();
+    return fileDialogFolder();
 }
 
 bool ProjectFiles::command(const std::function<bool()>& body)
@@ -229,7 +221,7 @@ bool ProjectFiles::fileOpen()
         const QString chosen = ui().openFileName(req);
         if (chosen.isEmpty())
             return false;
-        m_lastFolder = QFileInfo(chosen).absolutePath();
+        rememberFileDialogFolder(chosen);
         return pfnfFileOpen(QFileInfo(chosen).absoluteFilePath());
     });
 }
@@ -326,7 +318,7 @@ bool ProjectFiles::pfnfFileSave(const QString& sFileName)
             if (chosen.isEmpty())
                 return false;
             name = QFileInfo(chosen).absoluteFilePath();
-            m_lastFolder = QFileInfo(name).absolutePath();
+            rememberFileDialogFolder(name);
             if (gfnsGetExtension(name) != kProjectExtension) {
                 name += QStringLiteral(".") + kProjectExtension;
                 // The chooser asked about the name it returned, not this one.

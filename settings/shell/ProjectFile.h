@@ -5,6 +5,7 @@
 // the set a run starts with. Boxes and file choosers go through mk::ui().
 #include "Database.h"
 #include "ErrorReport.h"
+#include "FileHelpers.h"
 
 #include <QString>
 
@@ -109,13 +110,8 @@ private:
     void showOpenFailure(const QString& sPath, const OpenFailure& f);
 
     FileIdentity m_identity = fileIdentity(kNewFileName);
-    QString m_lastFolder;   // of the last file chosen in this run
     int m_busyDepth = 0;
 };
-
-// The user's documents folder (the home folder when there is none): where
-// the file choosers start before a file has been chosen.
-QString documentsFolder();
 
 // The message of a project file that could not be written: the file, its
 // folder and the cause (errno err), in Japanese.

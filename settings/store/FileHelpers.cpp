@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QStandardPaths>
 #include <QFile>
 #include <QFileInfo>
 #include <QStorageInfo>
@@ -18,6 +19,37 @@
 namespace fs = std::filesystem;
 
 namespace mk {
+
+namespace {
+QString& lastDialogFolder()
+{
+    static QString folder;
+    return folder;
+}
+} // namespace
+
+QString documentsFolder()
+{
+    const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    // A home that has none (no desktop session set it up) gets it, as such
+    // a session would; the home folder only when it cannot be made.
+    if (!docs.isEmpty() && (QFileInfo(docs).isDir() || QDir().mkpath(docs)))
+        return docs;
+    return QDir::homePath();
+}
+
+QString fileDialogFolder()
+{
+    const QString last = lastDialogFolder();
+    return !last.isEmpty() && QFileInfo(last).isDir() ? last : documentsFolder();
+}
+
+void rememberFileDialogFolder(const QString& sChosenFile)
+{
+    if (!sChosenFile.isEmpty())
+        lastDialogFolder() = QFileInfo(sChosenFile).absolutePath();
+}
+
 namespace {
 
 QByteArray native(const QString& path) { return QFile::encodeName(path); }

@@ -16,6 +16,16 @@ QString fileErrorCause(int err);
 // path, the text names the file and its folder.
 Failure failureFromErrno(int err, const QString& path = {});
 
+// The user's documents folder, made when missing (the home folder when it
+// cannot be made).
+QString documentsFolder();
+// Where a file chooser starts when no file of its own names a folder: the
+// folder of the last file the user chose in any chooser this run, while it
+// exists, else the documents folder.
+QString fileDialogFolder();
+// Remembers the folder of a file the user chose.
+void rememberFileDialogFolder(const QString& sChosenFile);
+
 } // namespace mk
 
 // True when a file (not a folder) of that path exists.

@@ -1,4 +1,5 @@
 // The card screen's actions without widgets: a scripted control and screen.
+#include "FileHelpers.h"
 #include "CardEngine.h"
 #include "CardFixture.h"
 #include "CardInfo.h"
@@ -328,6 +329,11 @@ TEST_F(CardEngineTest, TheStatisticsFileGetsItsSuffixAndACancelIsSilent)
         {QStringLiteral("stats.txt"), QStringLiteral("SaveTotalData stats.txt 2025/03/14 09:26")},
         {QString(), QString()},
     };
+    // The chooser starts where the user last chose a file (here a project
+    // file in another chooser), then in the folder of the last statistics.
+    QDir(gsAppPath).mkdir(QStringLiteral("sets"));
+    mk::rememberFileDialogFolder(path(QStringLiteral("sets/a.mkp")));
+    QString start = path(QStringLiteral("sets"));
     for (const Case& c : cases) {
         control.calls.clear();
         ui.shown.clear();
@@ -336,6 +342,9 @@ TEST_F(CardEngineTest, TheStatisticsFileGetsItsSuffixAndACancelIsSilent)
         engine.execute(13);
         EXPECT_EQ(control.calls, c.call.isEmpty() ? QStringList() : QStringList{c.call});
         EXPECT_EQ(ui.fileRequests.back().fileName, QStringLiteral("2025-03-14_09-26"));
+        EXPECT_EQ(QDir::cleanPath(ui.fileRequests.back().directory), QDir::cleanPath(start)) << c.answer.toStdString();
+        if (!c.answer.isEmpty())
+            start = QFileInfo(path(c.answer)).absolutePath();
         if (c.answer.isEmpty()) {
             EXPECT_TRUE(ui.shown.empty()) << "a cancelled dialog ends silently";
             EXPECT_EQ(host.events.last(), QStringLiteral("unlock+refresh"));
@@ -517,19 +526,6 @@ TEST_F(CardEngineTest, TheMessageBoxDefaultLivesInMasterDat)
     EXPECT_FALSE(loadMsgDataOption());
     master.open(path(mk::kMasterDbName));
     EXPECT_EQ(master.scalarInt(QStringLiteral("SELECT count(*) FROM tblOption WHERE fldOptionItem = '割り付けメッセージも書き込む'")), 1);
-}
-
-TEST_F(CardEngineTest, TheMessageFolderFallsBackWhenItHasGone)
-{
-    QDir(gsAppPath).mkdir(QStringLiteral("voices"));
-    QDir(gsAppPath).mkdir(QStringLiteral("音声サンプル"));
-    const QString voices = gsAppPath + QStringLiteral("voices/");
-    const QString project = gsAppPath + QStringLiteral("voices/set.mkp");
-    EXPECT_EQ(chooseMessageFolder(voices, {}, false), voices);
-    EXPECT_EQ(chooseMessageFolder(gsAppPath + QStringLiteral("gone/"), {}, false), gsAppPath + QStringLiteral("音声サンプル/"));
-    mk::test::writeBytes(project, "x");
-    EXPECT_EQ(chooseMessageFolder(gsAppPath + QStringLiteral("gone/"), project, true), voices);
-    EXPECT_EQ(chooseMessageFolder({}, gsAppPath + QStringLiteral("nowhere/x.mkp"), true), gsAppPath);
 }
 
 // --- message, card-wide and firmware actions ------------------------------------

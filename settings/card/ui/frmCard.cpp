@@ -8,6 +8,7 @@
 #include "FileHelpers.h"
 #include "Globals.h"
 #include "HtmlHelp.h"
+#include "MessageFolder.h"
 #include "MsgBox.h"
 #include "ProjectFile.h"
 #include "SettingData.h"
@@ -131,11 +132,6 @@ QLabel* hint(QWidget* parent, const char* name, const QString& text, QRect geo)
 
 } // namespace
 
-QString& frmCard::lastMessageFolder()
-{
-    static QString folder;
-    return folder;
-}
 
 bool& frmCard::useStandbyGuard()
 {
@@ -656,9 +652,7 @@ void frmCard::formLoad()
     tabMessage->setCurrentIndex(0);
     cboSpeed->setCurrentIndex(1);
 
-    const ProjectFiles& files = projectFiles();
-    lblPath->setText(chooseMessageFolder(lastMessageFolder(), files.currentTag(),
-                                         !isPseudoFileName(files.currentTag())));
+    lblPath->setText(messageFolder());
 
     gsbKillFile(CardEngine::appFile(QStringLiteral("WriteCard.dat")));
     pfnlMakeCardData(CardEngine::appFile(QStringLiteral("WriteCard.dat")), false, false, false, false);

@@ -144,8 +144,6 @@ public:
     // The rows of the card data grid shown, as "fldNo" texts of column 2.
     QStringList shownGridItems() const;
 
-    // The last message folder of the run (kept when the screen unloads).
-    static QString& lastMessageFolder();
     // Whether the screen starts the standby guard while shown (tests of the
     // screen alone turn it off: starting and ending it takes a second).
     static bool& useStandbyGuard();

@@ -9,9 +9,9 @@
 #include "FormHelpers.h"
 #include "Globals.h"
 #include "HtmlHelp.h"
+#include "MessageFolder.h"
 #include "MsgBox.h"
 #include "PlainBox.h"
-#include "ProjectFile.h"
 #include "SettingData.h"
 #include "SettingState.h"
 #include "UiPort.h"
@@ -286,8 +286,12 @@ void frmMessage::connectEvents()
     connect(chkLinkFile, &QCheckBox::clicked, this, [this](bool on) { setView(on); });
     connect(cmdFolder, &QPushButton::clicked, this, [this] {
         const QString f = gfnsBrowseForFolder(QStringLiteral("フォルダを選択してください。"), m_folder, 1, 0);
-        if (!f.isEmpty())
-            showFolder(f);
+        if (f.isEmpty())
+            return;
+        showFolder(f);
+        // The card screen and the next visit start where the user went.
+        if (gfnsAddBackslash(f) == m_folder)
+            lastMessageFolder() = m_folder;
     });
     connect(lvwFile, &QTreeWidget::itemClicked, this, [this] { stop(); });
     connect(lvwFile, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
@@ -376,16 +380,7 @@ void frmMessage::msbShowForm(QWidget* objForm, int iAnsMode, int iCh)
     recompute::messageListLoad();
     for (int c = cType; c < kCols; ++c)
         sstMessage->setColumnHidden(c, !gfDebug);
-    // A saved set starts in its file's folder (the data folder when there is
-    // no such file); a new set in the sample folder when there is one.
-    const QString tag = projectFiles().currentTag();
-    if (tag != kNewFileName && !tag.isEmpty()) {
-        m_folder = gfnsGetParentFolder(tag, true);
-    } else {
-        m_folder = gsAppPath + kSampleFolder + QLatin1Char('/');
-        if (!QFileInfo(m_folder).isDir())
-            m_folder = gsAppPath;
-    }
+    m_folder = messageFolder();
     setView(false);
     readSheets();
 
@@ -497,13 +492,14 @@ void frmMessage::renderRow(int row)
     cell(cCh)->setText(QString::number(m.ch));
     cell(cName)->setText(m.name);
     cell(cComment)->setText(m.comment);
-    // A single assignment and a re-read render the file alike.
+    // A single assignment and a re-read render the file alike: with
+    // milliseconds in debug mode, as the total and the file list.
     const QString full = gfnsGetFullPath(m.fileName);
     const long ms = msg::storedLengthMs(m.fileName);
     const bool assigned = !m.fileName.isEmpty();
     cell(cFile)->setText(assigned ? gfnsGetFileName(full) : QString());
     cell(cFile)->setBackground(assigned && ms <= 0 ? colourOf(gs::kLightRed) : QColor(Qt::white));
-    cell(cLength)->setText(!assigned ? QString() : ms > 0 ? gfnsFormatMsec(static_cast<int32_t>(ms), false)
+    cell(cLength)->setText(!assigned ? QString() : ms > 0 ? gfnsFormatMsec(static_cast<int32_t>(ms), gfDebug)
                                                           : QStringLiteral("--:--"));
     cell(cType)->setText(QString::number(m.type));
     const bool flags[] = {m.ansTrans, m.ansTree, m.treeAnsOnly, m.transOnly, m.ansOnly, m.operation};
@@ -629,6 +625,9 @@ void frmMessage::setView(bool fFile)
     }
     sstMessage->setColumnHidden(cFile, !fFile);
     sstMessage->setColumnHidden(cLength, !fFile);
+    // The file view's file columns and panel take room from the text, so
+    // that the editor still fits the program window.
+    sstMessage->setColumnWidth(cComment, fFile ? 210 : 300);
     fraText->setVisible(!fFile);
     fraFile->setVisible(fFile);
     cmdAllFile->setVisible(fFile);
@@ -762,18 +761,22 @@ void frmMessage::playbackDone()
 
 void frmMessage::layoutForm()
 {
+    // The sheet keeps the width of its view's columns; the raw columns of
+    // debug mode scroll sideways, so the editor fits the frame in either mode.
     int width = 2 * sstMessage->frameWidth() + sstMessage->verticalScrollBar()->sizeHint().width();
+    bool sideways = false;
     for (int c = 0; c < kCols; ++c)
-        if (!sstMessage->isColumnHidden(c))
-            width += sstMessage->columnWidth(c);
-    // The raw columns of debug mode scroll sideways.
-    constexpr int kMaxWidth = 900;
-    const bool sideways = width > kMaxWidth;
+        if (!sstMessage->isColumnHidden(c)) {
+            if (c < cType)
+                width += sstMessage->columnWidth(c);
+            else
+                sideways = true;
+        }
     sstMessage->setHorizontalScrollBarPolicy(sideways ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
     // The sideways scroll bar takes no listed row's place.
     sstMessage->setFixedHeight(sstMessage->horizontalHeader()->height() + m_shownRows * 22 + 2 * sstMessage->frameWidth()
                                + (sideways ? sstMessage->horizontalScrollBar()->sizeHint().height() : 0));
-    sstMessage->setGeometry(12, 40, std::min(width, kMaxWidth), sstMessage->height());
+    sstMessage->setGeometry(12, 40, width, sstMessage->height());
     placeUseColumn();
     const int right = sstMessage->geometry().right() + 12;
     QGroupBox* frame = chkLinkFile->isChecked() ? fraFile : fraText;

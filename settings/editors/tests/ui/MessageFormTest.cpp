@@ -10,6 +10,7 @@
 #include "FormTestSupport.h"
 #include "RiffWriter.h"
 #include "TestApp.h"
+#include "Vocabulary.h"
 #include "WavePlayer.h"
 #include "frmCard.h"
 #include "frmMessage.h"
@@ -228,6 +229,30 @@ TEST_F(MessageFormTest, ASingleAssignmentOfAnInvalidFileLooksLikeAReRead)
     g->cmdBack->click();
 }
 
+TEST_F(MessageFormTest, DebugModeShowsLengthsWithMillisecondsAfterAssigningAndReading)
+{
+    gfDebug = true;
+    const QString folder = gsAppPath + QStringLiteral("voices/");
+    QDir().mkpath(folder);
+    writeVoice(folder + QStringLiteral("MSG_11.wav"), 2345);
+    gdbData.exec(QStringLiteral("UPDATE tblMessage SET fldFileName = ''"));
+    const QString shown = gfnsFormatMsec(2345, true);
+    mk::frmMessage* f = open(1, 11);
+    ASSERT_TRUE(f);
+    f->chkLinkFile->click();
+    f->showFolder(folder);
+    f->selectChannel(11);
+    f->cmdSetFile->click();
+    const int row = 10;
+    EXPECT_EQ(f->sstMessage->item(row, 5)->text(), shown) << "after assigning";
+    f->cmdBack->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    mk::frmMessage* g = open(1, 11);
+    ASSERT_TRUE(g);
+    EXPECT_EQ(g->sstMessage->item(row, 5)->text(), shown) << "after reading";
+    g->cmdBack->click();
+}
+
 TEST_F(MessageFormTest, DebugOnlyControlsAndTheFrozenUseColumn)
 {
     for (const bool debug : {false, true}) {
@@ -235,7 +260,10 @@ TEST_F(MessageFormTest, DebugOnlyControlsAndTheFrozenUseColumn)
         mk::frmMessage* f = open(1, 11);
         ASSERT_TRUE(f);
         EXPECT_FALSE(f->cmdCard->isVisibleTo(f)) << "never in the text view";
+        // The program window is 1024 x 768; its frame leaves about 1000 x 680.
+        EXPECT_LE(f->width(), 1000) << "text view";
         f->chkLinkFile->click();
+        EXPECT_LE(f->width(), 1000) << "file view";
         EXPECT_EQ(f->cmdCard->isVisibleTo(f), debug) << "file view, debug mode only";
         for (QWidget* w : std::initializer_list<QWidget*>{f->lblMsgPlay, f->lblMsgLength, f->lblMsgNo, f->lblAnsMode,
                                                           f->lblFileName})

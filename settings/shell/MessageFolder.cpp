@@ -1,0 +1,28 @@
+#include "MessageFolder.h"
+
+#include "AppPath.h"
+#include "FileHelpers.h"
+#include "Globals.h"
+#include "ProjectFile.h"
+
+namespace mk {
+
+QString chooseMessageFolder(const QString& lastFolder, const QString& projectTag)
+{
+    if (!lastFolder.isEmpty() && gfnfFolderExists(lastFolder))
+        return gfnsAddBackslash(lastFolder);
+    if (!projectTag.isEmpty() && projectTag != kNewFileName)
+        return isPseudoFileName(projectTag) ? gsAppPath : gfnsGetParentFolder(projectTag, true);
+    const QString sample = gsAppPath + kSampleFolder + QLatin1Char('/');
+    return gfnfFolderExists(sample) ? sample : gsAppPath;
+}
+
+QString messageFolder() { return chooseMessageFolder(lastMessageFolder(), projectFiles().currentTag()); }
+
+QString& lastMessageFolder()
+{
+    static QString folder;
+    return folder;
+}
+
+} // namespace mk
