@@ -131,15 +131,21 @@ bool pfnfTestPrint(Engine& e, const TestPageInput& in)
     e.printText(x0, y, labels[0] + values[0]);
     e.psbShowPrintPage();
     if (in.orientation != kLandscape) {
+        // Everything stays on the list's sheet: below a long settings list
+        // the properties that would reach into the footer's line go on in
+        // the next column, beside the first ones.
+        const int bottom = e.miBottomLimit - e.mudtFont[9].iLineHeight;
+        const int top = y + r;
+        const int columnWidth = (e.miRightLimit - x0) / 2;
+        const int lineHeight = static_cast<int>(e.textHeight());
+        int x = x0;
         for (int i = 1; i < 44; ++i) {
             y += r;
-            // The properties below a long settings list would run off the
-            // sheet: they go on on the next one.
-            if (y + r > e.miBottomLimit) {
-                e.newPage();
-                y = e.miMarginTop;
+            if (y + lineHeight > bottom && y > top) {
+                x += columnWidth;
+                y = top;
             }
-            e.printText(x0, y, labels[i] + values[i]);
+            e.printText(x, y, labels[i] + values[i]);
         }
     }
     return result;

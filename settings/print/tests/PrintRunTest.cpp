@@ -11,6 +11,7 @@
 #include "GroupStepStore.h"
 #include "SettingState.h"
 
+#include <algorithm>
 #include <QDir>
 #include <QRegularExpression>
 
@@ -214,9 +215,10 @@ TEST_F(PrintRunTest, TestPageListsThePrinterBelowTheSettings)
     ASSERT_EQ(run(0), RunEnd::Printed);
     ASSERT_EQ(pdf.written().size(), 1);
     // The whole line-settings list with its service items leaves no room
-    // for all 44 properties: they go on on a second sheet.
+    // for all 44 properties in one column: they stay on the list's sheet,
+    // clear of its footer.
     QString text = mk::test::pdfText(pdf.written()[0]);
-    EXPECT_EQ(mk::test::pdfPages(pdf.written()[0]), 2);
+    EXPECT_EQ(mk::test::pdfPages(pdf.written()[0]), 1);
     EXPECT_TRUE(text.contains(QStringLiteral("設定一覧")));
     EXPECT_TRUE(text.contains(QStringLiteral("ＰＢ検出レベル")));
     const auto has = [&text](const char* pattern) {
@@ -225,7 +227,11 @@ TEST_F(PrintRunTest, TestPageListsThePrinterBelowTheSettings)
     EXPECT_TRUE(has("左余白：25\\s+右余白：15\\s+上余白：15\\s+下余白：15\\s+罫線幅：4"));
     EXPECT_TRUE(has("DeviceName\\s+PDF"));
     EXPECT_TRUE(has("PaperSize\\s+9\\b"));
-    EXPECT_TRUE(mk::test::pdfText(pdf.written()[0], 2).contains(QStringLiteral("Bottom_Margin")));
+    EXPECT_TRUE(has("Bottom_Margin\\s+-?[0-9]"));
+    const QStringList lines = text.split(u'\n');
+    const auto footer = std::find_if(lines.begin(), lines.end(), [](const QString& l) { return l.contains(u'／'); });
+    ASSERT_NE(footer, lines.end());
+    EXPECT_EQ(footer->trimmed(), QStringLiteral("1／1")) << "the footer's line holds nothing else";
 
     // Landscape: the list stops after the device name.
     ASSERT_EQ(run(0, 0, true, kLandscape), RunEnd::Printed);
