@@ -1,5 +1,7 @@
 #include "frmDataError.h"
 
+#include "Fonts.h"
+
 #include "Caption.h"
 #include "Globals.h"
 #include "HtmlHelp.h"
@@ -64,6 +66,8 @@ frmDataError::frmDataError(QWidget* owner)
     lvwError->setObjectName(QStringLiteral("lvwError"));
     lvwError->setGeometry(tw(240), tw(780), tw(9015), tw(4455));
     lvwError->setRootIsDecorated(false);
+    // The findings name patterns and channels in full-width forms.
+    lvwError->setFont(fixedPitchFont());
     lvwError->setHeaderLabels({QStringLiteral("登録の種類"), QStringLiteral("エラー情報"), QStringLiteral("種類")});
     lvwError->setColumnWidth(0, tw(2000));
     lvwError->setColumnWidth(1, tw(6000));

@@ -1,6 +1,7 @@
 #include "frmGetFolder.h"
 
 #include "FileHelpers.h"
+#include "Fonts.h"
 #include "FilePlayer.h"
 #include "FolderPicker.h"
 #include "Globals.h"
@@ -100,6 +101,7 @@ frmGetFolder::frmGetFolder(QWidget* owner)
     lblFolder->setObjectName(QStringLiteral("lblFolder"));
     lblFolder->setFrameShape(QFrame::Panel);
     lblFolder->setFrameShadow(QFrame::Sunken);
+    lblFolder->setFont(fixedPitchFont());
     lblFolder->setGeometry(tw(240), tw(4800) - 2, tw(3855), tw(255) + 4);
 
     cmdOK = new QPushButton(QStringLiteral("OK"), this);
@@ -147,6 +149,7 @@ frmGetFolder::frmGetFolder(QWidget* owner)
     lblTotalTime->setAlignment(Qt::AlignCenter);
     lblTotalTime->setFrameShape(QFrame::Panel);
     lblTotalTime->setFrameShadow(QFrame::Sunken);
+    lblTotalTime->setFont(fixedPitchFont());
     lblTotalTime->setGeometry(tw(3120), tw(4560), tw(1095), tw(255) + 4);
     cmdPlay = new QPushButton(QStringLiteral("再生"), fraFolder);
     cmdPlay->setObjectName(QStringLiteral("cmdPlay"));
@@ -165,8 +168,8 @@ frmGetFolder::frmGetFolder(QWidget* owner)
         l->setAlignment(Qt::AlignCenter);
         l->setFrameShape(QFrame::Panel);
         l->setFrameShadow(QFrame::Sunken);
-        QFont plain = font();
-        plain.setBold(false);
+        QFont plain = fixedPitchFont();
+        plain.setBold(false);  // not the frame's bold
         l->setFont(plain);
         l->setGeometry(x, tw(120), tw(1095), tw(240) + 2);
         return l;

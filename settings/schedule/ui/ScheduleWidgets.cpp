@@ -1,5 +1,6 @@
 #include "ScheduleWidgets.h"
 
+#include "Fonts.h"
 #include "PatternList.h"
 #include "Globals.h"
 #include "UiPort.h"
@@ -59,6 +60,7 @@ QLabel* makeLegendLabel(QWidget* parent, int i, const QRect& r)
                                            colour::LightCyan};
     QLabel* l = makeLabel(parent, QStringLiteral("lblAnsMode_%1").arg(i), QString::fromUtf8(texts[i]), r);
     l->setFrameShape(QFrame::Box);
+    l->setFont(fixedPitchFont());
     l->setIndent(4);
     l->setAutoFillBackground(true);
     QPalette pal = l->palette();

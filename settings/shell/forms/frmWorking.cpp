@@ -1,6 +1,7 @@
 #include "frmWorking.h"
 
 #include "Caption.h"
+#include "Fonts.h"
 #include "FormBase.h"
 #include "Globals.h"
 #include "UiPort.h"
@@ -30,7 +31,8 @@ frmWorking::frmWorking(QWidget* cardScreen, QWidget* parent)
     lblWorking = new QLabel(QStringLiteral("データ書き込み中"), this);
     lblWorking->setObjectName(QStringLiteral("lblWorking"));
     lblWorking->setAlignment(Qt::AlignCenter);
-    QFont bold = lblWorking->font();
+    // It names channels and patterns in full-width forms.
+    QFont bold = fixedPitchFont();
     bold.setBold(true);
     lblWorking->setFont(bold);
 

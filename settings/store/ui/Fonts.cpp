@@ -20,4 +20,6 @@ void registerFontSubstitutions()
     QApplication::setFont(f);
 }
 
+QFont fixedPitchFont(int pointSize) { return QFont(QStringLiteral("ＭＳ ゴシック"), pointSize); }
+
 } // namespace mk
