@@ -4,7 +4,7 @@
 BUILD ?= build
 JOBS  ?= $(shell nproc)
 
-.PHONY: run test deps configure build
+.PHONY: run test deps configure build walk-asan
 
 deps:
 	./tools/install-deps.sh
@@ -24,3 +24,14 @@ run: configure
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The screen walk under AddressSanitizer and UBSan, in a build folder of its
+# own holding only what the walk needs. Any report ends the run as a failure.
+ASAN_BUILD ?= build-asan
+walk-asan: deps
+	cmake -S . -B $(ASAN_BUILD) -G Ninja -DMK_SANITIZE=ON
+	cmake --build $(ASAN_BUILD) -j $(JOBS) --target screen_walk_tests
+	cd $(ASAN_BUILD) && \
+	  ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:halt_on_error=1 \
+	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest -R '^screen_walk_tests$$' --output-on-failure

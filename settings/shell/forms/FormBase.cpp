@@ -4,6 +4,7 @@
 #include "UiPort.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QHash>
 #include <QMdiSubWindow>
@@ -45,6 +46,8 @@ void registerScreen(const QString& formName, ScreenOpener opener)
 }
 
 bool hasScreen(const QString& formName) { return screens().contains(formName); }
+
+QStringList registeredScreens() { return screens().keys(); }
 
 ScopedScreen::ScopedScreen(const QString& formName, ScreenOpener opener)
     : m_formName(formName), m_previous(screens().value(formName))
@@ -96,6 +99,9 @@ void FormBase::setCaption(const QString& s)
 void FormBase::beginShow(QWidget* objForm)
 {
     mobjForm = objForm;
+    // A keyboard user finds the focus where it was when this screen closes.
+    QWidget* focus = QApplication::focusWidget();
+    m_openerFocus = objForm && focus && objForm->isAncestorOf(focus) ? focus : nullptr;
     if (g_host && !qobject_cast<QMdiSubWindow*>(parentWidget())) {
         QMdiSubWindow* sub = g_host->addScreen(this);
         // Protocol screens close through their back button only.
@@ -163,8 +169,11 @@ void FormBase::unloadForm()
     FormBase* back = qobject_cast<FormBase*>(mobjForm.data());
     if (!back)
         back = mainMenu();
-    if (back && back != this && returnToOpener())
+    if (back && back != this && returnToOpener()) {
         back->msbBackForm(formName(), backValue());
+        if (m_openerFocus && back->isAncestorOf(m_openerFocus) && m_openerFocus->isVisible() && m_openerFocus->isEnabled())
+            m_openerFocus->setFocus(Qt::OtherFocusReason);
+    }
     mobjForm.clear();
     ui().setBusy(false);
 

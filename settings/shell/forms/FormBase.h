@@ -5,6 +5,7 @@
 // opener with its own form name and one value. The main menu is the root of
 // every chain and stands in for an opener that has gone.
 #include <QPointer>
+#include <QStringList>
 #include <QVariant>
 #include <QWidget>
 
@@ -68,6 +69,8 @@ protected:
     QPointer<QWidget> mobjForm;
 
 private:
+    // The opener's control that had the keyboard when this screen opened.
+    QPointer<QWidget> m_openerFocus;
     bool m_unloading = false;
 };
 
@@ -77,6 +80,8 @@ private:
 using ScreenOpener = std::function<void(QWidget* objForm, const QVariantList& args)>;
 void registerScreen(const QString& formName, ScreenOpener opener);
 bool hasScreen(const QString& formName);
+// The form names of every screen built in.
+QStringList registeredScreens();
 // False when no such screen is built into the program.
 bool openScreen(const QString& formName, QWidget* objForm, const QVariantList& args = {});
 

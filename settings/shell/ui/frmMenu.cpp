@@ -15,6 +15,7 @@
 #include "frmAbout.h"
 #include "frmMain.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -130,6 +131,22 @@ void frmMenu::buildControls()
     chkTimer->setChecked(true);
     chkTimer->installEventFilter(this);
     connect(chkTimer, &QCheckBox::toggled, this, [this] { chkTimer_Click(); });
+
+    // The keyboard goes down the left column, each box before its button,
+    // then down the right column.
+    QWidget* previous = nullptr;
+    auto chain = [&previous](QWidget* w) {
+        if (previous)
+            setTabOrder(previous, w);
+        previous = w;
+    };
+    for (int i = 1; i <= 4; ++i) {
+        chain(chkAnsMode[static_cast<size_t>(i)]);
+        chain(cmdMenu[static_cast<size_t>(i)]);
+    }
+    chain(chkTimer);
+    for (int i : {btnTimer, btnCard, btnMessage, btnEnd})
+        chain(cmdMenu[static_cast<size_t>(i)]);
 
     lblToday = new QLabel(body);
     lblToday->setObjectName(QStringLiteral("lblToday"));
@@ -430,6 +447,9 @@ void frmMenu::chkTimer_Click()
 
 void frmMenu::leaveMenu()
 {
+    // Disabling the menu takes the focus away; it comes back on return.
+    QWidget* focus = QApplication::focusWidget();
+    m_returnFocus = focus && isAncestorOf(focus) ? focus : nullptr;
     hideHint();
     tmrNow->stop();
     setEnabled(false);
@@ -444,6 +464,8 @@ void frmMenu::backToMenu()
     setEnabled(true);
     win->setEnabled(true);
     tmrNow->start(200);
+    if (m_returnFocus && m_returnFocus->isVisible() && m_returnFocus->isEnabled())
+        m_returnFocus->setFocus(Qt::OtherFocusReason);
 }
 
 void frmMenu::openFromMenu(const QString& formName, const QVariantList& args)

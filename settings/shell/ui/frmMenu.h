@@ -110,6 +110,7 @@ private:
     std::vector<QShortcut*> m_menuKeys;
     std::array<QString, kMenuButtons> masHint;
     int m_hintIndex = -1;
+    QPointer<QWidget> m_returnFocus;
     bool m_shownChange = false;
     bool m_busy = false;
     KeyBuffer m_keys{QString()};

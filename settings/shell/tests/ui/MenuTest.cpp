@@ -12,6 +12,7 @@
 #include "TestFolder.h"
 #include "frmMain.h"
 #include "TestApp.h"
+#include "WindowInput.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -339,13 +340,90 @@ TEST_F(MenuTest, HintsShowForDisabledButtonsToo)
     start();
     QPushButton* timer = menu->cmdMenu[mk::btnTimer];
     ASSERT_FALSE(timer->isEnabled());
-    QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), timer->mapToGlobal(QPointF(5, 5)), Qt::NoButton, Qt::NoButton,
-                     Qt::NoModifier);
-    QCoreApplication::sendEvent(timer, &move);
+    mk::test::hover(timer, QPoint(5, 5));
     EXPECT_TRUE(menu->tmrHint->isActive());
     EXPECT_EQ(menu->lblHint->text(), QStringLiteral("タイマーの説明"));
     EXPECT_EQ(menu->hintIndex(), mk::btnTimer);
     EXPECT_TRUE(spinUntil([&] { return menu->picHint->isVisible(); }));
+}
+
+// The pointer as the window system moves it: over the mode buttons, the
+// answer-mode boxes and the empty panel, where the moves reach the form.
+TEST_F(MenuTest, PointerOverTheWholeMenuThroughTheWindow)
+{
+    start();
+    QWidget* body = menu->picHint->parentWidget();
+    for (int i = 1; i <= 4; ++i) {
+        SCOPED_TRACE(i);
+        mk::test::hover(menu->chkAnsMode[static_cast<size_t>(i)]);
+        mk::test::hover(menu->cmdMenu[static_cast<size_t>(i)]);
+        EXPECT_EQ(menu->hintIndex(), i);
+        EXPECT_TRUE(menu->tmrHint->isActive());
+        mk::test::hover(body, QPoint(10, 300 + i));
+        EXPECT_FALSE(menu->tmrHint->isActive()) << "the empty panel stops the hint";
+    }
+    mk::test::hover(menu->chkTimer);
+    for (int y = 0; y < menu->height(); y += 6)
+        for (int x = 0; x < menu->width(); x += 6)
+            mk::test::hover(menu, QPoint(x, y));
+    EXPECT_TRUE(menu->isVisible());
+}
+
+// A stand-in screen with the protocol, as the flow chart opens and closes.
+class StandIn : public mk::FormBase {
+public:
+    StandIn() : FormBase(QStringLiteral("frmShowFlow")) { back = new QPushButton(QStringLiteral("戻る"), this); }
+    void open(QWidget* opener)
+    {
+        beginShow(opener);
+        endShow(back);
+    }
+    QPushButton* back;
+};
+
+TEST_F(MenuTest, KeyboardGoesInTheScreensOrderAndComesBackToTheOpener)
+{
+    StandIn* flow = nullptr;
+    mk::ScopedScreen opener(QStringLiteral("frmShowFlow"), [&](QWidget* objForm, const QVariantList&) {
+        flow = new StandIn;
+        flow->open(objForm);
+    });
+    mk::ScopedScreen others[] = {{QStringLiteral("frmPatternCopy"), [](QWidget*, const QVariantList&) {}},
+                                 {QStringLiteral("frmMessage"), [](QWidget*, const QVariantList&) {}},
+                                 {QStringLiteral("frmCard"), [](QWidget*, const QVariantList&) {}}};
+    start();
+    frame->activateWindow();
+    QApplication::setActiveWindow(frame.get());
+    ASSERT_TRUE(spinUntil([&] { return QApplication::activeWindow() == frame.get(); }));
+    menu->chkAnsMode[4]->setChecked(true);
+    ASSERT_TRUE(menu->cmdMenu[mk::btnAnsOnly]->isEnabled());
+
+    // Down the left column, each box before its button, then the right one.
+    const char* const order[] = {"chkAnsMode_1", "cmdMenu_1", "chkAnsMode_2", "cmdMenu_2", "chkAnsMode_3",
+                                 "cmdMenu_3",    "chkAnsMode_4", "cmdMenu_4", "chkTimer",  "cmdMenu_5",
+                                 "cmdMenu_7",    "cmdMenu_6",    "cmdMenu_0"};
+    std::string expected, got;
+    for (const char* name : order)
+        if (menu->findChild<QWidget*>(QString::fromLatin1(name))->isEnabled())
+            expected += std::string(name) + " ";
+    menu->chkAnsMode[1]->setFocus();
+    got = "chkAnsMode_1 ";
+    for (size_t i = 1; i < std::size(order); ++i) {
+        mk::test::key(frame.get(), Qt::Key_Tab);
+        if (QWidget* f = QApplication::focusWidget(); f && got.find(f->objectName().toStdString() + " ") == std::string::npos)
+            got += f->objectName().toStdString() + " ";
+    }
+    EXPECT_EQ(got, expected);
+
+    // Opened by the keyboard from a mode button; the focus is back on it after.
+    menu->cmdMenu[mk::btnAnsOnly]->setFocus();
+    mk::test::key(frame.get(), Qt::Key_Space);
+    ASSERT_NE(flow, nullptr);
+    EXPECT_FALSE(menu->frameWindow()->isVisible());
+    flow->unloadForm();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(menu->frameWindow()->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), menu->cmdMenu[mk::btnAnsOnly]);
 }
 
 TEST_F(MenuTest, TypedCodeOnTheEndButtonOffersDebugMode)

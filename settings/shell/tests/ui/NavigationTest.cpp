@@ -5,6 +5,7 @@
 #include "frmMain.h"
 #include "TestApp.h"
 
+#include <QApplication>
 #include <QMdiSubWindow>
 #include <QMdiArea>
 #include <QPushButton>
@@ -88,6 +89,25 @@ TEST_F(NavigationTest, MenuIsHiddenAndShownAgain)
     }
     ASSERT_EQ(menu->backs.size(), 2u);
     EXPECT_EQ(menu->backs[0].first, QStringLiteral("frmShowFlow"));
+}
+
+TEST_F(NavigationTest, FocusComesBackToTheControlThatOpenedAScreen)
+{
+    for (bool debug : {false, true}) {
+        gfDebug = debug;
+        QApplication::setActiveWindow(frame.get());
+        Screen* flow = open(menu, QStringLiteral("frmShowFlow"));
+        auto* box = new QPushButton(QStringLiteral("箱"), flow);
+        box->show();
+        box->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), box);
+        Screen* group = open(flow, QStringLiteral("frmGroupStep"));
+        EXPECT_NE(QApplication::focusWidget(), box);
+        group->unloadForm();
+        EXPECT_EQ(QApplication::focusWidget(), box) << "debug " << debug;
+        flow->unloadForm();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 TEST_F(NavigationTest, OpenerInChainHiddenOrMinimisedByMode)

@@ -1,0 +1,251 @@
+// Every screen of the program walked with input through the window, on an
+// emulated card, with an empty and with a fully populated set, in normal,
+// debug and service mode. A crash, a Qt warning, a screen that keeps control
+// or a normal-mode control outside a 1024 x 768 program window fails it.
+#include "ScreenWalk.h"
+
+#include "CardImage.h"
+#include "Clock.h"
+#include "ControlState.h"
+#include "Database.h"
+#include "EditorScreens.h"
+#include "ErrorReport.h"
+#include "Globals.h"
+#include "HtmlHelp.h"
+#include "Pld_MkEnl.h"
+#include "PopulatedSet.h"
+#include "ProjectFile.h"
+#include "ScheduleScreens.h"
+#include "ScriptedUiPort.h"
+#include "TestApp.h"
+#include "TestFolder.h"
+#include "TestSupport.h"
+#include "WindowInput.h"
+#include "frmCard.h"
+#include "frmMain.h"
+#include "frmMenu.h"
+#include "frmPrinter.h"
+#include "frmSetting.h"
+#include "frmShowFlow.h"
+#include "frmWelcome.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMdiArea>
+#include <QProxyStyle>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+namespace {
+
+// Folder and file choosers answered with a scratch folder.
+class WalkPort : public mk::ScriptedUiPort {
+public:
+    explicit WalkPort(QString scratch) : m_scratch(std::move(scratch)) {}
+    QString folderName(const QString&, const QString&) override { return m_scratch; }
+    QString saveFileName(const mk::FileDialogRequest& req) override
+    {
+        fileRequests.push_back(req);
+        const QString name = QFileInfo(req.fileName).fileName();
+        return m_scratch + QLatin1Char('/') + (name.isEmpty() ? QStringLiteral("walk") : name);
+    }
+
+private:
+    QString m_scratch;
+};
+
+// Tooltips come at once, so resting on each control is cheap.
+class QuickTips : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* opt, const QWidget* w, QStyleHintReturn* ret) const override
+    {
+        if (hint == SH_ToolTip_WakeUpDelay)
+            return 10;
+        if (hint == SH_ToolTip_FallAsleepDelay)
+            return 10;
+        return QProxyStyle::styleHint(hint, opt, w, ret);
+    }
+};
+
+enum class Mode { Normal, Debug, Service };
+
+struct Config {
+    const char* name;
+    bool populated;
+    Mode mode;
+};
+
+QSet<QString>& reachedEverywhere()
+{
+    static QSet<QString> s;
+    return s;
+}
+
+void copyTree(const QString& from, const QString& to)
+{
+    QDir().mkpath(to);
+    const QDir src(from);
+    for (const QFileInfo& f : src.entryInfoList(QDir::Files))
+        QFile::copy(f.filePath(), to + QLatin1Char('/') + f.fileName());
+}
+
+class ScreenWalkTest : public ::testing::TestWithParam<Config> {
+protected:
+    static void SetUpTestSuite()
+    {
+        mk::test::ensureApp();
+        QApplication::setStyle(new QuickTips);
+    }
+    void SetUp() override
+    {
+        gsbResetGlobals();
+        gsAppPath = folder.path;
+        QFile::remove(folder.file(QStringLiteral("CardInitial.dat")));
+        QFile::copy(QStringLiteral(MK_SHARE_DIR "CardInitial.dat"), folder.file(QStringLiteral("CardInitial.dat")));
+        copyTree(QStringLiteral(MK_SHARE_DIR "音声サンプル"), folder.file(QStringLiteral("音声サンプル")));
+        mk::setTerminator([] { throw mk::ProgramTerminated(); });
+        mk::Clock::setFixed(QDateTime(QDate(2025, 4, 1), QTime(10, 0, 0)));
+        mk::setHelpFolder(QStringLiteral(MK_HELP_SOURCE_DIR));
+        mk::frmCard::useStandbyGuard() = false;
+
+        image = folder.file(QStringLiteral("card.img"));
+        ASSERT_TRUE(pld::CardImage::create(image.toStdString(), 0x73, 0xFF, {}, 0x0123));
+        qputenv("PLD740_CARD_IMAGE", QFile::encodeName(image));
+        mk::resetControlModule();
+        {
+            mk::Pld_MkEnl control;
+            ASSERT_EQ(control.Format(), 0);
+        }
+
+        mk::registerCardScreen();
+        mk::registerSettingScreen();
+        mk::registerEditorScreens();
+        mk::registerMainMenu();
+        mk::registerShowFlow();
+        mk::registerPrintDialog();
+        mk::registerScheduleScreens();
+    }
+    void TearDown() override
+    {
+        frame.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        qunsetenv("PLD740_CARD_IMAGE");
+        mk::resetControlModule();
+        mk::frmCard::useStandbyGuard() = true;
+        mk::Clock::setSystem();
+        mk::setTerminator(nullptr);
+        gsbCloseDataBase(gdbData);
+        gsbResetGlobals();
+    }
+
+    mk::test::DataFolder folder;
+    QTemporaryDir scratch;
+    WalkPort port{scratch.path()};
+    mk::test::RuntimeDir runtime;
+    QString image;
+    std::unique_ptr<mk::frmMain> frame;
+};
+
+TEST_P(ScreenWalkTest, EveryScreenThroughTheWindow)
+{
+    const Config cfg = GetParam();
+    gfDebug = cfg.mode != Mode::Normal;
+    gfService = cfg.mode == Mode::Service;
+    mk::test::WarningTrap warnings;
+    QElapsedTimer clock;
+    clock.start();
+
+    frame = std::make_unique<mk::frmMain>();
+    frame->resize(1024, 768);
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+    ASSERT_TRUE(mk::openScreen(QStringLiteral("frmMenu"), frame.get()));
+    auto* menu = qobject_cast<mk::frmMenu*>(mk::mainMenu());
+    ASSERT_NE(menu, nullptr);
+    if (cfg.populated) {
+        gsbOpenDataBase(gdbData, folder.file(mk::kWorkDbName));
+        mk::bench::populate();
+        gsbCloseDataBase(gdbData);
+        mk::projectFiles().msbSetFileName(mk::kNewFileName);
+    }
+
+    mk::test::ScreenWalk::Options opt;
+    opt.checkFits = cfg.mode == Mode::Normal;
+    // The fine grid and the rests once; the other runs look for faults of state.
+    const bool first = cfg.populated && cfg.mode == Mode::Normal;
+    opt.gridStep = first ? 8 : 24;
+    opt.restOnHints = first;
+    mk::test::ScreenWalk walk(frame.get(), opt);
+    walk.skip = [menu](QWidget* w) { return w == menu->cmdMenu[mk::btnEnd]; };
+    walk.walkFront();
+    EXPECT_EQ(walk.front(), menu);
+
+    // The welcome window of the first start.
+    {
+        walk.expectDialog();
+        mk::frmWelcome welcome(frame.get());
+        welcome.exec();
+    }
+    QCoreApplication::processEvents();
+    for (int i = 0; i < 4 && walk.front() && walk.front() != menu; ++i)
+        walk.walkFront(), walk.front()->unloadForm(), QCoreApplication::processEvents();
+    EXPECT_EQ(walk.front(), menu);
+
+    // The program ends from its End button.
+    port.answers.clear();
+    port.answers.push_back(mk::vbNo);  // keep the changes? no
+    mk::test::click(menu->cmdMenu[mk::btnEnd]);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(frame->isVisible()) << "the End button does not end the program";
+
+    for (const QString& s : walk.reached)
+        reachedEverywhere().insert(s);
+    for (const QString& f : walk.faults)
+        ADD_FAILURE() << f.toStdString();
+    for (const QString& w : mk::test::WarningTrap::caught())
+        ADD_FAILURE() << "Qt warning: " << w.toStdString();
+
+    {
+        long moves = 0, presses = 0, keys = 0;
+        std::printf("[ walk %s: %.1f s ]\n", cfg.name, clock.elapsed() / 1000.0);
+        for (const auto& [screen, c] : walk.counts) {
+            std::printf("  %-60s visits %3d moves %6d presses %4d keys %4d\n", screen.toUtf8().constData(), c.visits,
+                        c.moves, c.presses, c.keys);
+            moves += c.moves;
+            presses += c.presses;
+            keys += c.keys;
+        }
+        std::printf("  total moves %ld presses %ld keys %ld\n", moves, presses, keys);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sets, ScreenWalkTest,
+                         ::testing::Values(Config{"populated_normal", true, Mode::Normal},
+                                           Config{"empty_normal", false, Mode::Normal},
+                                           Config{"populated_debug", true, Mode::Debug},
+                                           Config{"empty_debug", false, Mode::Debug},
+                                           Config{"populated_service", true, Mode::Service},
+                                           Config{"empty_service", false, Mode::Service}),
+                         [](const ::testing::TestParamInfo<Config>& i) { return std::string(i.param.name); });
+
+// After the walks: every screen built into the program was reached.
+class Coverage : public ::testing::Environment {
+public:
+    void TearDown() override
+    {
+        if (reachedEverywhere().isEmpty())
+            return;  // the walks were filtered out
+        for (const QString& s : mk::registeredScreens())
+            EXPECT_TRUE(reachedEverywhere().contains(s)) << s.toStdString() << " was never reached by the walk";
+    }
+};
+const auto* g_coverage = ::testing::AddGlobalTestEnvironment(new Coverage);
+
+} // namespace
