@@ -37,11 +37,13 @@ struct Hooks {
     std::function<int64_t()> nowMs;
     // Told whenever Position or Length changes.
     std::function<void(int32_t position, int32_t length)> progress;
+    // How long a reply or the read data may take; tests on a real clock
+    // shorten it.
+    int32_t replyBudgetMs = 4000;
 };
 
 
 constexpr uint32_t kCardDataFileSize = 36352;
-constexpr int32_t kReplyBudgetMs = 4000;
 
 class PldCore {
 public:

@@ -83,9 +83,9 @@ int32_t PldCore::awaitReply(uint8_t expected, int32_t timeoutResult, uint8_t* re
     for (;;) {
         std::memset(reply, 0, 8);
         size_t got = 0;
-        int64_t left = kReplyBudgetMs - (now() - t0);
+        int64_t left = hooks_.replyBudgetMs - (now() - t0);
         bool ok = transport_.read(reply, 8, got, int(left > 0 ? left : 1));
-        if (now() - t0 >= kReplyBudgetMs)
+        if (now() - t0 >= hooks_.replyBudgetMs)
             return timeoutResult;
         if (!ok)
             return kUsbReadFailed;
@@ -147,9 +147,9 @@ int32_t PldCore::pldSendCommand(uint8_t code, uint32_t pageAddress, uint8_t* dat
         int64_t t0 = now();
         for (;;) {
             size_t got = 0;
-            int64_t left = kReplyBudgetMs - (now() - t0);
+            int64_t left = hooks_.replyBudgetMs - (now() - t0);
             bool ok = transport_.read(data, length, got, int(left > 0 ? left : 1));
-            if (now() - t0 >= kReplyBudgetMs)
+            if (now() - t0 >= hooks_.replyBudgetMs)
                 return kDataTimeout;
             if (!ok)
                 return kUsbReadFailed;

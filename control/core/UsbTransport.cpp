@@ -3,6 +3,7 @@
 #include "EmulatedPld740.h"
 #include "ReaderConfig.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <libusb.h>
@@ -76,13 +77,22 @@ bool UsbTransport::discover()
 bool UsbTransport::open()
 {
     close();
+    problem_.clear();
     if (!ctx_)
         return false;
     libusb_device** list = nullptr;
     libusb_device* dev = findDevice(ctx_, vendor_, product_, &list);
     bool ok = false;
     libusb_config_descriptor* cfg = nullptr;
-    if (dev && libusb_open(dev, &handle_) == 0 && libusb_get_active_config_descriptor(dev, &cfg) == 0) {
+    const int opened = dev ? libusb_open(dev, &handle_) : LIBUSB_ERROR_NO_DEVICE;
+    if (opened == LIBUSB_ERROR_ACCESS) {
+        // The reader is there; the user may not use it. Not a missing driver.
+        char node[40];
+        std::snprintf(node, sizeof node, "/dev/bus/usb/%03d/%03d", int(libusb_get_bus_number(dev)),
+                      int(libusb_get_device_address(dev)));
+        problem_ = std::string("no permission to open the reader's device node ") + node;
+    }
+    if (opened == 0 && libusb_get_active_config_descriptor(dev, &cfg) == 0) {
         // The first interface with a bulk endpoint each way is the reader's.
         for (int i = 0; i < cfg->bNumInterfaces && !ok; ++i) {
             const libusb_interface& itf = cfg->interface[i];
@@ -103,11 +113,14 @@ bool UsbTransport::open()
             }
             if (in && out) {
                 libusb_set_auto_detach_kernel_driver(handle_, 1);
-                if (libusb_claim_interface(handle_, alt.bInterfaceNumber) == 0) {
+                const int claimed = libusb_claim_interface(handle_, alt.bInterfaceNumber);
+                if (claimed == 0) {
                     interface_ = alt.bInterfaceNumber;
                     epIn_ = in;
                     epOut_ = out;
                     ok = true;
+                } else if (claimed == LIBUSB_ERROR_BUSY) {
+                    problem_ = "the reader is in use by another program";
                 }
             }
         }
@@ -141,6 +154,8 @@ bool UsbTransport::write(const uint8_t* data, size_t count, size_t& written)
     int rc = libusb_bulk_transfer(handle_, epOut_, const_cast<uint8_t*>(data), int(count), &done,
                                   kWriteTimeoutMs);
     written = size_t(done);
+    if (rc == LIBUSB_ERROR_PIPE)   // a stalled endpoint stays halted until cleared
+        libusb_clear_halt(handle_, epOut_);
     return rc == 0;
 }
 
@@ -153,6 +168,10 @@ bool UsbTransport::read(uint8_t* data, size_t count, size_t& got, int timeoutMs)
     int rc = libusb_bulk_transfer(handle_, epIn_, data, int(count), &done,
                                   unsigned(timeoutMs > 0 ? timeoutMs : 1));
     got = size_t(done);
+    if (rc == LIBUSB_ERROR_PIPE)
+        libusb_clear_halt(handle_, epIn_);
+    // Silence until the time-out is not a failure: the exchange above
+    // judges its own budget and reads on or gives up.
     return rc == 0 || rc == LIBUSB_ERROR_TIMEOUT;
 }
 

@@ -4,6 +4,7 @@
 #include "Transport.h"
 
 #include <cstdint>
+#include <string>
 
 struct libusb_context;
 struct libusb_device_handle;
@@ -21,12 +22,17 @@ public:
     bool write(const uint8_t* data, size_t count, size_t& written) override;
     bool read(uint8_t* data, size_t count, size_t& got, int timeoutMs) override;
 
+    // Why the last open() failed, when the reader was there (no permission,
+    // in use); empty otherwise.
+    const std::string& problem() const { return problem_; }
+
 private:
     uint16_t vendor_, product_;
     libusb_context* ctx_ = nullptr;
     libusb_device_handle* handle_ = nullptr;
     int interface_ = -1;
     uint8_t epOut_ = 0, epIn_ = 0;
+    std::string problem_;
 };
 
 // "vvvv:pppp" in hex; false when the text is not of that form.

@@ -6,6 +6,7 @@
 #include "PldCore.h"
 #include "ReaderConfig.h"
 #include "ReaderList.h"
+#include "UsbTransport.h"
 
 #include <algorithm>
 #include <cctype>
@@ -409,6 +410,8 @@ int main(int argc, char** argv)
     // A damaged image reads as an empty reader: say why, whatever the command.
     if (auto* emu = dynamic_cast<EmulatedPld740*>(transport.get()); emu && !emu->imageError().empty())
         std::fprintf(stderr, "card image: %s\n", emu->imageError().c_str());
+    if (auto* usb = dynamic_cast<UsbTransport*>(transport.get()); usb && !usb->problem().empty())
+        std::fprintf(stderr, "USB reader: %s\n", usb->problem().c_str());
     return rc;
 }
 

@@ -1,0 +1,374 @@
+#include "UsbReaderBed.h"
+
+#include <umockdev.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
+#include <fstream>
+#include <iterator>
+#include <linux/ioctl.h>
+#include <linux/usbdevice_fs.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace pldtest {
+
+namespace {
+
+constexpr const char* kPreload = "libumockdev-preload.so.0";
+constexpr const char* kReexecMark = "PLD_USB_BED_REEXEC";
+constexpr const char* kSysPath = "/sys/devices/pci0000:00/usb1/1-1";
+constexpr const char* kDevNode = "/dev/bus/usb/001/002";
+
+bool preloadActive() { return dlopen(kPreload, RTLD_LAZY | RTLD_NOLOAD) != nullptr; }
+
+std::string& environmentProblem()
+{
+    static std::string problem;
+    return problem;
+}
+
+// umockdev works only when its library is preloaded: the program starts
+// itself again with it before anything else runs.
+__attribute__((constructor)) void enterMockEnvironment()
+{
+    if (preloadActive())
+        return;
+    if (std::getenv(kReexecMark)) {
+        environmentProblem() = std::string("umockdev's preload library ") + kPreload
+                               + " did not load (is the umockdev package installed?)";
+        return;
+    }
+    std::ifstream cmd("/proc/self/cmdline", std::ios::binary);
+    std::string all((std::istreambuf_iterator<char>(cmd)), std::istreambuf_iterator<char>());
+    std::vector<char*> argv;
+    for (size_t i = 0; i < all.size(); i += std::strlen(&all[i]) + 1)
+        argv.push_back(&all[i]);
+    argv.push_back(nullptr);
+    std::string preload = kPreload;
+    if (const char* old = std::getenv("LD_PRELOAD"); old && *old)
+        preload += std::string(":") + old;
+    ::setenv("LD_PRELOAD", preload.c_str(), 1);
+    ::setenv(kReexecMark, "1", 1);
+    ::execv("/proc/self/exe", argv.data());
+    environmentProblem() = std::string("cannot restart the test program under umockdev: ") + std::strerror(errno);
+}
+
+std::string hex(const std::vector<uint8_t>& bytes)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string s;
+    for (uint8_t b : bytes) {
+        s += digits[b >> 4];
+        s += digits[b & 15];
+    }
+    return s;
+}
+
+// Device, configuration, interface and the two bulk endpoints (512 bytes,
+// high speed), as the reader reports them.
+std::string descriptors()
+{
+    std::vector<uint8_t> d = {
+        18, 1, 0x00, 0x02, 0, 0, 0, 64,
+        uint8_t(kBedVendor), uint8_t(kBedVendor >> 8), uint8_t(kBedProduct), uint8_t(kBedProduct >> 8),
+        0x00, 0x01, 1, 2, 0, 1,
+        9, 2, 32, 0, 1, 1, 0, 0x80, 50,
+        9, 4, 0, 0, 2, 0xFF, 0, 0, 0,
+        7, 5, 0x01, 2, 0x00, 0x02, 0,
+        7, 5, 0x82, 2, 0x00, 0x02, 0,
+    };
+    return hex(d);
+}
+
+gboolean onIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer self)
+{
+    return static_cast<UsbReaderBed*>(self)->handleIoctl(client);
+}
+
+usbdevfs_urb* urbOf(UMockdevIoctlData* d) { return reinterpret_cast<usbdevfs_urb*>(d->data); }
+
+} // namespace
+
+const std::string& usbTestEnvironment() { return environmentProblem(); }
+
+UsbReaderBed::UsbReaderBed(pld::EmulatedPld740& reader) : reader_(reader)
+{
+    // Replies are handed out as they are asked for; an empty queue means the
+    // reader has nothing to send (yet), never a pause.
+    reader_.idle = [](int) {};
+    testbed_ = umockdev_testbed_new();
+    gchar* root = umockdev_testbed_get_root_dir(testbed_);
+    root_ = root;
+    g_free(root);
+    handler_ = umockdev_ioctl_base_new();
+    g_signal_connect_after(handler_, "handle-ioctl", G_CALLBACK(onIoctl), this);
+    addDevice();
+}
+
+UsbReaderBed::~UsbReaderBed()
+{
+    {
+        std::lock_guard lock(mutex_);
+        for (auto* list : {&flying_, &discarded_})
+            for (Urb& u : *list)
+                umockdev_ioctl_data_unref(u.data);
+        flying_.clear();
+        discarded_.clear();
+    }
+    g_object_unref(handler_);
+    g_object_unref(testbed_);
+}
+
+void UsbReaderBed::addDevice()
+{
+    GError* error = nullptr;
+    umockdev_testbed_attach_ioctl(testbed_, kDevNode, handler_, &error);
+    if (error)
+        g_error_free(error);
+    const std::string text = std::string("P: ") + (kSysPath + 4) + "\n"
+                             "N: bus/usb/001/002\n"
+                             "E: SUBSYSTEM=usb\n"
+                             "E: DEVTYPE=usb_device\n"
+                             "E: DRIVER=usb\n"
+                             "E: BUSNUM=001\n"
+                             "E: DEVNUM=002\n"
+                             "E: DEVNAME=/dev/bus/usb/001/002\n"
+                             "A: busnum=1\\n\n"
+                             "A: devnum=2\\n\n"
+                             "A: speed=480\\n\n"
+                             "A: bConfigurationValue=1\\n\n"
+                             "H: descriptors="
+                             + descriptors() + "\n";
+    umockdev_testbed_add_from_string(testbed_, text.c_str(), &error);
+    if (error)
+        g_error_free(error);
+    present_ = true;
+}
+
+void UsbReaderBed::resetBus()
+{
+    std::lock_guard lock(mutex_);
+    faults_ = BusFaults{};
+    outUrbs_ = 0;
+    blockOuts_ = 0;
+    inChunks_ = 0;
+}
+
+long UsbReaderBed::outUrbs() const
+{
+    std::lock_guard lock(mutex_);
+    return outUrbs_;
+}
+
+bool UsbReaderBed::unplugged() const
+{
+    std::lock_guard lock(mutex_);
+    return unplugged_;
+}
+
+std::string UsbReaderBed::devNode() const { return root_ + kDevNode; }
+
+void UsbReaderBed::unplug()
+{
+    {
+        std::lock_guard lock(mutex_);
+        unplugged_ = true;
+    }
+    if (present_) {
+        umockdev_testbed_uevent(testbed_, kSysPath, "remove");
+        umockdev_testbed_remove_device(testbed_, kSysPath);
+        GError* error = nullptr;
+        umockdev_testbed_detach_ioctl(testbed_, kDevNode, &error);
+        if (error)
+            g_error_free(error);
+        present_ = false;
+    }
+}
+
+void UsbReaderBed::replug()
+{
+    {
+        std::lock_guard lock(mutex_);
+        unplugged_ = false;
+        halted_.clear();
+    }
+    if (!present_) {
+        addDevice();
+        umockdev_testbed_uevent(testbed_, kSysPath, "add");
+    }
+}
+
+void UsbReaderBed::denyAccess(bool deny) { ::chmod(devNode().c_str(), deny ? 0 : 0666); }
+
+void UsbReaderBed::finish(Urb& u, int status, int actual)
+{
+    usbdevfs_urb* urb = urbOf(u.data);
+    urb->status = status;
+    urb->actual_length = actual;
+    u.status = status;
+    u.ready = true;
+}
+
+// Hands the IN URB the reader's next packet, if it has one.
+bool UsbReaderBed::fillIn(Urb& u)
+{
+    usbdevfs_urb* urb = urbOf(u.data);
+    if (unplugged_) {
+        finish(u, -ESHUTDOWN, 0);
+        return true;
+    }
+    if (halted_.count(0x82)) {
+        finish(u, -EPIPE, 0);
+        return true;
+    }
+    std::vector<uint8_t> chunk(65536);
+    for (;;) {
+        size_t got = 0;
+        if (!reader_.read(chunk.data(), chunk.size(), got, 0) || got == 0)
+            return false;
+        ++inChunks_;
+        if (faults_.swallowIn.count(inChunks_))
+            continue;
+        chunk.resize(got);
+        break;
+    }
+    if (inChunks_ == faults_.stallIn) {
+        halted_.insert(0x82);
+        finish(u, -EPIPE, 0);
+        return true;
+    }
+    if (inChunks_ == faults_.shortInAt)
+        chunk.resize(std::min(chunk.size(), faults_.shortInBytes));
+    if (inChunks_ == faults_.oversizeInAt)
+        chunk.resize(chunk.size() + 8, 0x55);
+    const size_t room = size_t(urb->buffer_length);
+    const size_t n = std::min(room, chunk.size());
+    // The ioctl client shares this address space: the buffer is written
+    // where the caller will read it.
+    std::memcpy(urb->buffer, chunk.data(), n);
+    finish(u, chunk.size() > room ? -EOVERFLOW : 0, int(n));
+    return true;
+}
+
+bool UsbReaderBed::handleIoctl(UMockdevIoctlClient* client)
+{
+    const unsigned long request = umockdev_ioctl_client_get_request(client);
+    UMockdevIoctlData* arg = umockdev_ioctl_client_get_arg(client);
+    std::lock_guard lock(mutex_);
+    auto done = [&](long result, int err) {
+        umockdev_ioctl_client_complete(client, result, err);
+        return TRUE;
+    };
+    if (unplugged_ && request != USBDEVFS_REAPURBNDELAY && request != USBDEVFS_REAPURB
+        && request != USBDEVFS_DISCARDURB && request != USBDEVFS_RELEASEINTERFACE)
+        return done(-1, ENODEV);
+
+    switch (request) {
+    case USBDEVFS_GET_CAPABILITIES: {
+        UMockdevIoctlData* d = umockdev_ioctl_data_resolve(arg, 0, sizeof(guint32), nullptr);
+        *reinterpret_cast<guint32*>(d->data) = USBDEVFS_CAP_ZERO_PACKET | USBDEVFS_CAP_BULK_CONTINUATION
+                                               | USBDEVFS_CAP_NO_PACKET_SIZE_LIM
+                                               | USBDEVFS_CAP_REAP_AFTER_DISCONNECT;
+        umockdev_ioctl_data_unref(d);
+        return done(0, 0);
+    }
+    case USBDEVFS_CLAIMINTERFACE:
+    case USBDEVFS_DISCONNECT_CLAIM:
+        return reader_.open() ? done(0, 0) : done(-1, EBUSY);
+    case USBDEVFS_RELEASEINTERFACE:
+        reader_.close();
+        return done(0, 0);
+    case USBDEVFS_GETDRIVER:
+        return done(-1, ENODATA);
+    case USBDEVFS_IOCTL:   // driver connect/disconnect: no kernel driver here
+        return done(-1, ENODATA);
+    case USBDEVFS_CLEAR_HALT: {
+        UMockdevIoctlData* d = umockdev_ioctl_data_resolve(arg, 0, sizeof(unsigned int), nullptr);
+        halted_.erase(uint8_t(*reinterpret_cast<unsigned int*>(d->data)));
+        umockdev_ioctl_data_unref(d);
+        return done(0, 0);
+    }
+    case USBDEVFS_SUBMITURB: {
+        UMockdevIoctlData* d = umockdev_ioctl_data_resolve(arg, 0, sizeof(usbdevfs_urb), nullptr);
+        usbdevfs_urb* urb = urbOf(d);
+        if (urb->type != USBDEVFS_URB_TYPE_BULK || (urb->endpoint != 0x01 && urb->endpoint != 0x82)) {
+            umockdev_ioctl_data_unref(d);
+            return done(-1, EINVAL);
+        }
+        Urb u;
+        u.data = d;
+        u.in = urb->endpoint & 0x80;
+        if (!u.in) {
+            ++outUrbs_;
+            if (urb->buffer_length >= 4096)
+                ++blockOuts_;
+            if (halted_.count(0x01)) {
+                finish(u, -EPIPE, 0);
+            } else if (urb->buffer_length >= 4096 && blockOuts_ == faults_.unplugAtBlockData) {
+                // Pulled while the data was on the wire: none of it arrives.
+                unplugged_ = true;
+                finish(u, -EPROTO, 0);
+                for (Urb& other : flying_)
+                    if (!other.ready)
+                        finish(other, -ESHUTDOWN, 0);
+            } else if (outUrbs_ == faults_.stallOut) {
+                halted_.insert(0x01);
+                finish(u, -EPIPE, 0);
+            } else {
+                UMockdevIoctlData* buf = umockdev_ioctl_data_resolve(
+                    d, G_STRUCT_OFFSET(usbdevfs_urb, buffer), gsize(urb->buffer_length), nullptr);
+                size_t written = 0;
+                bool ok = reader_.write(buf->data, size_t(urb->buffer_length), written);
+                umockdev_ioctl_data_unref(buf);
+                // A reader that takes nothing more has lost its power.
+                finish(u, ok ? 0 : -EPROTO, int(written));
+            }
+        }
+        flying_.push_back(u);
+        return done(0, 0);
+    }
+    case USBDEVFS_REAPURB:
+    case USBDEVFS_REAPURBNDELAY: {
+        Urb u;
+        if (!discarded_.empty()) {
+            u = discarded_.front();
+            discarded_.pop_front();
+            finish(u, -ENOENT, 0);
+        } else {
+            auto it = flying_.begin();
+            for (; it != flying_.end(); ++it)
+                if (it->ready || (it->in && fillIn(*it)))
+                    break;
+            if (it == flying_.end())
+                return done(-1, unplugged_ ? ENODEV : EAGAIN);
+            u = *it;
+            flying_.erase(it);
+        }
+        UMockdevIoctlData* ptr = umockdev_ioctl_data_resolve(arg, 0, sizeof(gpointer), nullptr);
+        umockdev_ioctl_data_set_ptr(ptr, 0, u.data);
+        umockdev_ioctl_data_unref(ptr);
+        umockdev_ioctl_data_unref(u.data);
+        return done(0, 0);
+    }
+    case USBDEVFS_DISCARDURB: {
+        const gulong addr = gulong(reinterpret_cast<uintptr_t>(*reinterpret_cast<void**>(arg->data)));
+        for (auto it = flying_.begin(); it != flying_.end(); ++it) {
+            if (it->data->client_addr != addr)
+                continue;
+            if (it->ready)
+                break;   // already complete: the caller reaps it as it is
+            discarded_.push_back(*it);
+            flying_.erase(it);
+            return done(0, 0);
+        }
+        return done(-1, EINVAL);
+    }
+    default:
+        return done(-1, ENOTTY);
+    }
+}
+
+} // namespace pldtest
