@@ -192,8 +192,13 @@ void CardEngine::stepWorking(int lPosition, const QString& sText)
 void CardEngine::endWorking(const QString& sMessage)
 {
     ui().setBusy(false);
-    if (working_)
+    if (working_) {
         host_.workingValue(max_, false, lastLength, currentStep, max_, max_);
+        // "Done" and "do not pull the card" must not be on screen together;
+        // debug mode keeps the numbers in sight until the message is closed.
+        if (!gfDebug)
+            host_.workingHide();
+    }
     ui().processEvents();
     if (!sMessage.isEmpty())
         okBox(sMessage, MsgIcon::Information);
@@ -220,6 +225,11 @@ void CardEngine::showCardError(std::int32_t lCode, const QString& sText, bool fU
 {
     const bool was = control_.Enabled();
     control_.setEnabled(false);
+    // A failure that ends the action is not shown under "do not pull the card".
+    if (fUnloadWorking && working_ && !gfDebug) {
+        host_.workingHide();
+        ui().processEvents();
+    }
     if (gfDebug)
         okBox(sText + QStringLiteral("\nError No.") + QString::number(lCode) + u' ' + control_.ErrorMessage(lCode),
               MsgIcon::Critical, true);

@@ -64,6 +64,8 @@ public:
     // value is what the bar takes; over: the value would pass Max (label red).
     virtual void workingValue(int value, bool over, int lastLength, int currentStep, int rawValue, int max) = 0;
     virtual void workingClose() = 0;
+    // Takes the progress window off the screen before it is unloaded.
+    virtual void workingHide() {}
 
     // The installation-test date shown becomes empty (after it is erased).
     virtual void clearOperationDate() {}

@@ -5,6 +5,8 @@ namespace mk {
 int ScriptedUiPort::messageBox(const MsgBoxRequest& box)
 {
     shown.push_back(box);
+    if (onBox)
+        onBox(box);
     if (answers.empty())
         return box.defaultButton;
     const int a = answers.front();

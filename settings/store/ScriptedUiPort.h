@@ -5,6 +5,7 @@
 #include "UiPort.h"
 
 #include <deque>
+#include <functional>
 #include <vector>
 
 namespace mk {
@@ -21,6 +22,8 @@ public:
     int beeps = 0;
     std::vector<bool> busyChanges;
     int pumps = 0;
+    // Runs as each box appears (what else is on screen at that moment).
+    std::function<void(const MsgBoxRequest&)> onBox;
 
     int messageBox(const MsgBoxRequest& box) override;
     void beep() override { ++beeps; }

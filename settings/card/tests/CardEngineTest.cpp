@@ -255,6 +255,39 @@ TEST_F(CardEngineTest, ControlFailuresShowTheCardErrorBox)
     }
 }
 
+TEST_F(CardEngineTest, TheProgressWindowIsOffTheScreenUnderTheLastBoxOutsideDebugMode)
+{
+    setInfo(14, kDate);
+    ui.onBox = [this](const mk::MsgBoxRequest& box) { host.events << QStringLiteral("box ") + box.text; };
+    const QString done = QStringLiteral("box 集計データの消去が終了しました。");
+    const QString failed = QStringLiteral("box 集計データの消去中にエラーが発生しました。[104]");
+    const QString failedDebug = QStringLiteral("box 集計データの消去中にエラーが発生しました。\nError No.104 text 104");
+    struct Case {
+        std::int32_t code;
+        bool debug;
+        QStringList events;  // from the progress window's opening to its unloading
+    };
+    const std::vector<Case> cases = {
+        {0, false, {QStringLiteral("working hidden"), done}},
+        {0, true, {done}},
+        {104, false, {QStringLiteral("working hidden"), failed}},
+        {104, true, {failedDebug}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.code << (c.debug ? " debug" : ""));
+        gfDebug = c.debug;
+        host.events.clear();
+        ui.answers = {mk::vbYes};
+        control.results[QStringLiteral("WriteCardData")] = {c.code};
+        EXPECT_EQ(engine.execute(14), c.code);
+        const auto open = host.events.indexOf(QStringLiteral("working 100 集計データの消去中"));
+        const auto closed = host.events.indexOf(QStringLiteral("working closed"));
+        ASSERT_GE(open, 0);
+        ASSERT_GT(closed, open);
+        EXPECT_EQ(host.events.mid(open + 1, closed - open - 1), c.events) << host.events.join(u'|').toStdString();
+    }
+}
+
 TEST_F(CardEngineTest, ReadingTheRegisteredDataReplacesTheSetOnlyOnSuccess)
 {
     fillFixtureSet();

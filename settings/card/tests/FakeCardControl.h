@@ -131,6 +131,7 @@ public:
         over = o;
     }
     void workingClose() override { events << QStringLiteral("working closed"); }
+    void workingHide() override { events << QStringLiteral("working hidden"); }
     void closeScreen() override { events << QStringLiteral("close"); }
     void setProjectName(const QString& n) override { projectName = n; }
     bool assignedMessagesOnly() const override { return assignedOnly; }

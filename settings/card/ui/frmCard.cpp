@@ -60,17 +60,20 @@ using namespace card;
 constexpr int tw(int twips) { return twips / 15; }
 
 // Layout of the screen, in pixels.
-constexpr int kLeftX = 8, kLeftW = 334;
+// The left column is wide enough for the longest one-line hint.
+constexpr int kLeftX = 8, kLeftW = 358;
 constexpr int kActionY = 58, kActionH = 214;
 // The message frame has no border: its tab reaches further down.
 constexpr int kMessageTabH = kActionH + 10;
-constexpr int kRightX = 352, kRightW = 330;
+constexpr int kRightX = 376, kRightW = 330;
 constexpr int kNameY = 4, kNameH = 50;
 constexpr int kGridY = kNameY + kNameH + tw(240);
 constexpr int kRowH = tw(315);
 constexpr int kButtonY = 424, kButtonW = tw(1095), kButtonH = tw(615);
 constexpr int kBackX = kRightX + kRightW - kButtonW;
 constexpr int kPictureY = 318;
+// One tab of the strips above the operation frames.
+constexpr int kTabSlot = (kLeftW + 2) / 4;
 
 // Marks the first row of a group with a rule along its top edge.
 constexpr int kRuleRole = Qt::UserRole + 1;
@@ -115,6 +118,10 @@ QTableWidgetItem* cell(const QString& text)
     i->setBackground(Qt::white);
     return i;
 }
+
+// The button text colour itself: the screen is disabled while it refreshes
+// or runs an action, and its palette would then give the greyed variant.
+QColor buttonTextColour() { return QApplication::palette().color(QPalette::Active, QPalette::ButtonText); }
 
 QLabel* hint(QWidget* parent, const char* name, const QString& text, QRect geo)
 {
@@ -183,7 +190,7 @@ void frmCard::buildControls()
         auto* b = new QPushButton(QString::fromUtf8(d.text), d.strip);
         b->setObjectName(QStringLiteral("optCard_%1").arg(d.index));
         b->setCheckable(true);
-        b->setGeometry(d.slot * 83, 2, 81, 42);
+        b->setGeometry(d.slot * kTabSlot, 2, kTabSlot - 2, 42);
         tabs->addButton(b, d.index);
         optCard[size_t(d.index)] = b;
         connect(b, &QPushButton::clicked, this, [this, i = d.index] { optCard_Click(i); });
@@ -231,18 +238,16 @@ void frmCard::buildControls()
     connect(chkMsgData, &QCheckBox::clicked, this, &frmCard::chkMsgData_Click);
     fraRegistMsg = new QGroupBox(f);
     fraRegistMsg->setObjectName(QStringLiteral("fraRegistMsg"));
-    fraRegistMsg->setGeometry(34, 74, kLeftW - 44, 34);
+    fraRegistMsg->setGeometry(22, 74, kLeftW - 26, 34);
     fraRegistMsg->setFlat(true);
     fraRegistMsg->setStyleSheet(QStringLiteral("QGroupBox#fraRegistMsg { border: none; }"));
-    optMsgData[1] = radio(fraRegistMsg, QStringLiteral("optMsgData_1"), QStringLiteral("すべてのメッセージを上書きで書き込む"), 8, 6);
-    optMsgData[0] = radio(fraRegistMsg, QStringLiteral("optMsgData_0"), QStringLiteral("割付されたメッセージのみ書き込む"), 8, 28);
+    optMsgData[1] = radio(fraRegistMsg, QStringLiteral("optMsgData_1"), QStringLiteral("すべてのメッセージを上書きで書き込む"), 20, 6);
+    optMsgData[0] = radio(fraRegistMsg, QStringLiteral("optMsgData_0"), QStringLiteral("割付されたメッセージのみ書き込む"), 20, 28);
     optMsgData[1]->setChecked(true);
     lblHint[0] = hint(fraRegistMsg, "lblHint_0", QStringLiteral("※割り付けされていないメッセージはカードから消去されます。"),
-                      QRect(0, 2, kLeftW - 52, 30));
+                      QRect(0, 2, kLeftW - 28, 16));
     lblHint[1] = hint(fraRegistMsg, "lblHint_1", QStringLiteral("※割り付けされていないメッセージは消去されません。"),
-                      QRect(0, 2, kLeftW - 52, 30));
-    lblHint[0]->setWordWrap(true);
-    lblHint[1]->setWordWrap(true);
+                      QRect(0, 2, kLeftW - 28, 16));
     lblHint[1]->hide();
     connect(optMsgData[0], &QRadioButton::toggled, this, [this](bool on) {
         lblHint[0]->setVisible(!on);
@@ -349,7 +354,8 @@ void frmCard::buildControls()
     optOperation[1] = radio(f, QStringLiteral("optOperation_1"), QStringLiteral("回線設定、工事試験設定をカードから読み込む"), 12, 50);
     lblHint[5] = hint(f, "lblHint_5",
                       QStringLiteral("※工事試験応答メッセージ（93ch）、工事試験着信案内（94ch）は読み込みません。"),
-                      QRect(32, 70, kLeftW - 40, 16));
+                      QRect(32, 70, kLeftW - 40, 30));
+    lblHint[5]->setWordWrap(true);
     optOperation[2] = radio(f, QStringLiteral("optOperation_2"), QStringLiteral("工事試験設定を消去する"), 12, 94);
     lblHint[6] = hint(f, "lblHint_6", QStringLiteral("※回線設定は消去されません。"), QRect(32, 114, kLeftW - 40, 16));
     execute(f, 5, execAt);
@@ -670,10 +676,13 @@ void frmCard::formLoad()
     if (gfDebug) {
         fraRegistMsg->setFlat(false);
         fraRegistMsg->setStyleSheet(QString());
-        fraRegistMsg->setGeometry(34, 72, kLeftW - 44, 82);
+        fraRegistMsg->setGeometry(22, 72, kLeftW - 26, 82);
         for (QLabel* l : {lblHint[0], lblHint[1]})
-            l->move(8, 48);
+            l->setGeometry(6, 48, kLeftW - 38, 16);
         optData[1]->move(12, 158);
+        // Room for the two lines of the debug option's hint.
+        optOperation[2]->move(12, 108);
+        lblHint[6]->move(32, 128);
     }
     for (int c = 4; c < 7; ++c)
         sstCardMsg->setColumnHidden(c, !gfDebug);
@@ -1062,7 +1071,7 @@ void frmCard::psbRefreshCard(bool fForce)
         lblCardError->setText(v.errorCaption);
         lblCardError->setToolTip(v.errorTip);
         QPalette pal = lblCardError->palette();
-        pal.setColor(QPalette::WindowText, v.errorRed ? QColor(255, 0, 0) : palette().color(QPalette::ButtonText));
+        pal.setColor(QPalette::WindowText, v.errorRed ? QColor(255, 0, 0) : buttonTextColour());
         lblCardError->setPalette(pal);
         lblCardError->setVisible(v.errorVisible);
         psbShowCardData();
@@ -1255,12 +1264,18 @@ void frmCard::workingValue(int value, bool over, int lastLength, int currentStep
         return;
     m_working->pgbWorking->setValue(value);
     QPalette pal = m_working->lblValue->palette();
-    pal.setColor(QPalette::WindowText, over ? QColor(Qt::red) : palette().color(QPalette::ButtonText));
+    pal.setColor(QPalette::WindowText, over ? QColor(Qt::red) : buttonTextColour());
     m_working->lblValue->setPalette(pal);
     m_working->lblLength->setText(QString::number(lastLength));
     m_working->lblOffset->setText(QString::number(currentStep));
     m_working->lblValue->setText(QString::number(rawValue));
     m_working->lblMax->setText(QString::number(max));
+}
+
+void frmCard::workingHide()
+{
+    if (m_working)
+        m_working->frameWindow()->hide();
 }
 
 void frmCard::workingClose()

@@ -156,6 +156,7 @@ public:
     void workingText(const QString& text) override;
     void workingValue(int value, bool over, int lastLength, int currentStep, int rawValue, int max) override;
     void workingClose() override;
+    void workingHide() override;
     void clearOperationDate() override;
     void closeScreen() override;
     void setProjectName(const QString& name) override;

@@ -71,6 +71,12 @@ FormBase* mainMenu() { return g_menu.data(); }
 void setScreenHost(QMdiAreaHost* host) { g_host = host; }
 QMdiAreaHost* screenHost() { return g_host; }
 
+void prepareScreen(QWidget* screen)
+{
+    if (g_host)
+        g_host->prepareScreen(screen);
+}
+
 FormBase::FormBase(const QString& formName, QWidget* parent)
     : QWidget(parent)
 {
@@ -104,9 +110,9 @@ void FormBase::beginShow(QWidget* objForm)
     m_openerFocus = objForm && focus && objForm->isAncestorOf(focus) ? focus : nullptr;
     if (g_host && !qobject_cast<QMdiSubWindow*>(parentWidget())) {
         QMdiSubWindow* sub = g_host->addScreen(this);
-        // Protocol screens close through their back button only.
-        sub->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                            | Qt::WindowMinMaxButtonsHint);
+        // Protocol screens have no control box: they close through their
+        // back button only and are neither minimised nor maximised by hand.
+        sub->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
         // Every screen opens at the frame's top-left corner, where its layout
         // was planned; the area's own placement would put a screen beside the
         // hidden opener, partly out of the frame.
@@ -137,6 +143,7 @@ void FormBase::endShow(QAbstractButton* cmdBack, const QString& fixedBackTip)
         cmdBack->setToolTip(fixedBackTip.isEmpty() ? captionOf(mobjForm) + QStringLiteral("へ戻ります。")
                                                    : fixedBackTip);
     QWidget* win = frameWindow();
+    prepareScreen(this);
     win->showNormal();
     win->setEnabled(true);
     ui().setBusy(false);
@@ -145,6 +152,7 @@ void FormBase::endShow(QAbstractButton* cmdBack, const QString& fixedBackTip)
 void FormBase::msbBackForm(const QString&, int16_t)
 {
     QWidget* win = frameWindow();
+    prepareScreen(this);
     win->show();
     win->showNormal();
     win->repaint();

@@ -109,7 +109,12 @@ class QMdiAreaHost {
 public:
     virtual ~QMdiAreaHost() = default;
     virtual QMdiSubWindow* addScreen(QWidget* screen) = 0;
+    // Called just before a screen is shown: whatever the frame changes
+    // around its area for that screen is settled while the screen is hidden.
+    virtual void prepareScreen(QWidget*) {}
 };
+// Lets the host prepare for `screen`, when there is a host.
+void prepareScreen(QWidget* screen);
 void setScreenHost(QMdiAreaHost* host);
 QMdiAreaHost* screenHost();
 

@@ -12,6 +12,7 @@
 #include <QCloseEvent>
 #include <QFont>
 #include <QIcon>
+#include <QLayout>
 #include <QPainter>
 #include <QPixmap>
 #include <QMdiArea>
@@ -72,12 +73,30 @@ frmMain::frmMain(QWidget* parent)
     setScreenHost(this);
 }
 
+namespace {
+bool hasOwnMenuBar(const QWidget* screen)
+{
+    return screen && screen->findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly);
+}
+} // namespace
+
 void frmMain::updateOwnMenu()
 {
     QMdiSubWindow* sub = m_mdi->currentSubWindow();
-    const bool screenHasMenu = sub && sub->isVisible() && sub->widget()
-                               && sub->widget()->findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly);
-    menuBar()->setVisible(!screenHasMenu);
+    setOwnMenuVisible(!(sub && sub->isVisible() && hasOwnMenuBar(sub->widget())));
+}
+
+void frmMain::prepareScreen(QWidget* screen) { setOwnMenuVisible(!hasOwnMenuBar(screen)); }
+
+void frmMain::setOwnMenuVisible(bool visible)
+{
+    if (menuBar()->isVisibleTo(this) == visible)
+        return;
+    menuBar()->setVisible(visible);
+    // The area takes its new place now, not at the next layout pass, which
+    // would come after the screen is already on view.
+    if (QLayout* l = layout())
+        l->activate();
 }
 
 frmMain::~frmMain()

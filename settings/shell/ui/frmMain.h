@@ -19,6 +19,9 @@ public:
 
     QMdiArea* mdiArea() const { return m_mdi; }
     QMdiSubWindow* addScreen(QWidget* screen) override;
+    // The frame's menu bar is decided for the screen about to be shown, so
+    // the screen does not move down after it appears.
+    void prepareScreen(QWidget* screen) override;
 
     // The program ends itself (the main menu's End): no close rule applies.
     void endProgram();
@@ -40,6 +43,8 @@ protected:
 
 private:
     QMdiArea* m_mdi;
+    void setOwnMenuVisible(bool visible);
+
     bool m_endByProgram = false;
     bool m_unloaded = false;
 };

@@ -459,6 +459,7 @@ void frmMenu::leaveMenu()
 void frmMenu::backToMenu()
 {
     QWidget* win = frameWindow();
+    prepareScreen(this);
     win->show();
     win->showNormal();
     setEnabled(true);
@@ -538,6 +539,7 @@ void frmMenu::msbBackForm(const QString&, int16_t)
 void frmMenu::gsbShowMainMenu()
 {
     setEnabled(false);
+    prepareScreen(this);
     centre();
     mnuFile->menuAction()->setEnabled(true);
     mnuHelp->menuAction()->setEnabled(true);

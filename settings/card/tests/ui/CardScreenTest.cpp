@@ -6,6 +6,7 @@
 #include "TestApp.h"
 #include "TestSupport.h"
 #include "frmCard.h"
+#include "frmWorking.h"
 
 #include "CardImage.h"
 #include "CardPlayback.h"
@@ -31,6 +32,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTest>
 
 using namespace mk::card;
 
@@ -175,6 +177,103 @@ TEST_F(CardScreen, TheInstallationTestWarningBlinks)
     EXPECT_FALSE(card->tmrBlink->isActive());
     EXPECT_FALSE(card->lblHintOperation->isVisibleTo(card));
     close(card);
+}
+
+TEST_F(CardScreen, TheCardStatusShowsInItsColourWhileTheScreenIsUsable)
+{
+    const QColor buttonText = QApplication::palette().color(QPalette::Active, QPalette::ButtonText);
+    struct Case {
+        const char* name;
+        bool removeCard;
+        const char* caption;
+        QColor colour;
+    };
+    const Case cases[] = {
+        {"no card", true, "カードなし", buttonText},
+        {"unformatted", false, "初期化されていません", QColor(255, 0, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        blankCard();
+        if (c.removeCard)
+            QFile::remove(image);
+        ui.answers = {mk::vbNo};  // no format now
+        mk::frmCard* card = open(0);
+        ASSERT_NE(card, nullptr);
+        EXPECT_EQ(card->lblCardError->text(), QString::fromUtf8(c.caption));
+        ASSERT_TRUE(card->lblCardError->isEnabled());
+        EXPECT_EQ(card->lblCardError->palette().color(QPalette::WindowText), c.colour);
+        close(card);
+    }
+}
+
+TEST_F(CardScreen, EveryHintFitsOnItsLines)
+{
+    for (bool debug : {false, true}) {
+        SCOPED_TRACE(debug ? "debug" : "normal");
+        gfDebug = debug;
+        mk::frmCard* card = open(0);
+        ASSERT_NE(card, nullptr);
+        for (QLabel* l : card->findChildren<QLabel*>()) {
+            if (!l->objectName().startsWith(QStringLiteral("lblHint")) || l->text().isEmpty())
+                continue;
+            SCOPED_TRACE(l->objectName().toStdString());
+            if (l->wordWrap()) {
+                // Laid out over several lines on purpose: none is cut off below.
+                EXPECT_LE(l->heightForWidth(l->contentsRect().width()), l->contentsRect().height());
+            } else {
+                for (const QString& line : l->text().split(u'\n'))
+                    EXPECT_LE(l->fontMetrics().horizontalAdvance(line), l->contentsRect().width()) << line.toStdString();
+            }
+            EXPECT_LE(l->geometry().right(), l->parentWidget()->rect().right());
+        }
+        close(card);
+    }
+}
+
+TEST_F(CardScreen, TheProgressWindowIsGoneWhenTheEndOrTheFailureIsShown)
+{
+    struct Case {
+        const char* name;
+        bool pullCard;  // the card leaves the reader once the user said Yes
+        bool debug;
+        const char* lastBox;
+        bool progressShownUnderIt;
+    };
+    const Case cases[] = {
+        {"done", false, false, "初期化が終了しました。", false},
+        {"failed", true, false, "初期化中にエラーが発生しました。[101]", false},
+        {"done, debug", false, true, "初期化が終了しました。", true},
+    };
+    // The factory image and its sample message, as the program folder holds them.
+    QFile::copy(QStringLiteral(MK_BUILD_SHARE_DIR "/CardInitial.dat"), path(QStringLiteral("CardInitial.dat")));
+    QDir().mkpath(path(QStringLiteral("音声サンプル")));
+    QFile::copy(QStringLiteral(MK_BUILD_SHARE_DIR "/音声サンプル/MSG_89.wav"), path(QStringLiteral("音声サンプル/MSG_89.wav")));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gfDebug = c.debug;
+        mk::frmCard* card = open(9);
+        ASSERT_NE(card, nullptr);
+        ASSERT_TRUE(card->cmdExecute[3]->isEnabled());
+        std::vector<std::pair<QString, bool>> boxes;  // text, progress window on screen
+        ui.answers = {mk::vbYes};
+        ui.onBox = [&](const mk::MsgBoxRequest& box) {
+            mk::frmWorking* w = mk::activeWorkingWindow();
+            boxes.emplace_back(box.text, w && w->isVisible());
+            if (c.pullCard && box.text.startsWith(QStringLiteral("このカードを初期化")))
+                QFile::rename(image, image + QStringLiteral(".out"));
+        };
+        QPushButton* run = card->cmdExecute[3];
+        QTest::mouseClick(card->windowHandle(), Qt::LeftButton, {}, run->mapTo(card, run->rect().center()));
+        ui.onBox = nullptr;
+        ASSERT_GE(boxes.size(), 2u);
+        const auto& last = c.pullCard ? boxes[1] : boxes.back();
+        EXPECT_EQ(last.first, QString::fromUtf8(c.lastBox));
+        EXPECT_EQ(last.second, c.progressShownUnderIt);
+        EXPECT_EQ(mk::activeWorkingWindow(), nullptr);
+        close(card);
+        QFile::rename(image + QStringLiteral(".out"), image);
+    }
 }
 
 TEST_F(CardScreen, AnUnformattedCardLeavesOnlyInitialising)

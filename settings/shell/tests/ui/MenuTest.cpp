@@ -10,6 +10,7 @@
 #include "ScriptedUiPort.h"
 #include "SettingState.h"
 #include "TestFolder.h"
+#include "FormBase.h"
 #include "frmMain.h"
 #include "TestApp.h"
 #include "WindowInput.h"
@@ -301,6 +302,66 @@ TEST_F(MenuTest, OneWindowMenuAtATime)
     EXPECT_TRUE(frame->menuBar()->isVisible());
     frame->mdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(menu->frameWindow()));
     EXPECT_EQ(windowMenus(), 1);
+}
+
+namespace {
+
+// A protocol screen without a menu bar of its own.
+class PlainScreen : public mk::FormBase {
+public:
+    PlainScreen()
+        : FormBase(QStringLiteral("frmPlain"))
+    {
+        setFixedSize(300, 200);
+        cmdBack = new QPushButton(QStringLiteral("戻る"), this);
+        connect(cmdBack, &QPushButton::clicked, this, [this] { unloadForm(); });
+    }
+    void msbShowForm(QWidget* objForm)
+    {
+        beginShow(objForm);
+        endShow(cmdBack);
+    }
+    QPushButton* cmdBack;
+};
+
+// Where a window stands in the frame at the moment it appears.
+struct ShowProbe : QObject {
+    explicit ShowProbe(QWidget* frame) : frame(frame) {}
+    QWidget* frame;
+    std::vector<QPoint> shown;
+    bool eventFilter(QObject* o, QEvent* ev) override
+    {
+        if (ev->type() == QEvent::Show)
+            shown.push_back(static_cast<QWidget*>(o)->mapTo(frame, QPoint()));
+        return false;
+    }
+};
+
+} // namespace
+
+TEST_F(MenuTest, AScreenStaysWhereItAppearedWhileTheFramesMenuChanges)
+{
+    start();
+    QTest::qWait(20);
+    ASSERT_FALSE(frame->menuBar()->isVisible());
+
+    auto* screen = new PlainScreen;
+    ShowProbe opened(frame.get());
+    screen->installEventFilter(&opened);
+    screen->msbShowForm(menu);
+    QTest::qWait(50);
+    EXPECT_TRUE(frame->menuBar()->isVisible()) << "the screen has no Window menu of its own";
+    ASSERT_FALSE(opened.shown.empty());
+    EXPECT_EQ(opened.shown.front(), screen->mapTo(frame.get(), QPoint()));
+
+    ShowProbe back(frame.get());
+    menu->installEventFilter(&back);
+    screen->cmdBack->click();
+    QTest::qWait(50);
+    EXPECT_FALSE(frame->menuBar()->isVisible());
+    ASSERT_FALSE(back.shown.empty());
+    EXPECT_EQ(back.shown.back(), menu->mapTo(frame.get(), QPoint()));
+    menu->removeEventFilter(&back);
 }
 
 TEST_F(MenuTest, LayoutHintBoxGestureAreaAndCentring)
