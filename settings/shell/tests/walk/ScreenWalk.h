@@ -50,6 +50,9 @@ public:
     // Walks a dialog the caller is about to exec (the hook walks and closes it).
     void expectDialog();
 
+    // Leaves a screen by its back button, as a user does.
+    void goBackFrom(FormBase* s, const QString& where) { goBack(s, where); }
+
     // The screen in front of the frame, if any.
     FormBase* front() const;
 

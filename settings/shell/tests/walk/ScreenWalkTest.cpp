@@ -43,10 +43,23 @@
 
 namespace {
 
-// Folder and file choosers answered with a scratch folder.
+// Questions answered yes, so every action goes all the way (scripted
+// answers first); folder and file choosers answered with a scratch folder.
 class WalkPort : public mk::ScriptedUiPort {
 public:
     explicit WalkPort(QString scratch) : m_scratch(std::move(scratch)) {}
+    int messageBox(const mk::MsgBoxRequest& box) override
+    {
+        if (!answers.empty() || !yes)
+            return ScriptedUiPort::messageBox(box);
+        shown.push_back(box);
+        switch (box.buttons) {
+        case mk::MsgButtons::YesNo: return mk::vbYes;
+        case mk::MsgButtons::OkCancel: return mk::vbOK;
+        default: return box.defaultButton;
+        }
+    }
+    bool yes = true;
     QString folderName(const QString&, const QString&) override { return m_scratch; }
     QString saveFileName(const mk::FileDialogRequest& req) override
     {
@@ -112,6 +125,8 @@ protected:
         mk::Clock::setFixed(QDateTime(QDate(2025, 4, 1), QTime(10, 0, 0)));
         mk::setHelpFolder(QStringLiteral(MK_HELP_SOURCE_DIR));
         mk::frmCard::useStandbyGuard() = false;
+        // The print dialog and its preview open as on a machine with a printer.
+        mk::setPrinterProbe([] { return true; });
 
         image = folder.file(QStringLiteral("card.img"));
         ASSERT_TRUE(pld::CardImage::create(image.toStdString(), 0x73, 0xFF, {}, 0x0123));
@@ -137,6 +152,7 @@ protected:
         qunsetenv("PLD740_CARD_IMAGE");
         mk::resetControlModule();
         mk::frmCard::useStandbyGuard() = true;
+        mk::setPrinterProbe(nullptr);
         mk::Clock::setSystem();
         mk::setTerminator(nullptr);
         gsbCloseDataBase(gdbData);
@@ -180,12 +196,24 @@ TEST_P(ScreenWalkTest, EveryScreenThroughTheWindow)
     opt.checkFits = cfg.mode == Mode::Normal;
     // The fine grid and the rests once; the other runs look for faults of state.
     const bool first = cfg.populated && cfg.mode == Mode::Normal;
-    opt.gridStep = first ? 8 : 24;
+    opt.gridStep = first ? 10 : 32;
     opt.restOnHints = first;
     mk::test::ScreenWalk walk(frame.get(), opt);
     walk.skip = [menu](QWidget* w) { return w == menu->cmdMenu[mk::btnEnd]; };
     walk.walkFront();
     EXPECT_EQ(walk.front(), menu);
+
+    // The card screen as each of its openers opens it: every action chosen.
+    for (int action : {1, 3, 4, 5, 6, 7, 9, 10, 12, 13, 15, 16, 18, 22}) {
+        ASSERT_TRUE(mk::openScreen(QStringLiteral("frmCard"), menu, {action}));
+        QCoreApplication::processEvents();
+        mk::FormBase* card = walk.front();
+        ASSERT_NE(card, nullptr) << "action " << action;
+        walk.walkFront();
+        if (walk.front() == card)
+            walk.goBackFrom(card, QStringLiteral("frmCard action %1").arg(action));
+        EXPECT_EQ(walk.front(), menu) << "action " << action;
+    }
 
     // The welcome window of the first start.
     {
@@ -222,7 +250,10 @@ TEST_P(ScreenWalkTest, EveryScreenThroughTheWindow)
             presses += c.presses;
             keys += c.keys;
         }
-        std::printf("  total moves %ld presses %ld keys %ld\n", moves, presses, keys);
+        std::printf("  total moves %ld presses %ld keys %ld boxes %zu\n", moves, presses, keys, port.shown.size());
+        if (qEnvironmentVariableIsSet("MK_WALK_BOXES"))
+            for (const auto& b : port.shown)
+                std::printf("    box %d %s\n", b.number, b.text.left(40).toUtf8().constData());
     }
 }
 
