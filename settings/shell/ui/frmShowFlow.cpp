@@ -418,18 +418,17 @@ void frmShowFlow::fitWidth()
     const int width = px(backRight + 120) + (gfDebug ? px(kStripWidth) : 0);
     setFixedSize(width, px(kChartHeight));
     picAnsMode->move(width - picAnsMode->width(), 0);
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
         sub->adjustSize();
+        // The screen grew before its window did: the part the window gained
+        // was never painted by the screen, and showed the frame's background.
+        update();
+    }
 }
 
 void frmShowFlow::msbShowForm(QWidget* objForm, int iAnsMode)
 {
     beginShow(objForm);
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
-        // A fixed window without minimise and maximise buttons, at the top left.
-        sub->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-        sub->move(0, 0);
-    }
     const bool known = iAnsMode >= 1 && iAnsMode <= 5;
     const ChartTexts t = chartTexts(known ? iAnsMode - 1 : -1);
     setCaption(gfShowNumber ? t.captionPrefix + t.caption : t.caption);

@@ -24,6 +24,8 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
+#include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
 
@@ -336,6 +338,45 @@ TEST_F(ShowFlowTest, MainMenuButtonsOpenTheScreenAndBackReturnsToTheMenu)
     EXPECT_FALSE(gdbData.isOpen());  // the menu closes the database on the return
     mk::registerScreen(QStringLiteral("frmShowFlow"), nullptr);
     mk::registerScreen(QStringLiteral("frmMenu"), nullptr);
+}
+
+TEST_F(ShowFlowTest, TheDebugStripStaysAtTheRightEdgeOnEveryChartSwitch)
+{
+    gfDebug = true;
+    mk::registerShowFlow();
+    auto frame = std::make_unique<mk::frmMain>();
+    frame->resize(1280, 1024);
+    frame->show();
+    ASSERT_TRUE(mk::openScreen(QStringLiteral("frmShowFlow"), &opener, {1}));
+    form = frame->findChild<frmShowFlow*>();
+    ASSERT_NE(form, nullptr);
+    QWidget* sub = form->frameWindow();
+    ASSERT_NE(sub, form);
+
+    // Narrow and wide charts in turn, each chosen on the strip as the user clicks it.
+    for (int chart : {4, 1, 2, 0, 3, 4, 0}) {
+        SCOPED_TRACE(chart);
+        QPushButton* option = form->optAnsMode[size_t(chart)];
+        QTest::mouseClick(frame->windowHandle(), Qt::LeftButton, {}, option->mapTo(frame.get(), option->rect().center()));
+        QTest::qWait(10);
+        ASSERT_EQ(form->shownChart(), chart);
+        // The screen fills its window: no band of the frame's background beside it.
+        EXPECT_EQ(form->geometry(), sub->contentsRect()) << "form " << form->width() << " in " << sub->width();
+        EXPECT_EQ(form->picAnsMode->geometry().right(), form->rect().right());
+        // What the screen shows there is the strip, not the frame's background.
+        const QImage shown = frame->screen()->grabWindow(frame->winId()).toImage();
+        const QPoint low = form->picAnsMode->mapTo(frame.get(), QPoint(form->picAnsMode->width() / 2,
+                                                                       form->picAnsMode->height() - 20));
+        EXPECT_EQ(QColor(shown.pixel(low)), QColor(0xE0, 0xE0, 0xE0));
+        // Every option of the strip is there to be clicked.
+        for (QPushButton* o : form->optAnsMode) {
+            const QPoint at = o->mapTo(frame.get(), o->rect().center());
+            EXPECT_EQ(frame->childAt(at), o) << o->objectName().toStdString();
+        }
+    }
+    delete form;
+    form = nullptr;
+    mk::registerScreen(QStringLiteral("frmShowFlow"), nullptr);
 }
 
 // Renders every chart (and the screen in debug mode) for a look by eye.
