@@ -13,6 +13,7 @@
 #include <linux/capability.h>
 #include <sys/syscall.h>
 #include <thread>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace pld;
@@ -380,4 +381,62 @@ TEST(UsbFaults, ShortOversizedAndStalledTransfers)
         EXPECT_EQ(u.core->pldIdentify(), 0) << "after " << c.what;
         EXPECT_EQ(u.core->pldReadBlock(3, block.data()), 0) << "after " << c.what;
     }
+}
+
+// --- pldtool as its users run it on the reader ---------------------------------
+
+namespace {
+std::string runTool(const std::string& prefix, const std::string& args, int& rc)
+{
+    const std::string cmd = prefix + "env -u PLD740_CARD_IMAGE PLD740_USB_ID=" + kBedUsbId + " "
+                            + PLDTOOL_PATH + " " + args + " 2>&1";
+    // A plain pipe: stdio's popen streams do not mix with umockdev's wrappers.
+    std::string out;
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return out;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(fds[1], 1);
+        ::close(fds[0]);
+        ::close(fds[1]);
+        ::execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(fds[1]);
+    char buf[512];
+    ssize_t n;
+    while ((n = ::read(fds[0], buf, sizeof buf)) > 0)
+        out.append(buf, size_t(n));
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return out;
+}
+} // namespace
+
+TEST(UsbTool, SaysWhyAPresentReaderDoesNotOpen)
+{
+    SKIP_WITHOUT_UMOCKDEV();
+    UsbRig u;
+    ASSERT_EQ(u.rig.core->pldFormat(), 0);
+    u.rig.core->pldDisconnect();
+    int rc = -1;
+    std::string out = runTool("", "verify", rc);
+    EXPECT_EQ(rc, 0) << out;
+    EXPECT_NE(out.find("[0]"), std::string::npos) << out;
+
+    u.bed.denyAccess(true);
+    // Root opens any node; without these capabilities the node's mode holds.
+    const std::string asUser = ::geteuid() == 0
+        ? "setpriv --bounding-set=-dac_override,-dac_read_search,-fowner "
+        : "";
+    out = runTool(asUser, "verify", rc);
+    EXPECT_NE(rc, 0);
+    EXPECT_NE(out.find("[100]"), std::string::npos) << out;
+    EXPECT_NE(out.find("USB reader: no permission to open the reader's device node /dev/bus/usb/001/002"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("[112]"), std::string::npos) << out;
 }

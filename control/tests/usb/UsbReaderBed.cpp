@@ -114,7 +114,7 @@ UsbReaderBed::~UsbReaderBed()
         std::lock_guard lock(mutex_);
         for (auto* list : {&flying_, &discarded_})
             for (Urb& u : *list)
-                umockdev_ioctl_data_unref(u.data);
+                release(u);
         flying_.clear();
         discarded_.clear();
     }
@@ -203,6 +203,13 @@ void UsbReaderBed::replug()
 
 void UsbReaderBed::denyAccess(bool deny) { ::chmod(devNode().c_str(), deny ? 0 : 0666); }
 
+void UsbReaderBed::release(Urb& u)
+{
+    if (u.buffer)
+        umockdev_ioctl_data_unref(u.buffer);
+    umockdev_ioctl_data_unref(u.data);
+}
+
 void UsbReaderBed::finish(Urb& u, int status, int actual)
 {
     usbdevfs_urb* urb = urbOf(u.data);
@@ -246,9 +253,8 @@ bool UsbReaderBed::fillIn(Urb& u)
         chunk.resize(chunk.size() + 8, 0x55);
     const size_t room = size_t(urb->buffer_length);
     const size_t n = std::min(room, chunk.size());
-    // The ioctl client shares this address space: the buffer is written
-    // where the caller will read it.
-    std::memcpy(urb->buffer, chunk.data(), n);
+    // Through umockdev: the client may be another process (pldtool).
+    umockdev_ioctl_data_update(u.buffer, 0, chunk.data(), int(n));
     finish(u, chunk.size() > room ? -EOVERFLOW : 0, int(n));
     return true;
 }
@@ -301,6 +307,9 @@ bool UsbReaderBed::handleIoctl(UMockdevIoctlClient* client)
         Urb u;
         u.data = d;
         u.in = urb->endpoint & 0x80;
+        if (u.in)
+            u.buffer = umockdev_ioctl_data_resolve(d, G_STRUCT_OFFSET(usbdevfs_urb, buffer),
+                                                   gsize(urb->buffer_length), nullptr);
         if (!u.in) {
             ++outUrbs_;
             if (urb->buffer_length >= 4096)
@@ -350,7 +359,7 @@ bool UsbReaderBed::handleIoctl(UMockdevIoctlClient* client)
         UMockdevIoctlData* ptr = umockdev_ioctl_data_resolve(arg, 0, sizeof(gpointer), nullptr);
         umockdev_ioctl_data_set_ptr(ptr, 0, u.data);
         umockdev_ioctl_data_unref(ptr);
-        umockdev_ioctl_data_unref(u.data);
+        release(u);
         return done(0, 0);
     }
     case USBDEVFS_DISCARDURB: {

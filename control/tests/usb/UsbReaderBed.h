@@ -67,6 +67,7 @@ public:
 private:
     struct Urb {
         UMockdevIoctlData* data = nullptr;   // the client's struct usbdevfs_urb
+        UMockdevIoctlData* buffer = nullptr; // and its data buffer (IN URBs)
         bool in = false;
         int status = 0;
         bool ready = false;
@@ -74,6 +75,7 @@ private:
     void addDevice();
     bool fillIn(Urb& u);
     static void finish(Urb& u, int status, int actual);
+    static void release(Urb& u);
 
     pld::EmulatedPld740& reader_;
     UMockdevTestbed* testbed_ = nullptr;
