@@ -287,7 +287,7 @@ void ScreenWalk::restOnHints(QWidget* root, WalkCounts& c)
                               + QStringLiteral(" does not come");
         }
         if (tip)
-            QTest::qWaitFor([&] { return QToolTip::isVisible(); }, 300);
+            (void)QTest::qWaitFor([&] { return QToolTip::isVisible(); }, 300);
         QToolTip::hideText();
     }
 }
@@ -441,7 +441,7 @@ void ScreenWalk::reactivate()
     // its own closes; the offscreen platform leaves that to us.
     if (!QApplication::activeWindow() && !QApplication::activeModalWidget() && m_frame->isVisible()) {
         m_frame->activateWindow();
-        QTest::qWaitForWindowActive(m_frame, 500);
+        (void)QTest::qWaitForWindowActive(m_frame, 500);
     }
 }
 
