@@ -4,6 +4,7 @@
 
 #include "Database.h"
 #include "ErrorReport.h"
+#include "FileHelpers.h"
 #include "Globals.h"
 #include "HtmlHelp.h"
 #include "MsgBox.h"
@@ -19,8 +20,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -52,7 +51,6 @@ struct Kept {
     PrintMargin mudtMargin{};
     int miWidthLine = 0;
     QString sKeyBuffer;         // characters typed on 中止
-    QString sPdfFolder;         // where the last PDF file went
 };
 Kept& kept()
 {
@@ -708,7 +706,6 @@ void frmPrinter::cmdBack_KeyPress(QChar c)
 
 QString frmPrinter::choosePdfFile(int document)
 {
-    Kept& k = kept();
     QString name = pfnvGetListTitle(miPrintMode, miPrintNo);
     if (name.isEmpty())
         name = QStringLiteral("MK586ENL");
@@ -716,13 +713,13 @@ QString frmPrinter::choosePdfFile(int document)
         name += QStringLiteral("-%1").arg(document);
     FileDialogRequest req;
     req.caption = QStringLiteral("PDF ファイルに出力");
-    req.directory = k.sPdfFolder.isEmpty() ? QDir::homePath() : k.sPdfFolder;
+    req.directory = fileDialogFolder();
     req.fileName = name.replace(QLatin1Char('/'), QLatin1Char('_')) + QStringLiteral(".pdf");
     req.filter = QStringLiteral("PDF ファイル (*.pdf)");
     req.defaultSuffix = QStringLiteral("pdf");
     const QString path = ui().saveFileName(req);
     if (!path.isEmpty())
-        k.sPdfFolder = QFileInfo(path).absolutePath();
+        rememberFileDialogFolder(path);
     return path;
 }
 
