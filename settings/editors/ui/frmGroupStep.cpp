@@ -463,11 +463,12 @@ void frmGroupStep::sync()
     else if (mode == Mode::Operation)
         selected = optOperation;
     if (selected) {
-        // From the option down to the grid, and along to the grid's edge.
+        // From the option down to the grid's top edge, and along that edge
+        // from the grid's corner to the line: one bracket, no loose ends.
         const int x = selected->geometry().center().x();
-        const int gridLeft = sstGroupStep->geometry().left();
-        linSelectNo[0]->setGeometry(x - 1, 0, 3, 16);
-        linSelectNo[1]->setGeometry(gridLeft, 6, std::max(0, x + 10 - gridLeft), 3);
+        const QRect grid = sstGroupStep->geometry();
+        linSelectNo[0]->setGeometry(x - 1, 0, 3, grid.top());
+        linSelectNo[1]->setGeometry(grid.left(), grid.top() - 3, std::max(0, x + 2 - grid.left()), 3);
     }
     linSelectNo[0]->setVisible(selected && !m_grid.rowHidden(1));
     linSelectNo[1]->setVisible(selected && !m_grid.rowHidden(1));

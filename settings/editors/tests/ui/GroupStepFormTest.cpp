@@ -113,6 +113,18 @@ TEST_F(GroupStepFormTest, OpensInEachModeFromTheMenuAndTheFlowChart)
             EXPECT_EQ(shown(f, "lblTelCount"), c.mode != 5);
             expectNothingCutOff(f);
             EXPECT_LE(f->width(), 1000) << "the screen fits a 1024 x 768 program window";
+            // The selector bracket: down from the option onto the grid's top
+            // edge and along it from the grid's corner, nothing beyond.
+            auto* down = f->findChild<QFrame*>(QStringLiteral("linSelectNo_0"));
+            auto* along = f->findChild<QFrame*>(QStringLiteral("linSelectNo_1"));
+            ASSERT_TRUE(down && along);
+            ASSERT_TRUE(down->isVisibleTo(f));
+            const QRect grid = f->sstGroupStep->geometry();
+            EXPECT_EQ(down->geometry().top(), 0);
+            EXPECT_EQ(down->geometry().bottom() + 1, grid.top());
+            EXPECT_EQ(along->geometry().bottom() + 1, grid.top());
+            EXPECT_EQ(along->geometry().left(), grid.left());
+            EXPECT_EQ(along->geometry().right(), down->geometry().right());
             saveShot(f, QStringLiteral("mode%1").arg(c.mode));
             f->cmdBack->click();
             ASSERT_EQ(opener->backs.size(), 1u);
