@@ -1,10 +1,10 @@
 #include "WavePlayer.h"
 
-#include "QtAudioSink.h"
+#include "SystemSink.h"
 
 namespace mk::sound {
 
-WavePlayer::WavePlayer(QObject* parent) : WavePlayer(std::make_unique<QtAudioSink>(), parent) {}
+WavePlayer::WavePlayer(QObject* parent) : WavePlayer(makeSystemSink(), parent) {}
 
 WavePlayer::WavePlayer(std::unique_ptr<AudioSink> sink, QObject* parent)
     : QObject(parent), sink_(std::move(sink)), player_(*sink_)

@@ -4,7 +4,7 @@
 #include "Clock.h"
 #include "ControlState.h"
 #include "PldMessageSource.h"
-#include "QtAudioSink.h"
+#include "SystemSink.h"
 
 #include <QCoreApplication>
 
@@ -27,7 +27,7 @@ struct ModulePlayback {
 
     void build(std::unique_ptr<sound::AudioSink> s, std::unique_ptr<sound::Clock> c)
     {
-        sink = s ? std::move(s) : std::make_unique<sound::QtAudioSink>();
+        sink = s ? std::move(s) : sound::makeSystemSink();
         clock = c ? std::move(c) : std::make_unique<sound::SystemClock>();
         engine = std::make_unique<sound::CardPlayback>(*sink, *clock, [this] { pump(); });
     }
