@@ -4,6 +4,7 @@
 #include <QSocketNotifier>
 
 #include <csignal>
+#include <utility>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -13,15 +14,29 @@ namespace {
 // [0]: written by the handler, [1]: read by the loop.
 int g_signalFd[2] = {-1, -1};
 volatile sig_atomic_t g_deadline = 0;
+volatile sig_atomic_t g_heldDeadline = 0;
+volatile sig_atomic_t g_holds = 0;
+// A signal came and its deadline runs.
+volatile sig_atomic_t g_signalled = 0;
+// The answer of a signal that came during a hold.
+std::function<void()> g_pending;
 
 void onSignal(int)
 {
     if (g_deadline > 0) {
-        ::alarm(static_cast<unsigned>(g_deadline));
+        ::alarm(static_cast<unsigned>(g_holds > 0 && g_heldDeadline > 0 ? g_heldDeadline : g_deadline));
         g_deadline = 0;
+        g_signalled = 1;
     }
     const char c = 1;
     [[maybe_unused]] const ssize_t n = ::write(g_signalFd[0], &c, 1);
+}
+
+// The forced end must not come in the middle of held work.
+void extendDeadline()
+{
+    if (g_signalled && g_heldDeadline > 0)
+        ::alarm(static_cast<unsigned>(g_heldDeadline));
 }
 
 } // namespace
@@ -44,16 +59,45 @@ bool catchTerminationSignals()
 
 void setTerminationDeadline(unsigned seconds) { g_deadline = static_cast<sig_atomic_t>(seconds); }
 
-void onTerminationSignal(QObject* context, std::function<void()> onSignal)
+void setHeldTerminationDeadline(unsigned seconds) { g_heldDeadline = static_cast<sig_atomic_t>(seconds); }
+
+unsigned heldTerminationDeadline() { return static_cast<unsigned>(g_heldDeadline); }
+
+void onTerminationSignal(QObject* context, std::function<void()> onSignal, std::function<void()> onHeld)
 {
     if (g_signalFd[1] < 0)
         return;
     auto* notifier = new QSocketNotifier(g_signalFd[1], QSocketNotifier::Read, context);
-    QObject::connect(notifier, &QSocketNotifier::activated, context, [onSignal = std::move(onSignal)] {
-        char c;
-        [[maybe_unused]] const ssize_t n = ::read(g_signalFd[1], &c, 1);
-        onSignal();
-    });
+    QObject::connect(notifier, &QSocketNotifier::activated, context,
+                     [onSignal = std::move(onSignal), onHeld = std::move(onHeld)] {
+                         char c;
+                         [[maybe_unused]] const ssize_t n = ::read(g_signalFd[1], &c, 1);
+                         if (g_holds == 0) {
+                             onSignal();
+                             return;
+                         }
+                         extendDeadline();
+                         if (!g_pending) {
+                             g_pending = onSignal;
+                             if (onHeld)
+                                 onHeld();
+                         }
+                     });
+}
+
+TerminationHold::TerminationHold()
+{
+    g_holds = g_holds + 1;
+    extendDeadline();
+}
+
+TerminationHold::~TerminationHold()
+{
+    g_holds = g_holds - 1;
+    if (g_holds == 0 && g_pending) {
+        const std::function<void()> answer = std::exchange(g_pending, {});
+        answer();
+    }
 }
 
 } // namespace mk

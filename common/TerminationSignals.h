@@ -18,6 +18,24 @@ void setTerminationDeadline(unsigned seconds);
 
 // From now on every caught signal calls onSignal once, in context's thread,
 // for as long as context lives. Does nothing while the signals are not caught.
-void onTerminationSignal(QObject* context, std::function<void()> onSignal);
+// A signal that comes while a TerminationHold lives calls onHeld at once and
+// onSignal when the last hold ends.
+void onTerminationSignal(QObject* context, std::function<void()> onSignal, std::function<void()> onHeld = {});
+
+// Held around work that must not be cut in the middle (a command to the
+// memory card): a termination signal that comes meanwhile is answered when
+// the last hold ends, and the forced end waits the held deadline instead.
+// Lives on the thread of the loop that answers the signals.
+class TerminationHold {
+public:
+    TerminationHold();
+    ~TerminationHold();
+    TerminationHold(const TerminationHold&) = delete;
+    TerminationHold& operator=(const TerminationHold&) = delete;
+};
+
+// The forced end's deadline while a hold lives (0: none).
+void setHeldTerminationDeadline(unsigned seconds);
+unsigned heldTerminationDeadline();
 
 } // namespace mk

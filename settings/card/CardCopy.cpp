@@ -172,12 +172,16 @@ std::int32_t CardEngine::copyCard(int iAction, const QString& sFolder)
         if (const std::int32_t r = copyToFolder(iAction, sFolder, half); r != 0)
             return r;
     if (iAction == 11) {
-        return copyFromFolder(11, sFolder, half);
+        return copyFromFolder(11, sFolder, half, nullptr);
     }
     if (iAction == 12)
         return 0;
     for (;;) {
-        // Part B: the next destination card.
+        // Each destination starts afresh: nothing a refused or failed card
+        // left behind may cut the next one short.
+        gfCancel = false;
+        lastLength = 0;
+        // The next destination card.
         for (;;) {
             currentStep = half;
             stepWorking(1, {});
@@ -191,7 +195,13 @@ std::int32_t CardEngine::copyCard(int iAction, const QString& sFolder)
             if (r > 0)
                 return r;
         }
-        const std::int32_t r = copyFromFolder(10, sFolder, half);
+        bool messagesOnly = false;
+        const std::int32_t r = copyFromFolder(10, sFolder, half, &messagesOnly);
+        // A card the copy could not be planned for or whose card data or
+        // firmware failed ends the copy; a failed message was shown by the
+        // transfer and the user may go on with another card.
+        if (r != 0 && !messagesOnly)
+            return r;
         currentStep = stepCount;
         stepWorking(1, QStringLiteral("カードデータの書き込み終了"));
         if (gfniMsgBox(29) != vbYes)
@@ -319,7 +329,7 @@ std::int32_t CardEngine::copyToFolder(int iAction, const QString& sFolder, int& 
 
 // Part C: the folder onto the card. A damaged card data file is refused
 // before anything is written.
-std::int32_t CardEngine::copyFromFolder(int iAction, const QString& sFolder, int& half)
+std::int32_t CardEngine::copyFromFolder(int iAction, const QString& sFolder, int& half, bool* messagesOnly)
 {
     setStep(QStringLiteral("登録データの書き込み"));
     const QString cardData = findInFolder(sFolder, kCardData);
@@ -369,6 +379,8 @@ std::int32_t CardEngine::copyFromFolder(int iAction, const QString& sFolder, int
     setStep(QStringLiteral("メッセージの書き込み"));
     stepWorking(1, {});
     const std::int32_t r = writeMessages();
+    if (messagesOnly)
+        *messagesOnly = r != 0 && r != kActionCancelled;
     if (r == 0) {
         setStep(QStringLiteral("ファームウェアデータの書き込み"));
         lastLength = 0;

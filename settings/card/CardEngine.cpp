@@ -21,6 +21,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <memory>
 #include <cmath>
 #include <cstdio>
 
@@ -419,6 +420,10 @@ std::int32_t CardEngine::execute(int code)
     }
     closeWorking();
     if (code == 18 && result == 0) {
+        // The screen closes by its 戻る button, which the lock disables: the
+        // lock goes first, without the refresh of a screen that is leaving.
+        host_.setExecuteEnabled(true);
+        lock(true, false);
         host_.closeScreen();
         host_.setFrameEnabled(true);
     } else {
@@ -514,6 +519,22 @@ CardHooks CardEngine::codecHooks()
     CardHooks h;
     h.addStep = [this](int n) { currentStep += n; };
     h.stepWorking = [this] { stepWorking(1, {}); };
+    return h;
+}
+
+CardHooks CardEngine::spanHooks(int from, int to, int total)
+{
+    // The codec counts its own steps; the bar shows them as a share of the
+    // steps [from, to) so that it never reaches its end before the action.
+    auto done = std::make_shared<int>(0);
+    CardHooks h;
+    h.addStep = [done](int n) { *done += n; };
+    h.stepWorking = [this, from, to, total, done] {
+        currentStep = from;
+        lastLength = total + 1;
+        stepWorking(std::clamp(*done, 0, total) * (to - from), {});
+        lastLength = 0;
+    };
     return h;
 }
 
@@ -664,7 +685,7 @@ void CardEngine::actionReadRegist()
     try {
         gsbOpenDataBase(gdbData, fresh);
         gsbGetSettingData();
-        r = pfnlLoadCardData(temp, true, true, true, true, codecHooks(), &why);
+        r = pfnlLoadCardData(temp, true, true, true, true, spanHooks(0, stepCount, cardLoadStepCount(true)), &why);
         if (r == 0)
             copyCardTable();
     } catch (...) {
@@ -678,7 +699,9 @@ void CardEngine::actionReadRegist()
         return;
     }
     gdbData.close();
-    if (std::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(work).constData()) != 0) {
+    // The swap is one rename of a file already on the disk: an end at any
+    // moment leaves the old set or the whole new one.
+    if (!syncFile(fresh) || !replaceFile(fresh, work)) {
         backToOpenSet();
         result = kActionFailed;
         showCardError(result, failedText(stepName), true);
@@ -835,7 +858,9 @@ void CardEngine::actionReadLine()
     toStep(2);
     setStep(QStringLiteral("回線設定データの展開"));
     QString why;
-    if (const std::int32_t r = pfnlLoadCardData(temp, true, false, false, false, codecHooks(), &why); r != 0) {
+    if (const std::int32_t r = pfnlLoadCardData(temp, true, false, false, false,
+                                                spanHooks(currentStep, stepCount, cardLoadStepCount(false)), &why);
+        r != 0) {
         result = r;
         showCardError(r, failedText(stepName) + (why.isEmpty() ? QString() : QStringLiteral("\n") + why), true);
         return;

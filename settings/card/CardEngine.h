@@ -201,7 +201,8 @@ private:
     bool nothingToCopy();
     std::int32_t copyToFolder(int iAction, const QString& sFolder, int& half);
     std::int32_t checkDestination();
-    std::int32_t copyFromFolder(int iAction, const QString& sFolder, int& half);
+    // messagesOnly: set when the failure was one of the message transfers.
+    std::int32_t copyFromFolder(int iAction, const QString& sFolder, int& half, bool* messagesOnly);
 
     void lock(bool enabled, bool refresh);
     void closeWorking();
@@ -212,6 +213,9 @@ private:
     bool runPrompted(const QString& sPrompt, const QString& busy, const QString& failed, const QString& done,
                      const std::function<std::int32_t()>& work);
     CardHooks codecHooks();
+    // Hooks for a codec that reports at most `total` steps, shown within
+    // the steps [from, to) of the bar.
+    CardHooks spanHooks(int from, int to, int total);
     void clearPlan();
 
     CardControl& control_;

@@ -443,6 +443,17 @@ struct Reader {
     }
 };
 
+} // namespace
+
+int cardLoadStepCount(bool fSchedule)
+{
+    // Line 1, registered data 5, installation test 1; the schedule a step
+    // per calendar year and 6 for patterns and holidays.
+    return 7 + (fSchedule ? d1::Years + 6 : 0);
+}
+
+namespace {
+
 void restoreGlobals()
 {
     try {

@@ -22,3 +22,8 @@
 // Database failures reach the caller as sql::Error.
 std::int32_t pfnlLoadCardData(const QString& sPath, bool fLine, bool fRegist, bool fSchedule, bool fOperation,
                               const mk::card::CardHooks& hooks = {}, QString* sError = nullptr);
+
+namespace mk::card {
+// The most steps pfnlLoadCardData reports through hooks.addStep.
+int cardLoadStepCount(bool fSchedule);
+} // namespace mk::card

@@ -12,6 +12,9 @@ int main(int argc, char* argv[])
     // wait. One that is never answered still ends the process.
     mk::catchTerminationSignals();
     mk::setTerminationDeadline(5);
+    // A command to the card is let finish first: a long message on a real
+    // reader takes well under this.
+    mk::setHeldTerminationDeadline(120);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("MK586ENL"));
     QGuiApplication::setDesktopFileName(QStringLiteral(MK_APP_ID));

@@ -133,6 +133,14 @@ void copyTable(sql::Database& db, const QString& srcSchema, const QString& table
                 .arg(target, list, sql::checkedName(srcSchema), sql::checkedName(table)));
 }
 
+bool samePath(const QString& a, const QString& b)
+{
+    const QString ca = QFileInfo(a).canonicalFilePath();
+    return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
+}
+
+} // namespace
+
 // Renames from over to (same folder), replacing it in one step. A journal
 // left beside the old file by a crash would otherwise be played back into
 // the new one at its next open.
@@ -154,14 +162,6 @@ bool syncFile(const QString& path)
     ::close(fd);
     return ok;
 }
-
-bool samePath(const QString& a, const QString& b)
-{
-    const QString ca = QFileInfo(a).canonicalFilePath();
-    return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
-}
-
-} // namespace
 
 bool removeDatabaseFile(const QString& sPath)
 {

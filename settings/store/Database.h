@@ -39,6 +39,12 @@ enum class PayloadCheck {
 // into the next file of that name. False when the file stays.
 bool removeDatabaseFile(const QString& sPath);
 
+// Renames a finished database file over another of the same folder in one
+// step, dropping a journal the old one may have left.
+bool replaceFile(const QString& from, const QString& to);
+// Flushes a file to the disk; false when it cannot be.
+bool syncFile(const QString& path);
+
 // Checks the untrusted database at sPath without changing it: an SQLite
 // file that passes quick_check, holds the ten tables with their columns and
 // nothing that runs code (triggers, views, virtual tables).

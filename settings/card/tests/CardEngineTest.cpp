@@ -145,12 +145,43 @@ TEST_F(CardEngineTest, ActionsCallTheControlWithTheirFlags)
         EXPECT_EQ(control.calls, c.calls);
         EXPECT_TRUE(ui.answers.empty()) << "every question was asked";
         EXPECT_FALSE(gfCancel);
-        EXPECT_EQ(host.events.contains(QStringLiteral("close")), c.code == 18);
-        if (c.code != 18) {
-            EXPECT_EQ(host.events.last(), QStringLiteral("unlock+refresh"));
-        }
+        // After the line settings the screen closes by its 戻る, so the lock
+        // is off before (without a refresh of a screen that is leaving).
+        const QStringList last = c.code == 18 ? QStringList{"unlock", "close"}
+                                              : QStringList{"working closed", "unlock+refresh"};
+        EXPECT_EQ(host.events.mid(host.events.size() - 2), last);
         EXPECT_FALSE(engine.workingOpen());
-        EXPECT_EQ(control.checkCard, c.code != 18) << "card polling back on, unless the screen closes";
+        EXPECT_TRUE(control.checkCard) << "card polling back on";
+    }
+}
+
+TEST_F(CardEngineTest, TheProgressNeverPassesTheBarsMaxWhileTheCardImageIsMadeOrRead)
+{
+    struct Case {
+        const char* name;
+        int code;
+        std::vector<int> datedRows;
+        std::deque<int> answers;
+    };
+    const Case cases[] = {
+        {"write registered data", 1, {}, {}},
+        {"read registered data", 3, {5}, {mk::vbYes}},
+        {"write installation test", 15, {}, {}},
+        {"read line settings", 18, {1}, {mk::vbYes}},
+    };
+    fillFixtureSet();
+    control.cardImage = write(true, true, true, true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearInfo();
+        for (int row : c.datedRows)
+            setInfo(row, kDate);
+        cardHeader({});
+        host.everPast = false;
+        ui.answers = c.answers;
+        ASSERT_EQ(engine.execute(c.code), 0) << boxTexts().join(u'\n').toStdString();
+        EXPECT_FALSE(host.everPast);
+        EXPECT_EQ(host.lastValue, host.maxValue) << "full at the end";
     }
 }
 

@@ -96,6 +96,7 @@ public:
     bool stripZero = true;
     int maxValue = 0, lastValue = 0;
     bool over = false;
+    bool everPast = false;  // some value passed Max
     QString projectName;
     int channel = 0;
     QString messageName;
@@ -125,10 +126,11 @@ public:
         maxValue = max;
         events << QStringLiteral("working %1 %2").arg(max).arg(text);
     }
-    void workingValue(int value, bool o, int, int, int, int) override
+    void workingValue(int value, bool o, int, int, int raw, int max) override
     {
         lastValue = value;
         over = o;
+        everPast = everPast || raw > max;
     }
     void workingClose() override { events << QStringLiteral("working closed"); }
     void workingHide() override { events << QStringLiteral("working hidden"); }

@@ -1,7 +1,10 @@
 #pragma once
-// The hosted card control behind the card screen's seam.
+// The hosted card control behind the card screen's seam. An end signal that
+// comes during a command to the card waits until the command is done, so the
+// program never ends with a card left half written.
 #include "CardControl.h"
 #include "Pld_MkEnl.h"
+#include "TerminationSignals.h"
 
 namespace mk::card {
 
@@ -15,19 +18,45 @@ public:
     void setCheckCard(bool on) override { c_.setCheckCard(on); }
     std::int32_t ActionMode() const override { return c_.ActionMode(); }
     std::int32_t GetCardError() override { return c_.GetCardError(); }
-    std::int32_t ReadCardData(const QString& file) override { return c_.ReadCardData(file); }
+    std::int32_t ReadCardData(const QString& file) override
+    {
+        const TerminationHold hold;
+        return c_.ReadCardData(file);
+    }
     std::int32_t WriteCardData(const QString& file, const CardBlockFlags& flags, bool check) override
     {
+        const TerminationHold hold;
         return c_.WriteCardData(file, flags.data(), check);
     }
-    std::int32_t EraseMessage(int ch) override { return c_.EraseMessage(short(ch)); }
-    std::int32_t WriteMessage(int ch, const QString& file) override { return c_.WriteMessage(short(ch), file); }
-    std::int32_t ReadMessage(int ch, const QString& file) override { return c_.ReadMessage(short(ch), file); }
+    std::int32_t EraseMessage(int ch) override
+    {
+        const TerminationHold hold;
+        return c_.EraseMessage(short(ch));
+    }
+    std::int32_t WriteMessage(int ch, const QString& file) override
+    {
+        const TerminationHold hold;
+        return c_.WriteMessage(short(ch), file);
+    }
+    std::int32_t ReadMessage(int ch, const QString& file) override
+    {
+        const TerminationHold hold;
+        return c_.ReadMessage(short(ch), file);
+    }
     void setStagedFiles(bool on) override { c_.setStagedFiles(on); }
-    std::int32_t Format() override { return c_.Format(); }
-    std::int32_t Repair(std::int32_t code) override { return c_.Repair(code); }
+    std::int32_t Format() override
+    {
+        const TerminationHold hold;
+        return c_.Format();
+    }
+    std::int32_t Repair(std::int32_t code) override
+    {
+        const TerminationHold hold;
+        return c_.Repair(code);
+    }
     std::int32_t SaveTotalData(const QString& file, const QString& date) override
     {
+        const TerminationHold hold;
         return c_.SaveTotalData(file, date);
     }
     std::int32_t StopMessage() override { return c_.StopMessage(); }

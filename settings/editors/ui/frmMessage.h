@@ -35,6 +35,8 @@ public:
     // Opens the editor: iAnsMode 0 from the main menu, 1-4 the answer mode
     // of the opener; iCh the channel to make current (0 none).
     void msbShowForm(QWidget* objForm, int iAnsMode, int iCh);
+    // The use checks are stored when the screen is left.
+    void writePendingEdits() override { saveUse(); }
 
     // The player the screen plays through (tests give one without a device).
     using PlayerFactory = std::function<std::unique_ptr<sound::WavePlayer>()>;

@@ -37,6 +37,13 @@ QString captionOf(QWidget* w)
 
 } // namespace
 
+void writeEveryPendingEdit()
+{
+    for (QWidget* w : QApplication::allWidgets())
+        if (auto* f = qobject_cast<FormBase*>(w); f && !f->isUnloading())
+            f->writePendingEdits();
+}
+
 void registerScreen(const QString& formName, ScreenOpener opener)
 {
     if (opener)

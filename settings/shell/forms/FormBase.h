@@ -49,6 +49,10 @@ public:
     virtual bool queryUnload() { return true; }
     virtual void formUnload() {}
 
+    // Stores the edits the screen shows but keeps back until it is left, as
+    // leaving it would (the program is ended from outside first).
+    virtual void writePendingEdits() {}
+
 protected:
     // Entry steps 1-4: keeps the opener, hides or disables it, and disables
     // this screen. The screen's own set-up follows, then endShow().
@@ -99,6 +103,9 @@ private:
     QString m_formName;
     ScreenOpener m_previous;
 };
+
+// writePendingEdits of every screen that is open and not unloading.
+void writeEveryPendingEdit();
 
 // The main menu (root of every chain); null until it exists.
 void setMainMenu(FormBase* menu);

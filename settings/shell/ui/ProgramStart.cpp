@@ -43,12 +43,7 @@ namespace {
 {
     if (lock.isLocked()) {
         gsbWriteLog(QStringLiteral("終了要求により終了"));
-        if (mainMenu() && !gfDataChange && !projectFiles().busy()) {
-            projectFiles().psbSetLastFile();
-            exitCleanUp(true);
-        } else {
-            exitCleanUp(false);
-        }
+        closeOnTermination();
         lock.unlock();
     }
     std::fflush(nullptr);
@@ -111,6 +106,18 @@ void reportFirstPaint(QWidget* menu)
 
 } // namespace
 
+void closeOnTermination()
+{
+    // Edits a screen keeps back until it is left are stored as leaving would.
+    writeEveryPendingEdit();
+    if (mainMenu() && !gfDataChange && !projectFiles().busy()) {
+        projectFiles().psbSetLastFile();
+        exitCleanUp(true);
+    } else {
+        exitCleanUp(false);
+    }
+}
+
 int runProgram(QApplication& app) { return runProgram(app, QCoreApplication::arguments().mid(1)); }
 
 int runProgram(QApplication& app, const QStringList& args)
@@ -135,7 +142,9 @@ int runProgram(QApplication& app, const QStringList& args)
     const bool made = QDir().mkpath(folder);
     QLockFile lock(folder + QStringLiteral("MK586ENL.lock"));
     QObject signalContext;
-    onTerminationSignal(&signalContext, [&lock] { endOnTermination(lock); });
+    onTerminationSignal(&signalContext, [&lock] { endOnTermination(lock); }, [] {
+        gsbWriteLog(QStringLiteral("終了要求: カードへの書き込みの区切りまで最長%1秒待ちます").arg(heldTerminationDeadline()));
+    });
     if (!made || !lock.tryLock(0)) {
         ui().setBusy(false);
         if (made && lock.error() == QLockFile::LockFailedError) {

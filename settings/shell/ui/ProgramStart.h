@@ -12,4 +12,9 @@ namespace mk {
 int runProgram(QApplication& app);
 int runProgram(QApplication& app, const QStringList& args);
 
+// The end on a termination request, up to the process's exit: the screens'
+// pending edits stored, then the exit clean-up; an unchanged set ends as the
+// main menu's End would, a changed one stays for the restore offer.
+void closeOnTermination();
+
 } // namespace mk

@@ -285,6 +285,8 @@ void frmSetting::saveOnUnload()
     }
 }
 
+void frmSetting::writePendingEdits() { saveOnUnload(); }
+
 // Entry and tabs -------------------------------------------------------------
 
 int frmSetting::selectedTab() const

@@ -37,6 +37,7 @@ public:
     void msbShowForm(QWidget* objForm, int iSetType, int iSetNo);
     void msbBackForm(const QString& sFormName, int16_t iInfo) override;
     void psbSetSettingEnabled(bool fEnabled);
+    void writePendingEdits() override;
 
     const SettingGrid& grid() const { return m_grid; }
     const SetData& current() const { return m_rec; }

@@ -4,12 +4,16 @@
 #include "CardFixture.h"
 #include "FakeCardControl.h"
 #include "PldCardControl.h"
+#include "TerminationSignals.h"
 #include "TestApp.h"
 
 #include "CardImage.h"
 #include "ControlState.h"
 #include "MessageFile.h"
 
+#include <QTimer>
+
+#include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -178,7 +182,9 @@ struct SwappingPort : mk::ScriptedUiPort {
     {
         if (box.number == 304 && onInsertCard)
             onInsertCard();
-        return ScriptedUiPort::messageBox(box);
+        const int answer = ScriptedUiPort::messageBox(box);
+        // A copy that keeps asking is stopped rather than run for ever.
+        return shown.size() > 12 ? mk::vbCancel : answer;
     }
 };
 
@@ -400,4 +406,163 @@ TEST_F(CardEndToEnd, AReadKilledAnywhereLeavesOldOrCompleteNewFiles)
                       audio(mk::test::readBytes(in + CardEngine::messageName(ch))));
         ASSERT_EQ(engine->refreshCard(true).code, 0);
     }
+}
+
+namespace {
+
+// A source card for the copy: registered data and 19 recorded channels.
+const int kCopied[] = {1, 2, 3, 11, 12, 13, 14, 15, 20, 21, 22, 23, 61, 62, 71, 72, 81, 82, 89};
+
+} // namespace
+
+TEST_F(CardEndToEnd, CopyOntoATooSmallCardEndsThereAndTheNextCopyCarriesEveryChannel)
+{
+    SwappingPort port;
+    mk::setUiPort(&port);
+    port.answers = {mk::vbYes};
+    ASSERT_EQ(engine->refreshCard(true).code, 0);
+    fillFixtureSet();
+    ASSERT_EQ(engine->execute(1), 0);
+    for (int ch : kCopied)
+        ASSERT_EQ(control->WriteMessage(short(ch), wav(ch, 120000 + std::uint32_t(ch) * 16)), 0) << ch;
+    ASSERT_EQ(engine->refreshCard(true).code, 0);
+    auto recorded = [&] {
+        QStringList out;
+        for (int ch = 1; ch <= 96; ++ch)
+            if (const qint32 ms = control->MessageTime(short(ch)); ms != 0)
+                out << QStringLiteral("%1:%2").arg(ch).arg(ms);
+        return out;
+    };
+    const QStringList source = recorded();
+    ASSERT_EQ(source.size(), int(std::size(kCopied)));
+    auto settingsAreas = [&](const QString& file) {
+        control->ReadCardData(file);
+        const QByteArray b = mk::test::readBytes(file);
+        return b.mid(int(pld::kFileOffCC), 272) + b.mid(int(pld::kFileOffD0));
+    };
+    const QByteArray sourceData = settingsAreas(path(QStringLiteral("source.pld")));
+
+    // A formatted card too small for the messages: most of its blocks are bad.
+    const QString sourceImage = image + QStringLiteral(".source");
+    const QString small = image + QStringLiteral(".small");
+    QFile::rename(image, sourceImage);
+    std::vector<std::uint32_t> bad;
+    for (std::uint32_t b = 100; b < 980; ++b)
+        bad.push_back(b);
+    ASSERT_TRUE(pld::CardImage::create(image.toStdString(), 0x73, 0xFF, bad, 0x0123));
+    ASSERT_EQ(control->Format(), 0);
+    QFile::rename(image, small);
+    QFile::rename(sourceImage, image);
+    const QByteArray smallBefore = mk::test::readBytes(small);
+    ASSERT_EQ(engine->refreshCard(true).code, 0);
+
+    port.onInsertCard = [&] {
+        QFile::rename(image, sourceImage);
+        QFile::rename(small, image);
+        port.onInsertCard = nullptr;
+    };
+    port.answers = {mk::vbYes, mk::vbOK, mk::vbYes};
+    port.shown.clear();
+    EXPECT_EQ(engine->execute(10), kPlanRoomShort);
+    EXPECT_EQ(port.numbers(), (std::vector<int>{30, 304, 122})) << "the copy ends at the shortage";
+    EXPECT_FALSE(engine->workingOpen());
+    QFile::rename(image, small);
+    EXPECT_EQ(mk::test::readBytes(small), smallBefore) << "the small card is untouched";
+
+    // Again with a larger, unformatted card: it is formatted and gets all.
+    QFile::rename(sourceImage, image);
+    ASSERT_EQ(engine->refreshCard(true).code, 0);
+    const QString large = image + QStringLiteral(".large");
+    ASSERT_TRUE(pld::CardImage::create(large.toStdString(), 0x73, 0x73, {}, 0x0123));
+    port.onInsertCard = [&] {
+        QFile::rename(image, sourceImage);
+        QFile::rename(large, image);
+        port.onInsertCard = nullptr;
+    };
+    port.answers = {mk::vbYes, mk::vbOK, mk::vbNo};
+    port.shown.clear();
+    EXPECT_EQ(engine->execute(10), 0) << port.shown.back().text.toStdString();
+    EXPECT_EQ(port.numbers(), (std::vector<int>{30, 304, 29}));
+    EXPECT_EQ(recorded(), source);
+    EXPECT_EQ(settingsAreas(path(QStringLiteral("copied.pld"))), sourceData);
+    EXPECT_EQ(control->GetCardError(), 0);
+    mk::setUiPort(&ui);
+}
+
+namespace {
+
+// The program's end on a signal, as far as the card sees it: the card image
+// as it is at the moment the program would end.
+struct EndBySignal {
+    QObject context;
+    QString image;
+    QString ended;  // the card as the program left it
+    int held = 0;
+    explicit EndBySignal(const QString& cardImage) : image(cardImage)
+    {
+        EXPECT_TRUE(mk::catchTerminationSignals());
+        mk::onTerminationSignal(
+            &context,
+            [this] {
+                if (!ended.isEmpty())
+                    return;
+                ended = image + QStringLiteral(".ended");
+                QFile::remove(ended);
+                QFile::copy(image, ended);
+            },
+            [this] { ++held; });
+    }
+    // The signal comes from outside while the next command runs.
+    static void arm() { QTimer::singleShot(0, [] { ::raise(SIGTERM); }); }
+};
+
+} // namespace
+
+TEST_F(CardEndToEnd, AnEndSignalDuringAWriteOfAllMessagesLeavesAWholeCard)
+{
+    ui.answers = {mk::vbYes};
+    ASSERT_EQ(engine->refreshCard(true).code, 0);
+    const QString in = path(QStringLiteral("in/"));
+    QDir().mkpath(in);
+    for (int ch : {1, 2, 3})
+        QFile::rename(wav(ch, 200000), in + CardEngine::messageName(ch));
+    host.folder = in;
+    EndBySignal end(image);
+    EndBySignal::arm();
+    ASSERT_EQ(engine->execute(6), 0) << ui.shown.back().text.toStdString();
+    ASSERT_FALSE(end.ended.isEmpty()) << "the signal was answered";
+    EXPECT_EQ(end.held, 1) << "the end waited for the command";
+
+    qputenv("PLD740_CARD_IMAGE", QFile::encodeName(end.ended));
+    mk::resetControlModule();
+    mk::Pld_MkEnl left;
+    EXPECT_EQ(left.GetCardError(), 0) << "the card the program leaves needs no repair";
+    qputenv("PLD740_CARD_IMAGE", QFile::encodeName(image));
+}
+
+TEST_F(CardEndToEnd, AnEndSignalDuringARestoreLeavesAWholeCard)
+{
+    ui.answers = {mk::vbYes};
+    ASSERT_EQ(engine->refreshCard(true).code, 0);
+    fillFixtureSet();
+    ASSERT_EQ(engine->execute(1), 0);
+    const QString folder = path(QStringLiteral("backup/"));
+    QDir().mkpath(folder);
+    ASSERT_EQ(control->ReadCardData(folder + QStringLiteral("CardData.pld")), 0);
+    for (int ch : {11, 12, 81})
+        QFile::rename(wav(ch, 200000), folder + CardEngine::messageName(ch));
+    ASSERT_EQ(engine->refreshCard(true).code, 0);
+    host.folder = folder;
+    EndBySignal end(image);
+    EndBySignal::arm();
+    ui.answers = {mk::vbYes};
+    ASSERT_EQ(engine->execute(11), 0) << ui.shown.back().text.toStdString();
+    ASSERT_FALSE(end.ended.isEmpty());
+    EXPECT_EQ(end.held, 1);
+
+    qputenv("PLD740_CARD_IMAGE", QFile::encodeName(end.ended));
+    mk::resetControlModule();
+    mk::Pld_MkEnl left;
+    EXPECT_EQ(left.GetCardError(), 0);
+    qputenv("PLD740_CARD_IMAGE", QFile::encodeName(image));
 }

@@ -7,6 +7,7 @@
 #include "ErrorReport.h"
 #include "Globals.h"
 #include "HtmlHelp.h"
+#include "ProgramStart.h"
 #include "ProjectHeader.h"
 #include "ScriptedUiPort.h"
 #include "SettingModels.h"
@@ -19,6 +20,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDialog>
+#include <QFile>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -179,6 +181,23 @@ TEST_F(SettingEditorTest, EditTheLinesFromTheMenuAndTheMenuFollowsTheNewKinds)
     transOnly->click();
     EXPECT_TRUE(transOnly->isChecked());
     EXPECT_EQ(port.shown.size(), boxes);
+}
+
+TEST_F(SettingEditorTest, AnEndSignalKeepsAValueTheGridHasNotWrittenYet)
+{
+    mk::frmSetting* f = openLine();
+    ASSERT_NE(f, nullptr);
+    const int row = f->grid().findSetNo(8);
+    chooseCell(f, (row + 2) / 3 - 1, 1);
+    for (int k : {1, 5, 0})
+        tenKey(f, k);
+    ASSERT_TRUE(f->changeMarked());
+    ASSERT_EQ(stored(8), 100) << "the grid writes on a tab switch or 戻る";
+
+    // The session ends the program while the editor shows the new value.
+    mk::closeOnTermination();
+    ASSERT_TRUE(QFile::exists(gsAppPath + QStringLiteral("MKENL-PC.dat"))) << "kept for the restore offer";
+    EXPECT_EQ(stored(8), 150);
 }
 
 TEST_F(SettingEditorTest, DebugViewLoadsAndSavesEveryRowUnchanged)
