@@ -1,6 +1,7 @@
 // The card store: header, system areas with their sums, journal, allocation
 // and freeing of message blocks.
 #include "PldCore.h"
+#include "CardDataFile.h"
 
 #include <algorithm>
 #include <cctype>
@@ -270,16 +271,10 @@ uint16_t PldCore::pldBlockSum(uint8_t* data, uint8_t owner, uint32_t* areaLength
         return 0;
     if (areaLength)
         *areaLength = area->size;
-    uint32_t sum = 0;
-    bool blank = true;
-    for (uint32_t i = 0; i < sumOffset(*area); ++i) {
-        sum += data[i];
-        blank = blank && data[i] == 0xFF;
-    }
-    uint16_t value = blank ? 0xFFFF : uint16_t(sum);
+    const AreaSum s = areaSum(data, area->size);
     if (store)
-        writeU16le(data + sumOffset(*area), value);
-    return uint16_t(sum);
+        writeU16le(data + sumOffset(*area), s.blank ? 0xFFFF : s.sum);
+    return s.sum;
 }
 
 namespace {
@@ -287,12 +282,7 @@ namespace {
 bool areaSumFine(uint8_t* data, uint8_t owner)
 {
     const Area* area = summedAreaOf(owner);
-    if (!area)
-        return true;
-    uint16_t sum = PldCore::pldBlockSum(data, owner, nullptr, false);
-    if (sum == readU16le(data + sumOffset(*area)))
-        return true;
-    return std::all_of(data, data + sumOffset(*area), [](uint8_t b) { return b == 0xFF; });
+    return !area || pld::areaSumFine(data, area->size);
 }
 
 uint32_t findOwner(const uint8_t* header, uint8_t owner)

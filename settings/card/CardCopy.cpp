@@ -9,7 +9,6 @@
 #include "MsgBox.h"
 #include "UiPort.h"
 
-#include "ByteOrder.h"
 #include "CardDataFile.h"
 
 #include <QDir>
@@ -17,9 +16,11 @@
 #include <QFileInfo>
 #include <QTextStream>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <system_error>
 
 namespace mk::card {
@@ -65,17 +66,8 @@ bool cardDataSumsFine(const QByteArray& file)
     if (file.size() != int(pld::kCardDataFileSize) || !file.startsWith(QByteArray(pld::kCardId, 8)))
         return false;
     const auto* d = reinterpret_cast<const std::uint8_t*>(file.constData());
-    for (const SummedArea& a : kSummed) {
-        std::uint32_t sum = 0;
-        bool blank = true;
-        for (std::uint32_t i = 0; i < a.size - 2; ++i) {
-            sum += d[a.offset + i];
-            blank = blank && d[a.offset + i] == 0xFF;
-        }
-        if (!blank && std::uint16_t(sum) != pld::readU16le(d + a.offset + a.size - 2))
-            return false;
-    }
-    return true;
+    return std::all_of(std::begin(kSummed), std::end(kSummed),
+                       [&](const SummedArea& a) { return pld::areaSumFine(d + a.offset, a.size); });
 }
 
 QString copyTempFolder() { return gsAppPath + QStringLiteral("CardCopyTemp/"); }

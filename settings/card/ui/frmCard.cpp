@@ -7,6 +7,7 @@
 #include "DerivedFlags.h"
 #include "FileHelpers.h"
 #include "Globals.h"
+#include "GroupRule.h"
 #include "HtmlHelp.h"
 #include "MessageFolder.h"
 #include "MsgBox.h"
@@ -75,24 +76,7 @@ constexpr int kPictureY = 318;
 // One tab of the strips above the operation frames.
 constexpr int kTabSlot = (kLeftW + 2) / 4;
 
-// Marks the first row of a group with a rule along its top edge.
-constexpr int kRuleRole = Qt::UserRole + 1;
 constexpr int kNoRole = Qt::UserRole + 2;
-
-class RuleDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    void paint(QPainter* p, const QStyleOptionViewItem& opt, const QModelIndex& index) const override
-    {
-        QStyledItemDelegate::paint(p, opt, index);
-        if (index.siblingAtColumn(0).data(kRuleRole).toBool()) {
-            p->save();
-            p->setPen(QPen(Qt::black, 1));
-            p->drawLine(opt.rect.topLeft(), opt.rect.topRight());
-            p->restore();
-        }
-    }
-};
 
 QTableWidget* makeGrid(QWidget* parent, const char* name, const QStringList& headers)
 {
@@ -107,7 +91,7 @@ QTableWidget* makeGrid(QWidget* parent, const char* name, const QStringList& hea
     g->setSelectionMode(QAbstractItemView::NoSelection);
     g->setFocusPolicy(Qt::NoFocus);
     g->setShowGrid(true);
-    g->setItemDelegate(new RuleDelegate(g));
+    g->setItemDelegate(new GroupRuleDelegate(g));
     g->setWordWrap(false);
     return g;
 }
@@ -1128,7 +1112,7 @@ void frmCard::psbShowCardData()
         const int r = sstCardData->rowCount();
         sstCardData->insertRow(r);
         auto* kind = cell(st.columnText(2));
-        kind->setData(kRuleRole, !st.columnText(2).isEmpty());
+        kind->setData(kGroupRuleRole, !st.columnText(2).isEmpty());
         kind->setData(kNoRole, st.columnInt(0));
         QFont f = kind->font();
         f.setBold(true);
@@ -1167,7 +1151,7 @@ void frmCard::psbSetMessageGrid()
         const int r = sstCardMsg->rowCount();
         sstCardMsg->insertRow(r);
         auto* ch = cell(QString::number(st.columnInt(0)));
-        ch->setData(kRuleRole, !st.columnText(2).isEmpty());
+        ch->setData(kGroupRuleRole, !st.columnText(2).isEmpty());
         sstCardMsg->setItem(r, 0, ch);
         sstCardMsg->setItem(r, 1, cell(st.columnText(3)));
         sstCardMsg->setItem(r, 2, cell(QString()));

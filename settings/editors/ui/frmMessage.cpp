@@ -8,6 +8,7 @@
 #include "FolderBrowse.h"
 #include "FormHelpers.h"
 #include "Globals.h"
+#include "GroupRule.h"
 #include "HtmlHelp.h"
 #include "MessageFolder.h"
 #include "MsgBox.h"
@@ -51,24 +52,6 @@ frmMessage::PlayerFactory& playerFactory()
 }
 
 const char* const kTabCaptions[msg::kTabs] = {"共通", "選択転送", "ツリー転送", "応答専用", "呼出案内", "着信案内"};
-
-// Rows that begin a group of the list carry a black line along their top.
-constexpr int kSeparatorRole = Qt::UserRole + 1;
-
-class SeparatorDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        QStyledItemDelegate::paint(p, option, index);
-        if (index.data(kSeparatorRole).toBool()) {
-            p->save();
-            p->setPen(QPen(Qt::black, 1));
-            p->drawLine(option.rect.topLeft(), option.rect.topRight());
-            p->restore();
-        }
-    }
-};
 
 const QString kZeroPosition = QStringLiteral(" 0:00.000");
 
@@ -123,7 +106,7 @@ void frmMessage::build()
     for (int c = 0; c < kCols; ++c)
         sstMessage->setColumnWidth(c, widths[c]);
     sstMessage->verticalHeader()->setDefaultSectionSize(22);
-    sstMessage->setItemDelegate(new SeparatorDelegate(sstMessage));
+    sstMessage->setItemDelegate(new GroupRuleDelegate(sstMessage));
     sstMessage->installEventFilter(this);
 
     // The use column stays put when the raw columns of debug mode scroll
@@ -487,8 +470,7 @@ void frmMessage::renderRow(int row)
         cell(cUse)->setBackground(QColor(Qt::white));
     }
     cell(cUse)->setTextAlignment(Qt::AlignCenter);
-    for (int c = 0; c < kCols; ++c)
-        cell(c)->setData(kSeparatorRole, !m.kind.isEmpty());
+    cell(0)->setData(kGroupRuleRole, !m.kind.isEmpty());
     cell(cCh)->setText(QString::number(m.ch));
     cell(cName)->setText(m.name);
     cell(cComment)->setText(m.comment);
