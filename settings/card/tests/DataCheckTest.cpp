@@ -149,8 +149,9 @@ TEST_F(DataCheckTest, UnitProgramOlderThanTheDataIsAWarningInBothModes)
             gsbGetSettingData();
             const QStringList found = run(mode);
             EXPECT_EQ(found.contains(old), c.tooOld) << found.join(u'\n').toStdString();
-            if (c.tooOld)
+            if (c.tooOld) {
                 EXPECT_EQ(found.first(), old);   // first, under the card data
+            }
         }
     }
 }
