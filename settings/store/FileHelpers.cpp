@@ -31,9 +31,9 @@ QString& lastDialogFolder()
 QString documentsFolder()
 {
     const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    // A home that has none (no desktop session set it up) gets it, as such
-    // a session would; the home folder only when it cannot be made.
-    if (!docs.isEmpty() && (QFileInfo(docs).isDir() || QDir().mkpath(docs)))
+    // A home without one (no desktop session set it up) is left as it is:
+    // opening a file chooser creates nothing in the user's home.
+    if (!docs.isEmpty() && QFileInfo(docs).isDir())
         return docs;
     return QDir::homePath();
 }
