@@ -93,8 +93,24 @@ protected:
     bool eventFilter(QObject* watched, QEvent* ev) override;
 
 private:
+    enum Col { cUse = 0, cCh, cName, cComment, cFile, cLength, cType, cAnsTrans, cAnsTree, cTreeAnsOnly, cTransOnly,
+               cAnsOnly, cOperation, cFullPath, cRecTime, kCols };
+    static inline const QString kZeroPosition = QStringLiteral(" 0:00.000");
+    // Channels whose use is a check box in the list.
+    static bool isCheckRow(int ch);
+
     void build();
     void connectEvents();
+    void sstMessage_Click(int row, int col);
+    void txtComment_Change();
+    void cmdSetText_Click();
+    void cmdDeleteText_Click();
+    void cmdFolder_Click();
+    void cmdSetFile_Click();
+    void cmdDeleteFile_Click();
+    void cmdAllFile_Click();
+    void cmdDelAll_Click();
+    void cmdReset_Click();
     void readSheets();
     void renderRow(int row);
     void listTab();

@@ -44,20 +44,6 @@ using namespace print;
 
 namespace {
 
-// What the dialog keeps from one opening to the next until the program ends.
-struct Kept {
-    QString sPrinterName;       // the printer last chosen, by name (positions move)
-    int miDefaultPrinter = 0;   // list position of the program's current printer
-    PrintMargin mudtMargin{};
-    int miWidthLine = 0;
-    QString sKeyBuffer;         // characters typed on 中止
-};
-Kept& kept()
-{
-    static Kept k;
-    return k;
-}
-
 // The options of tblOption the dialog reads, in index order, with defaults.
 struct OptionItem {
     const QString* item;
@@ -67,8 +53,6 @@ const OptionItem kOptions[8] = {
     {&opt::kMarginLeft, 25}, {&opt::kMarginRight, 15}, {&opt::kMarginTop, 15},   {&opt::kMarginBottom, 15},
     {&opt::kLineWidth, 4},   {&opt::kPaperWidth, 210}, {&opt::kPaperHeight, 297}, {&opt::kPaperSize, 9},
 };
-
-constexpr int kMarginMin = 1, kMarginMax = 30, kLineMin = 1, kLineMax = 5;
 
 // The leading number of an entry, to the nearest integer.
 int numberOf(const QString& s) { return static_cast<int>(std::nearbyint(leadingNumber(s))); }
@@ -88,6 +72,12 @@ QString debugCode()
 }
 
 } // namespace
+
+frmPrinter::Kept& frmPrinter::kept()
+{
+    static Kept k;
+    return k;
+}
 
 Engine& frmPrinter::engine()
 {
@@ -113,182 +103,6 @@ frmPrinter::frmPrinter(PrinterCatalog* catalog, QWidget* parent)
 
 frmPrinter::~frmPrinter() = default;
 
-void frmPrinter::build()
-{
-    auto named = [](QWidget* w, const char* name) {
-        w->setObjectName(QString::fromLatin1(name));
-        return w;
-    };
-    auto* col = new QVBoxLayout(this);
-
-    auto* fraPrinter = new QGroupBox(QStringLiteral("ﾌﾟﾘﾝﾀ"), this);
-    named(fraPrinter, "fraPrinter");
-    auto* gp = new QGridLayout(fraPrinter);
-    gp->addWidget(named(new QLabel(QStringLiteral("プリンタ名：")), "lblPrinterName"), 0, 0);
-    cboPrinter = new QComboBox;
-    named(cboPrinter, "cboPrinter");
-    cboPrinter->setToolTip(QStringLiteral("印刷するプリンタを選択してください。"));
-    cboPrinter->setMinimumWidth(240);
-    gp->addWidget(cboPrinter, 0, 1);
-    cmdProperty = new QPushButton(QStringLiteral("ﾌﾟﾛﾊﾟﾃｨ"));
-    named(cmdProperty, "cmdProperty");
-    gp->addWidget(cmdProperty, 0, 2);
-    gp->addWidget(named(new QLabel(QStringLiteral("場所：")), "lblPrinter"), 1, 0);
-    lblPrinterInfo = new QLabel;
-    named(lblPrinterInfo, "lblPrinterInfo");
-    gp->addWidget(lblPrinterInfo, 1, 1);
-    cmdPreview = new QPushButton(QStringLiteral("ﾌﾟﾚﾋﾞｭｰ"));
-    named(cmdPreview, "cmdPreview");
-    gp->addWidget(cmdPreview, 1, 2);
-    gp->setColumnStretch(1, 1);
-    col->addWidget(fraPrinter);
-
-    auto* middle = new QHBoxLayout;
-    auto* left = new QVBoxLayout;
-    auto* fraPaper = new QGroupBox(QStringLiteral("用紙"));
-    named(fraPaper, "fraPaper");
-    auto* gpp = new QGridLayout(fraPaper);
-    gpp->addWidget(named(new QLabel(QStringLiteral("用紙サイズ：")), "lblPaper_0"), 0, 0);
-    lblPaperSize = new QLabel;
-    named(lblPaperSize, "lblPaperSize");
-    gpp->addWidget(lblPaperSize, 0, 1);
-    gpp->addWidget(named(new QLabel(QStringLiteral("印刷方向：")), "lblPaper_1"), 1, 0);
-    lblOrientation = new QLabel(kPortrait);
-    named(lblOrientation, "lblOrientation");
-    gpp->addWidget(lblOrientation, 1, 1);
-    gpp->setColumnStretch(1, 1);
-    left->addWidget(fraPaper);
-
-    auto* fraMargin = new QGroupBox(QStringLiteral("余白"));
-    named(fraMargin, "fraMargin");
-    auto* gm = new QGridLayout(fraMargin);
-    auto entry = [&](QLineEdit*& txt, const QString& name, const QString& updName, int min, int max) {
-        txt = new QLineEdit;
-        txt->setObjectName(name);
-        txt->setFixedWidth(36);
-        txt->setAlignment(Qt::AlignRight);
-        txt->setMaxLength(3);
-        txt->installEventFilter(this);
-        connect(txt, &QLineEdit::textChanged, this, [this, txt, min, max] { entryChanged(txt, min, max); });
-        auto* upd = new QWidget;
-        upd->setObjectName(updName);
-        auto* v = new QVBoxLayout(upd);
-        v->setContentsMargins(0, 0, 0, 0);
-        v->setSpacing(0);
-        for (int d : {+1, -1}) {
-            auto* b = new QToolButton;
-            b->setArrowType(d > 0 ? Qt::UpArrow : Qt::DownArrow);
-            b->setFixedSize(16, 11);
-            b->setAutoRepeat(true);
-            connect(b, &QToolButton::clicked, this, [this, txt, d, min, max] { step(txt, d, min, max); });
-            v->addWidget(b);
-        }
-        auto* h = new QHBoxLayout;
-        h->setSpacing(1);
-        h->addWidget(txt);
-        h->addWidget(upd);
-        return std::make_pair(h, upd);
-    };
-    const char16_t* sides[4] = {u"左", u"上", u"右", u"下"};
-    for (int i = 0; i < 4; ++i) {
-        auto [h, upd] = entry(txtMargin[i], QStringLiteral("txtMargin_%1").arg(i), QStringLiteral("updMargin_%1").arg(i),
-                              kMarginMin, kMarginMax);
-        upDowns[i] = upd;
-        const int r = i % 2, c = (i / 2) * 3;
-        gm->addWidget(new QLabel(QString::fromUtf16(sides[i])), r, c);
-        gm->addLayout(h, r, c + 1);
-        gm->addWidget(new QLabel(QStringLiteral("mm")), r, c + 2);
-    }
-    auto [hw, updw] = entry(txtWidthLine, QStringLiteral("txtWidthLine"), QStringLiteral("updWidthLine"), kLineMin,
-                            kLineMax);
-    upDowns[4] = updw;
-    gm->addWidget(new QLabel(QStringLiteral("線の太さ：")), 2, 0, 1, 1);
-    gm->addLayout(hw, 2, 1);
-    chkMargin = new QCheckBox;
-    named(chkMargin, "chkMargin");
-    gm->addWidget(chkMargin, 2, 3);
-    cmdSave = new QPushButton(QStringLiteral("保存"));
-    named(cmdSave, "cmdSave");
-    gm->addWidget(cmdSave, 2, 4, 1, 2);
-    left->addWidget(fraMargin);
-    middle->addLayout(left, 1);
-
-    auto* right = new QVBoxLayout;
-    auto* fraPrintRange = new QGroupBox(QStringLiteral("印刷範囲"));
-    named(fraPrintRange, "fraPrintRange");
-    auto* gr = new QGridLayout(fraPrintRange);
-    optMode[0] = new QRadioButton(QStringLiteral("今年１年間のスケジュール"));
-    optMode[1] = new QRadioButton(QStringLiteral("指定"));
-    named(optMode[0], "optMode_0");
-    named(optMode[1], "optMode_1");
-    gr->addWidget(optMode[0], 0, 0, 1, 4);
-    gr->addWidget(optMode[1], 1, 0);
-    for (int i = 0; i < 2; ++i) {
-        cboYear[i] = new QComboBox;
-        named(cboYear[i], i == 0 ? "cboYear_0" : "cboYear_1");
-        gr->addWidget(cboYear[i], 2 + i, 1);
-        gr->addWidget(new QLabel(i == 0 ? QStringLiteral("から") : QStringLiteral("まで")), 2 + i, 2);
-        connect(cboYear[i], &QComboBox::activated, this, [this, i] { cboYear_Click(i); });
-    }
-    gr->setColumnStretch(3, 1);
-    right->addWidget(fraPrintRange);
-
-    auto* fraPrintObject = new QGroupBox(QStringLiteral("印刷対象"));
-    named(fraPrintObject, "fraPrintObject");
-    auto* go = new QVBoxLayout(fraPrintObject);
-    for (int i = 0; i < 2; ++i) {
-        optObject[i] = new QRadioButton;
-        named(optObject[i], i == 0 ? "optObject_0" : "optObject_1");
-        go->addWidget(optObject[i]);
-    }
-    optObject[0]->installEventFilter(this);
-    right->addWidget(fraPrintObject);
-    middle->addLayout(right, 1);
-    col->addLayout(middle);
-
-    lblPrint = new QLabel;
-    named(lblPrint, "lblPrint");
-    lblPrint->hide();
-    col->addWidget(lblPrint);
-
-    auto* buttons = new QHBoxLayout;
-    for (int i = 0; i < 2; ++i) {
-        cmdTest[i] = new QPushButton(i == 0 ? QStringLiteral("ﾃｽﾄ印刷（縦）") : QStringLiteral("ﾃｽﾄ印刷（横）"));
-        named(cmdTest[i], i == 0 ? "cmdTest_0" : "cmdTest_1");
-        buttons->addWidget(cmdTest[i]);
-        connect(cmdTest[i], &QPushButton::clicked, this, [this, i] { cmdTest_Click(i); });
-    }
-    buttons->addStretch(1);
-    cmdHelp = new QPushButton(QStringLiteral("ヘルプ"));
-    named(cmdHelp, "cmdHelp");
-    cmdHelp->setToolTip(QStringLiteral("この画面に関する説明を表示します。"));
-    cmdPrint = new QPushButton(QStringLiteral("印刷"));
-    named(cmdPrint, "cmdPrint");
-    cmdPrint->setToolTip(QStringLiteral("印刷を開始します。"));
-    cmdPrint->setDefault(true);
-    cmdBack = new QPushButton(QStringLiteral("中止"));
-    named(cmdBack, "cmdBack");
-    cmdBack->setToolTip(QStringLiteral("印刷を中止します。"));
-    cmdBack->installEventFilter(this);
-    for (QPushButton* b : {cmdHelp, cmdPrint, cmdBack}) {
-        b->setMinimumWidth(80);
-        buttons->addWidget(b);
-    }
-    col->addLayout(buttons);
-
-    for (QWidget* w : std::initializer_list<QWidget*>{cmdProperty, cmdPreview, chkMargin, cmdTest[0], cmdTest[1], cmdSave})
-        w->setVisible(false);
-
-    connect(cboPrinter, &QComboBox::currentIndexChanged, this, &frmPrinter::cboPrinter_Click);
-    connect(cmdPrint, &QPushButton::clicked, this, &frmPrinter::cmdPrint_Click);
-    connect(cmdPreview, &QPushButton::clicked, this, &frmPrinter::cmdPreview_Click);
-    connect(cmdProperty, &QPushButton::clicked, this, &frmPrinter::cmdProperty_Click);
-    connect(cmdSave, &QPushButton::clicked, this, &frmPrinter::cmdSave_Click);
-    connect(cmdBack, &QPushButton::clicked, this, &frmPrinter::cmdBack_Click);
-    connect(cmdHelp, &QPushButton::clicked, this, [this] {
-        gsbShowHelp(parentWidget() ? parentWidget()->window() : this, 35);
-    });
-}
 
 void frmPrinter::formLoad()
 {
@@ -700,146 +514,6 @@ void frmPrinter::cmdBack_KeyPress(QChar c)
     }
     if (buf.size() > code.size())
         buf.clear();
-}
-
-// --- the run -------------------------------------------------------------------
-
-QString frmPrinter::choosePdfFile(int document)
-{
-    QString name = pfnvGetListTitle(miPrintMode, miPrintNo);
-    if (name.isEmpty())
-        name = QStringLiteral("MK586ENL");
-    if (document > 1)
-        name += QStringLiteral("-%1").arg(document);
-    FileDialogRequest req;
-    req.caption = QStringLiteral("PDF ファイルに出力");
-    req.directory = fileDialogFolder();
-    req.fileName = name.replace(QLatin1Char('/'), QLatin1Char('_')) + QStringLiteral(".pdf");
-    req.filter = QStringLiteral("PDF ファイル (*.pdf)");
-    req.defaultSuffix = QStringLiteral("pdf");
-    const QString path = ui().saveFileName(req);
-    if (!path.isEmpty())
-        rememberFileDialogFolder(path);
-    return path;
-}
-
-void frmPrinter::psbSetPrinting(bool fEnabled)
-{
-    if (fEnabled)
-        lblPrint->hide();
-    ui().setBusy(!fEnabled);
-    for (QWidget* w : std::initializer_list<QWidget*>{cmdPrint, cmdHelp, cmdPreview, cmdProperty, cboPrinter, cmdSave,
-                                                      cmdTest[0], cmdTest[1], chkMargin, txtMargin[0], txtMargin[1],
-                                                      txtMargin[2], txtMargin[3], upDowns[0], upDowns[1], upDowns[2],
-                                                      upDowns[3], txtWidthLine, upDowns[4]})
-        w->setEnabled(fEnabled);
-    if (fEnabled && miPrintMode == 1)
-        cmdPreview->setEnabled(false);
-    ui().processEvents();
-}
-
-void frmPrinter::unload()
-{
-    psbGetMargin();
-    setEnabled(false);
-    hide();
-    ui().processEvents();
-    m_unloaded = true;
-    done(QDialog::Rejected);
-}
-
-void frmPrinter::msbPrint(int iPage, bool fPreview)
-{
-    // A cancel left from a preview (never consumed there) must not stop this
-    // run, and one pressed for this run must: clear it before any event runs.
-    engine().clearCancel();
-    const bool nested = m_running;
-    m_running = true;
-    psbSetPrinting(false);
-    psbGetMargin();
-
-    Engine& e = engine();
-    e.currentFile = [] { return projectFiles().currentTag(); };
-    e.debugMode = [] { return gfDebug; };
-    e.pumpEvents = [] { ui().processEvents(); };
-    e.onProgress = [this](const QString& text) {
-        lblPrint->setText(text);
-        lblPrint->show();
-        lblPrint->repaint();
-    };
-
-    std::unique_ptr<PageSink> printer;
-    PageSink* sink = nullptr;
-    RunEnd end = RunEnd::Failed;
-    bool declined = false;   // the PDF file's chooser was cancelled: nothing printed
-    if (fPreview) {
-        if (!m_preview)
-            m_preview = new frmPrintPreview([this](int page) { msbPrint(page, true); }, this);
-        sink = &m_preview->paper();
-        e.onPreviewPage = [p = m_preview](int count, int page) {
-            p->setPageCount(count);
-            p->setPageNo(page);
-        };
-    } else {
-        e.onPreviewPage = nullptr;
-        try {
-            printer = m_catalog->sinkFor(cboPrinter->currentIndex(), m_setupPrinter.get());
-            sink = printer.get();
-            declined = !sink;
-        } catch (const PrinterFailure& f) {
-            gfniMsgBox(201);
-            gsbErrorMsg(QString(), false, {f.number, QString::fromStdString(f.what())});
-        }
-    }
-    if (sink)
-        end = runPrint(e, *sink, choices(), iPage, fPreview);
-
-    auto closePreview = [this] {
-        if (m_preview) {
-            m_preview->unload();
-            m_preview->deleteLater();
-            m_preview = nullptr;
-        }
-    };
-    if (fPreview && end == RunEnd::Printed) {
-        m_preview->showPaper();
-        ui().setBusy(false);
-        if (!m_preview->isVisible()) {
-            m_preview->exec();
-            if (m_preview) {
-                m_preview->deleteLater();
-                m_preview = nullptr;
-            }
-        }
-        psbSetPrinting(true);
-    } else if (fPreview && end == RunEnd::Nothing) {
-        closePreview();
-        psbSetPrinting(true);
-    } else if (!fPreview && end == RunEnd::Printed) {
-        ui().messageBox(plainBox(QStringLiteral("印刷が終了しました。"), MsgIcon::None));
-        psbSetPrinting(true);
-        unload();
-    } else if (!fPreview && (end == RunEnd::Nothing || declined)) {
-        psbSetPrinting(true);
-    } else {
-        // Cancelled or failed: the document is gone and the dialog closes.
-        closePreview();
-        psbSetPrinting(true);
-        unload();
-    }
-    ui().setBusy(false);
-    m_running = nested;
-}
-
-void registerPrintDialog()
-{
-    // The dialog offers a PDF file beside the printers: printing is possible
-    // without a printer.
-    setPrinterProbe([] { return true; });
-    setPrintDialogOpener([](std::int16_t iPrintMode, int iNo) {
-        frmPrinter dlg(nullptr, QApplication::activeWindow());
-        dlg.msbShowForm(iPrintMode, iNo);
-    });
 }
 
 } // namespace mk

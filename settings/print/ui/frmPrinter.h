@@ -61,6 +61,17 @@ protected:
     void closeEvent(QCloseEvent* ev) override;
 
 private:
+    // What the dialog keeps from one opening to the next until the program ends.
+    struct Kept {
+        QString sPrinterName;       // the printer last chosen, by name (positions move)
+        int miDefaultPrinter = 0;   // list position of the program's current printer
+        print::PrintMargin mudtMargin{};
+        int miWidthLine = 0;
+        QString sKeyBuffer;         // characters typed on 中止
+    };
+    static Kept& kept();
+    static constexpr int kMarginMin = 1, kMarginMax = 30, kLineMin = 1, kLineMax = 5;
+
     void build();
     void formLoad();
     void psbLoadPrintOption();

@@ -47,6 +47,12 @@ protected:
     bool eventFilter(QObject* obj, QEvent* ev) override;
 
 private:
+    static constexpr int kStepRows = daystep::kMaxEntries;
+    // Step list columns (the grid's 1-5): number, start, end, mode name, mode code.
+    enum StepCol { colNo = 0, colStart = 1, colEnd = 2, colName = 3, colMode = 4 };
+    static QString timeText(int minute);
+    static int minutesOf(const QString& s);
+
     void buildControls();
     void formLoad();
 
