@@ -73,6 +73,8 @@ constexpr int kRowH = tw(315);
 constexpr int kButtonY = 424, kButtonW = tw(1095), kButtonH = tw(615);
 constexpr int kBackX = kRightX + kRightW - kButtonW;
 constexpr int kPictureY = 318;
+// The card information frame: three headings over their values.
+constexpr int kInfoH = 68;
 // One tab of the strips above the operation frames.
 constexpr int kTabSlot = (kLeftW + 2) / 4;
 
@@ -580,22 +582,22 @@ void frmCard::buildControls()
 
     fraCardInfo = new QGroupBox(QStringLiteral("カード情報"), this);
     fraCardInfo->setObjectName(QStringLiteral("fraCardInfo"));
-    fraCardInfo->setGeometry(kLeftX, kButtonY - 16 - 50, kLeftW, 50);
-    auto infoPair = [this](const QString& head, int x, const char* name) {
+    fraCardInfo->setGeometry(kRightX, kButtonY - tw(240) - kInfoH, kRightW, kInfoH);
+    constexpr int kInfoColumnW = (kRightW - 16) / 3;
+    auto infoPair = [this](const QString& head, int column, const char* name) {
+        const int x = 8 + column * kInfoColumnW;
         auto* h = new QLabel(head, fraCardInfo);
-        h->setGeometry(x, 20, 64, 22);
+        h->setGeometry(x, 18, kInfoColumnW - 6, 20);
         auto* v = new QLabel(fraCardInfo);
         v->setObjectName(QLatin1String(name));
-        v->setGeometry(x + 48, 20, 58, 22);
+        v->setGeometry(x, 38, kInfoColumnW - 6, 22);
         v->setFrameShape(QFrame::Panel);
         v->setFrameShadow(QFrame::Sunken);
         return v;
     };
-    lblCardType = infoPair(QStringLiteral("種類"), 8, "lblCardType");
-    lblCpuVer = infoPair(QStringLiteral("ﾌｧｰﾑ"), 116, "lblCpuVer");
-    lblCpuVer->setToolTip(QStringLiteral("ファームウェア"));
-    lblDataVer = infoPair(QStringLiteral("登録ﾃﾞｰﾀ"), 224, "lblDataVer");
-    lblDataVer->setToolTip(QStringLiteral("登録データ"));
+    lblCardType = infoPair(QStringLiteral("種類"), 0, "lblCardType");
+    lblCpuVer = infoPair(QStringLiteral("ファームウェア"), 1, "lblCpuVer");
+    lblDataVer = infoPair(QStringLiteral("登録データ"), 2, "lblDataVer");
 
     // --- buttons and debug labels ----------------------------------------------------------
     auto button = [this](const char* name, const QString& text, int x) {
@@ -652,6 +654,15 @@ void frmCard::formLoad()
 
     // Debug and service elements.
     fraCardInfo->setVisible(gfService);
+    if (gfService) {
+        // The card information sits above 戻る, below everything else the
+        // right column shows: the button row moves down to make room.
+        const int down = kInfoH + tw(240);
+        for (QWidget* w : std::initializer_list<QWidget*>{cmdBack, cmdHelp, cmdPrint, cmdRefresh, lblCardStatus,
+                                                          lblCardAction})
+            w->move(w->x(), w->y() + down);
+        setFixedSize(width(), height() + down);
+    }
     for (QWidget* w : std::initializer_list<QWidget*>{lblCardStatus, cmdRefresh, lblCardAction, cmdPrint, optVerUp[1],
                                                       optOperation[1], lblHint[5], optAllData[4], optMsgData[0],
                                                       optMsgData[1], lblCardTotal, lblMsgNo, fraPlayDebug, lblFileName})
@@ -752,7 +763,7 @@ void frmCard::optCard_Click(int i)
     for (QGroupBox* f : fraAction)
         f->hide();
     fraCardInfo->setVisible(gfService);
-    fraCardInfo->move(kLeftX, kButtonY - tw(240) - fraCardInfo->height());
+    fraCardInfo->move(kRightX, cmdBack->y() - tw(240) - kInfoH);
     lblHintOperation->hide();
     tmrBlink->stop();
     if (i < 0 || i >= kCardTabs)
@@ -802,7 +813,7 @@ void frmCard::optCard_Click(int i)
         sstCardData->show();
         fraCardInfo->show();
         selectOption(OptionGroup::VerUp, 0);
-        fraCardInfo->setGeometry(kRightX, sstCardData->geometry().bottom() + 1 + tw(360), kRightW, 50);
+        fraCardInfo->move(kRightX, sstCardData->geometry().bottom() + 1 + tw(360));
         focus = cmdExecute[7];
         break;
     default: break;

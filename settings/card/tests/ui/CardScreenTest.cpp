@@ -5,6 +5,7 @@
 #include "Pld_MkEnl.h"
 #include "TestApp.h"
 #include "TestSupport.h"
+#include "WindowInput.h"
 #include "frmCard.h"
 #include "frmWorking.h"
 
@@ -229,6 +230,84 @@ TEST_F(CardScreen, EveryHintFitsOnItsLines)
         }
         close(card);
     }
+}
+
+// Every widget the screen shows in the current tab and action, the card
+// information frame excepted, must stay clear of it.
+static void expectCardInfoClear(mk::frmCard* card, const std::string& where)
+{
+    SCOPED_TRACE(where);
+    QWidget* info = card->fraCardInfo;
+    ASSERT_TRUE(info->isVisibleTo(card));
+    EXPECT_TRUE(card->rect().contains(info->geometry())) << "inside the screen";
+    for (QWidget* w : card->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (w == info || !w->isVisibleTo(card) || w->isWindow())
+            continue;
+        EXPECT_FALSE(w->geometry().intersects(info->geometry())) << w->objectName().toStdString();
+    }
+    // Its headings and values sit below its title, whole, and apart.
+    QRect inside = info->rect();
+    inside.setTop(info->fontMetrics().height());
+    const QList<QLabel*> labels = info->findChildren<QLabel*>();
+    for (QLabel* a : labels) {
+        const std::string text = a->text().toStdString();
+        EXPECT_TRUE(inside.contains(a->geometry())) << text;
+        EXPECT_GE(a->contentsRect().width(), a->fontMetrics().horizontalAdvance(a->text())) << text;
+        for (QLabel* b : labels) {
+            if (a != b) {
+                EXPECT_FALSE(a->geometry().intersects(b->geometry())) << text << " / " << b->text().toStdString();
+            }
+        }
+    }
+}
+
+TEST_F(CardScreen, InServiceModeTheCardInformationCoversNothingOnAnyTab)
+{
+    for (bool debug : {true, false}) {
+        gfDebug = debug;
+        gfService = true;
+        // The first strip, then the second one.
+        for (int action : {0, 15}) {
+            mk::frmCard* card = open(action);
+            ASSERT_NE(card, nullptr);
+            card->show();
+            for (int t = 0; t < kCardTabs; ++t) {
+                QPushButton* tab = card->optCard[size_t(t)];
+                if (!tab->isVisibleTo(card) || !tab->isEnabled())
+                    continue;
+                mk::test::click(tab);
+                ASSERT_TRUE(tab->isChecked());
+                const std::string where = (debug ? "debug, tab " : "service, tab ") + std::to_string(t);
+                expectCardInfoClear(card, where);
+                // Each option sets its own grid height.
+                for (QRadioButton* o : card->fraAction[size_t(t)]->findChildren<QRadioButton*>()) {
+                    if (!o->isVisibleTo(card) || !o->isEnabled())
+                        continue;
+                    mk::test::click(o, Qt::LeftButton, {}, QPoint(6, o->height() / 2));
+                    expectCardInfoClear(card, where + ", " + o->objectName().toStdString());
+                }
+                if (t == kTabMessage) {
+                    card->tabMessage->setCurrentIndex(1);
+                    expectCardInfoClear(card, where + ", all messages");
+                    card->tabMessage->setCurrentIndex(0);
+                }
+            }
+            close(card);
+        }
+    }
+}
+
+TEST_F(CardScreen, OutsideServiceModeTheCardInformationShowsOnlyOnTheFirmwareTab)
+{
+    gfDebug = true;  // every tab can be chosen
+    mk::frmCard* card = open(0);
+    ASSERT_NE(card, nullptr);
+    for (int t = 0; t < kCardTabs; ++t) {
+        card->optCard_Click(t);
+        EXPECT_EQ(card->fraCardInfo->isVisibleTo(card), t == kTabVerUp) << t;
+    }
+    expectCardInfoClear(card, "firmware tab");
+    close(card);
 }
 
 TEST_F(CardScreen, TheProgressWindowIsGoneWhenTheEndOrTheFailureIsShown)
