@@ -1,0 +1,684 @@
+// Opening each screen of the program the way a user does, in the real frame
+// on a fully populated settings set and an emulated card: the click (or key)
+// on the screen's entry, through the window, to the end of the screen's first
+// paint, and on until the program has settled (100 ms with nothing to do,
+// capped at 3 s). Every iteration also opens a plain reference screen of 120
+// labels and buttons from the main menu in the same frame, so each figure
+// comes with its own yardstick from the same moment of the same run.
+//
+// Counters (medians over the iterations): open_ms and settle_ms of the
+// screen, ref_ms and ref_settle_ms of the reference, x_ref the ratio
+// open / reference open, settle_x the ratio of the settle times. The steps
+// on an open screen (a settings tab, a calendar month) give their settle
+// against the reference's opening (x_ref_open) and against a one-step
+// scroll of the reference that rewrites its 120 texts (settle_x).
+//
+// Runs on the display it finds; without one it uses the offscreen platform.
+// Closest to the user is a real X server:
+//   xvfb-run -s "-screen 0 1280x1024x24" build/bin/screen_open_bench
+#include "CardImage.h"
+#include "Clock.h"
+#include "ControlState.h"
+#include "Database.h"
+#include "EditorScreens.h"
+#include "ErrorReport.h"
+#include "FormBase.h"
+#include "Fonts.h"
+#include "Globals.h"
+#include "HtmlHelp.h"
+#include "Pld_MkEnl.h"
+#include "PopulatedSet.h"
+#include "ProjectFile.h"
+#include "QtUiPort.h"
+#include "ScheduleScreens.h"
+#include "TestFolder.h"
+#include "TestSupport.h"
+#include "WindowInput.h"
+#include "frmCard.h"
+#include "frmMain.h"
+#include "frmMenu.h"
+#include "frmPrinter.h"
+#include "frmSetting.h"
+#include "frmShowFlow.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace {
+
+using Steady = std::chrono::steady_clock;
+
+double msBetween(Steady::time_point a, Steady::time_point b)
+{
+    return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+constexpr int kQuietMs = 100;
+constexpr int kCapMs = 3000;
+
+// What one opening measured; paintMs is 0 when the screen never painted.
+struct Timing {
+    double paintMs = 0;
+    double settleMs = 0;
+    bool capped = false;  // still busy after kCapMs
+};
+
+// Watches every event the application delivers while armed: the first paint
+// of the target (a widget of that object name or inside one) ends when the
+// event that carried it (an update request, an expose) has returned, which
+// includes the flush to the window; the program has settled when nothing
+// was delivered for kQuietMs.
+struct Probe {
+    bool armed = false;
+    QString target;
+    Steady::time_point t0;
+    int depth = 0;
+    int paintDepth = 0;
+    std::optional<Steady::time_point> firstPaint;
+    Steady::time_point lastWork;
+    std::optional<Steady::time_point> settled;
+    bool capped = false;
+    QTimer* quiet = nullptr;
+    QTimer* cap = nullptr;
+    std::function<void()> onSettled;
+
+    bool inTarget(QObject* o) const
+    {
+        auto* w = qobject_cast<QWidget*>(o);
+        for (; w; w = w->parentWidget())
+            if (w->objectName() == target)
+                return true;
+        return false;
+    }
+};
+
+Probe g_probe;
+
+class BenchApp : public QApplication {
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject* receiver, QEvent* e) override
+    {
+        Probe& p = g_probe;
+        if (!p.armed || receiver == p.quiet || receiver == p.cap)
+            return QApplication::notify(receiver, e);
+        ++p.depth;
+        if (e->type() == QEvent::Paint && !p.firstPaint && p.paintDepth == 0 && p.inTarget(receiver))
+            p.paintDepth = p.depth;
+        const bool result = QApplication::notify(receiver, e);
+        --p.depth;
+        if (!p.armed)
+            return result;
+        const auto now = Steady::now();
+        if (p.paintDepth > 0 && !p.firstPaint && p.depth <= std::max(p.paintDepth - 2, 0)) {
+            p.firstPaint = now;
+            p.lastWork = now;
+            p.quiet->start(kQuietMs);
+        } else if (p.firstPaint && p.depth == 0 && !p.settled) {
+            p.lastWork = now;
+            p.quiet->start(kQuietMs);
+        }
+        return result;
+    }
+};
+
+void finishProbe(bool capped)
+{
+    Probe& p = g_probe;
+    if (p.settled || !p.armed)
+        return;
+    p.settled = p.firstPaint ? p.lastWork : Steady::now();
+    p.capped = capped;
+    p.quiet->stop();
+    p.cap->stop();
+    if (p.onSettled)
+        p.onSettled();
+}
+
+// A modal window that opened is closed once it has settled, as a user
+// would close it: Escape, then its close.
+void closeModal()
+{
+    QWidget* m = QApplication::activeModalWidget();
+    if (!m)
+        return;
+    QTest::keyClick(m->windowHandle(), Qt::Key_Escape);
+    if (m->isVisible()) {
+        if (auto* d = qobject_cast<QDialog*>(m))
+            d->reject();
+        else
+            m->close();
+    }
+}
+
+// Times `act` (one click or key through the window) until `target` has
+// painted and the program has settled.
+Timing measure(const QString& target, const std::function<void()>& act)
+{
+    Probe& p = g_probe;
+    p.target = target;
+    p.depth = 0;
+    p.paintDepth = 0;
+    p.firstPaint.reset();
+    p.settled.reset();
+    p.capped = false;
+    p.onSettled = [] { closeModal(); };
+    p.cap->start(kCapMs);
+    p.armed = true;
+    p.t0 = Steady::now();
+    act();
+    if (!p.settled) {
+        QEventLoop loop;
+        p.onSettled = [&loop] {
+            closeModal();
+            loop.quit();
+        };
+        loop.exec();
+    }
+    p.armed = false;
+    p.onSettled = nullptr;
+    Timing t;
+    if (p.firstPaint)
+        t.paintMs = msBetween(p.t0, *p.firstPaint);
+    t.settleMs = msBetween(p.t0, *p.settled);
+    t.capped = p.capped;
+    return t;
+}
+
+// Lets whatever an untimed step started finish.
+void settleUntimed()
+{
+    measure(QString(), [] {
+        g_probe.paintDepth = 0;
+        g_probe.firstPaint = Steady::now();
+        g_probe.lastWork = *g_probe.firstPaint;
+        g_probe.quiet->start(kQuietMs);
+    });
+}
+
+// The yardstick: 60 labels and 60 buttons (the last one its back button),
+// and a scroll bar whose one step rewrites all 120 texts.
+class frmReference : public mk::FormBase {
+public:
+    frmReference() : FormBase(QStringLiteral("frmReference"))
+    {
+        constexpr int cols = 10, rows = 12, w = 96, h = 30;
+        for (int i = 0; i < cols * rows; ++i) {
+            const QRect r(8 + (i % cols) * (w + 4), 8 + (i / cols) * (h + 4), w, h);
+            QWidget* x = nullptr;
+            if (i % 2 == 0) {
+                auto* l = new QLabel(this);
+                l->setFrameShape(QFrame::Box);
+                l->setAlignment(Qt::AlignCenter);
+                m_labels.push_back(l);
+                x = l;
+            } else if (i == cols * rows - 1) {
+                m_back = new QPushButton(QStringLiteral("戻る"), this);
+                m_back->setObjectName(QStringLiteral("cmdBack"));
+                connect(m_back, &QPushButton::clicked, this, [this] { unloadForm(); });
+                x = m_back;
+            } else {
+                auto* b = new QPushButton(this);
+                m_buttons.push_back(b);
+                x = b;
+            }
+            x->setGeometry(r);
+        }
+        m_scroll = new QScrollBar(Qt::Vertical, this);
+        m_scroll->setObjectName(QStringLiteral("vscReference"));
+        m_scroll->setGeometry(8 + cols * (w + 4), 8, 18, rows * (h + 4) - 4);
+        m_scroll->setRange(0, 59);
+        connect(m_scroll, &QScrollBar::valueChanged, this, [this](int v) { fill(v); });
+        fill(0);
+        setFixedSize(m_scroll->geometry().right() + 9, rows * (h + 4) + 12);
+    }
+    void msbShowForm(QWidget* objForm)
+    {
+        beginShow(objForm);
+        setCaption(QStringLiteral("基準画面"));
+        endShow(m_back);
+    }
+    QScrollBar* scrollBar() const { return m_scroll; }
+
+private:
+    void fill(int month)
+    {
+        for (size_t i = 0; i < m_labels.size(); ++i)
+            m_labels[i]->setText(QStringLiteral("%1月%2日").arg(1 + month % 12).arg(i + 1));
+        for (size_t i = 0; i < m_buttons.size(); ++i)
+            m_buttons[i]->setText(QStringLiteral("設定%1").arg(month * 100 + int(i)));
+    }
+    std::vector<QLabel*> m_labels;
+    std::vector<QPushButton*> m_buttons;
+    QPushButton* m_back = nullptr;
+    QScrollBar* m_scroll = nullptr;
+};
+
+// Boxes never wait for an answer here: the default button is taken and the
+// box is reported, since an opening that asks something is not measured.
+class BenchPort : public mk::QtUiPort {
+public:
+    int messageBox(const mk::MsgBoxRequest& box) override
+    {
+        std::fprintf(stderr, "screen_open_bench: a box was shown: %s\n", box.text.left(60).toUtf8().constData());
+        return box.defaultButton;
+    }
+};
+
+void copyTree(const QString& from, const QString& to)
+{
+    QDir().mkpath(to);
+    for (const QFileInfo& f : QDir(from).entryInfoList(QDir::Files))
+        QFile::copy(f.filePath(), to + QLatin1Char('/') + f.fileName());
+}
+
+// The program as the user has it: the frame with every screen registered,
+// the main menu in front, a fully populated set and a formatted card.
+struct World {
+    mk::test::DataFolder folder;
+    BenchPort port;
+    std::unique_ptr<mk::frmMain> frame;
+    mk::frmMenu* menu = nullptr;
+    QTimer quiet, cap;
+    bool ok = false;
+
+    World()
+    {
+        g_probe.quiet = &quiet;
+        g_probe.cap = &cap;
+        quiet.setSingleShot(true);
+        cap.setSingleShot(true);
+        QObject::connect(&quiet, &QTimer::timeout, [] { finishProbe(false); });
+        QObject::connect(&cap, &QTimer::timeout, [] { finishProbe(true); });
+
+        mk::setUiPort(&port);
+        mk::registerFontSubstitutions();
+        gsbResetGlobals();
+        gsAppPath = folder.path;
+        QFile::remove(folder.file(QStringLiteral("CardInitial.dat")));
+        QFile::copy(QStringLiteral(MK_BUILD_SHARE_DIR "/CardInitial.dat"), folder.file(QStringLiteral("CardInitial.dat")));
+        copyTree(QStringLiteral(MK_BUILD_SHARE_DIR "/音声サンプル"), folder.file(QStringLiteral("音声サンプル")));
+        mk::setTerminator([] { std::abort(); });
+        mk::setHelpFolder(QStringLiteral(MK_HELP_SOURCE_DIR));
+        // The guard is a process of its own; the screen does not wait for it.
+        mk::frmCard::useStandbyGuard() = false;
+
+        const QString image = folder.file(QStringLiteral("card.img"));
+        if (!pld::CardImage::create(image.toStdString(), 0x73, 0xFF, {}, 0x0123))
+            return;
+        qputenv("PLD740_CARD_IMAGE", QFile::encodeName(image));
+        mk::resetControlModule();
+        {
+            mk::Pld_MkEnl control;
+            if (control.Format() != 0)
+                return;
+        }
+
+        mk::registerCardScreen();
+        mk::registerSettingScreen();
+        mk::registerEditorScreens();
+        mk::registerMainMenu();
+        mk::registerShowFlow();
+        mk::registerPrintDialog();
+        mk::registerScheduleScreens();
+
+        frame = std::make_unique<mk::frmMain>();
+        frame->resize(1280, 960);
+        frame->show();
+        if (!QTest::qWaitForWindowExposed(frame.get()))
+            return;
+        frame->activateWindow();
+        (void)QTest::qWaitForWindowActive(frame.get(), 2000);
+        if (!mk::openScreen(QStringLiteral("frmMenu"), frame.get()))
+            return;
+        menu = qobject_cast<mk::frmMenu*>(mk::mainMenu());
+        if (!menu)
+            return;
+        gsbOpenDataBase(gdbData, folder.file(mk::kWorkDbName));
+        mk::bench::populate();
+        gsbCloseDataBase(gdbData);
+        mk::projectFiles().msbSetFileName(mk::kNewFileName);
+        settleUntimed();
+        ok = true;
+    }
+    ~World()
+    {
+        frame.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        qunsetenv("PLD740_CARD_IMAGE");
+        mk::resetControlModule();
+        mk::setTerminator(nullptr);
+        gsbCloseDataBase(gdbData);
+        gsbResetGlobals();
+        mk::setUiPort(nullptr);
+    }
+
+    mk::FormBase* front() const
+    {
+        const auto subs = frame->mdiArea()->subWindowList(QMdiArea::StackingOrder);
+        for (auto it = subs.rbegin(); it != subs.rend(); ++it) {
+            if (!(*it)->isVisible() || (*it)->isMinimized())
+                continue;
+            if (auto* f = qobject_cast<mk::FormBase*>((*it)->widget()); f && !f->isUnloading())
+                return f;
+        }
+        return nullptr;
+    }
+};
+
+World* g_world = nullptr;
+
+QAbstractButton* backButtonOf(QWidget* screen)
+{
+    for (QAbstractButton* b : screen->findChildren<QAbstractButton*>())
+        if ((b->objectName() == QLatin1String("cmdBack") || b->toolTip().endsWith(QStringLiteral("へ戻ります。")))
+            && b->isVisible() && b->isEnabled())
+            return b;
+    return nullptr;
+}
+
+// Back from the screen in front, by its back button; true when it left.
+bool goBack()
+{
+    mk::FormBase* s = g_world->front();
+    if (!s || s == g_world->menu)
+        return s == g_world->menu;
+    QAbstractButton* back = backButtonOf(s);
+    if (!back)
+        return false;
+    mk::test::click(back);
+    settleUntimed();
+    return g_world->front() != s;
+}
+
+bool backToMenu()
+{
+    for (int i = 0; i < 6 && g_world->front() != g_world->menu; ++i)
+        if (!goBack())
+            return false;
+    return g_world->front() == g_world->menu;
+}
+
+template <class T = QWidget>
+T* child(QWidget* in, const QString& name)
+{
+    if (!in)
+        return nullptr;
+    T* w = in->findChild<T*>(name);
+    return w && w->isVisible() && w->isEnabled() ? w : nullptr;
+}
+
+QWidget* menuButton(int index) { return g_world->menu->cmdMenu[static_cast<size_t>(index)]; }
+
+// A step of the road to a screen: a click on a named control of the screen
+// in front, or a key on the frame's window.
+struct Step {
+    QString control;      // object name in the front screen; empty for a key
+    QKeyCombination key{};
+};
+
+Step click(const char* name) { return {QString::fromLatin1(name), {}}; }
+Step key(QKeyCombination k) { return {QString(), k}; }
+
+// Carries out a step through the window; false when its control is not there.
+bool perform(const Step& s)
+{
+    if (s.control.isEmpty()) {
+        QTest::keyClick(g_world->frame->windowHandle(), s.key.key(), s.key.keyboardModifiers());
+        return true;
+    }
+    QWidget* w = child(g_world->front(), s.control);
+    if (!w)
+        return false;
+    mk::test::click(w);
+    return true;
+}
+
+// The reference opens from the main menu's card button, by the menu's own road.
+Timing openReference()
+{
+    mk::ScopedScreen ref(QStringLiteral("frmCard"), [](QWidget* objForm, const QVariantList&) {
+        (new frmReference)->msbShowForm(objForm);
+    });
+    const Timing t = measure(QStringLiteral("frmReference"), [] { mk::test::click(menuButton(mk::btnCard)); });
+    backToMenu();
+    return t;
+}
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+struct Figures {
+    std::vector<double> open, settle, ref, refSettle, ratio, settleRatio;
+    int capped = 0;
+    void add(const Timing& s, const Timing& r)
+    {
+        capped += s.capped ? 1 : 0;
+        open.push_back(s.paintMs);
+        settle.push_back(s.settleMs);
+        ref.push_back(r.paintMs);
+        refSettle.push_back(r.settleMs);
+        ratio.push_back(r.paintMs > 0 ? s.paintMs / r.paintMs : 0);
+        settleRatio.push_back(r.settleMs > 0 ? s.settleMs / r.settleMs : 0);
+    }
+    void report(benchmark::State& state, bool opening) const
+    {
+        state.counters["ref_ms"] = median(ref);
+        state.counters["ref_settle_ms"] = median(refSettle);
+        state.counters["settle_ms"] = median(settle);
+        state.counters["settle_x"] = median(settleRatio);
+        if (capped > 0)
+            state.counters["capped"] = capped;
+        if (opening) {
+            state.counters["open_ms"] = median(open);
+            state.counters["x_ref"] = median(ratio);
+        }
+    }
+};
+
+bool ready(benchmark::State& state)
+{
+    if (!g_world || !g_world->ok) {
+        state.SkipWithError("the program could not be set up");
+        return false;
+    }
+    if (!backToMenu()) {
+        state.SkipWithError("the main menu is not in front");
+        return false;
+    }
+    return true;
+}
+
+// Opens `target` by `road` (every step but the last untimed), times the last
+// step, and goes back to the main menu.
+void openingBench(benchmark::State& state, const QString& target, const std::vector<Step>& road)
+{
+    if (!ready(state))
+        return;
+    auto once = [&](Timing& t) {
+        for (size_t i = 0; i + 1 < road.size(); ++i) {
+            if (!perform(road[i]))
+                return false;
+            settleUntimed();
+        }
+        bool done = true;
+        t = measure(target, [&] { done = perform(road.back()); });
+        const bool painted = t.paintMs > 0;
+        return backToMenu() && done && painted;
+    };
+    Timing warm;
+    openReference();
+    if (!once(warm)) {
+        state.SkipWithError(("the road to " + target + " failed").toUtf8().constData());
+        return;
+    }
+    Figures f;
+    for (auto _ : state) {
+        const Timing r = openReference();
+        Timing s;
+        if (!once(s)) {
+            state.SkipWithError(("the road to " + target + " failed").toUtf8().constData());
+            return;
+        }
+        f.add(s, r);
+        state.SetIterationTime(s.paintMs / 1000);
+    }
+    f.report(state, true);
+}
+
+// A step on a screen that is already open (a tab, a month): `road` leads
+// there untimed, the click on `stepTarget` is timed to its settle, against
+// the reference's own step (one scroll that rewrites all its texts:
+// settle_x) and against the reference's opening (x_ref_open).
+void stepBench(benchmark::State& state, const QString& target, const std::vector<Step>& road,
+               const std::function<QWidget*()>& stepTarget, const std::function<QPoint(QWidget*)>& where)
+{
+    if (!ready(state))
+        return;
+    struct Ref {
+        Timing open, step;
+    };
+    auto reference = [] {
+        Ref t;
+        mk::ScopedScreen ref(QStringLiteral("frmCard"), [](QWidget* objForm, const QVariantList&) {
+            (new frmReference)->msbShowForm(objForm);
+        });
+        t.open = measure(QStringLiteral("frmReference"), [] { mk::test::click(menuButton(mk::btnCard)); });
+        auto* bar = g_world->front() ? g_world->front()->findChild<QScrollBar*>(QStringLiteral("vscReference")) : nullptr;
+        if (bar)
+            t.step = measure(QStringLiteral("frmReference"), [bar] {
+                mk::test::click(bar, Qt::LeftButton, {}, QPoint(bar->width() / 2, bar->height() - 6));
+            });
+        backToMenu();
+        return t;
+    };
+    Figures f;
+    std::vector<double> againstOpening;
+    reference();
+    for (auto _ : state) {
+        const Ref r = reference();
+        for (const Step& s : road) {
+            if (!perform(s)) {
+                state.SkipWithError(("the road to " + target + " failed").toUtf8().constData());
+                return;
+            }
+            settleUntimed();
+        }
+        QWidget* w = stepTarget();
+        if (!w) {
+            state.SkipWithError("the control to step is not there");
+            return;
+        }
+        const Timing s = measure(target, [&] { mk::test::click(w, Qt::LeftButton, {}, where(w)); });
+        backToMenu();
+        f.add(s, r.step);
+        againstOpening.push_back(r.open.paintMs > 0 ? s.settleMs / r.open.paintMs : 0);
+        state.SetIterationTime(s.settleMs / 1000);
+    }
+    f.report(state, false);
+    state.counters["x_ref_open"] = median(againstOpening);
+}
+
+QPoint centre(QWidget* w) { return w->rect().center(); }
+
+#define MK_SCREEN_BENCH(name, target, ...)                                                                            \
+    void BM_Open_##name(benchmark::State& state) { openingBench(state, QStringLiteral(target), {__VA_ARGS__}); }      \
+    BENCHMARK(BM_Open_##name)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9)
+
+MK_SCREEN_BENCH(Card, "frmCard", click("cmdMenu_7"));
+MK_SCREEN_BENCH(Messages, "frmMessage", click("cmdMenu_6"));
+MK_SCREEN_BENCH(WeeklyOverview, "frmPatternCopy", click("cmdMenu_5"));
+MK_SCREEN_BENCH(Flow1, "frmShowFlow", click("cmdMenu_1"));
+MK_SCREEN_BENCH(Flow2, "frmShowFlow", click("cmdMenu_2"));
+MK_SCREEN_BENCH(Flow3, "frmShowFlow", click("cmdMenu_3"));
+MK_SCREEN_BENCH(Flow4, "frmShowFlow", click("cmdMenu_4"));
+MK_SCREEN_BENCH(Flow5, "frmShowFlow", key(Qt::CTRL | Qt::Key_K));
+MK_SCREEN_BENCH(SettingsEditor, "frmSetting", key(Qt::CTRL | Qt::Key_L));
+MK_SCREEN_BENCH(GroupsAndSteps, "frmGroupStep", click("cmdMenu_1"), click("cmdAnsTrans_1"));
+MK_SCREEN_BENCH(TreeGroups, "frmGroupStep", click("cmdMenu_2"), click("cmdAnsTree_1"));
+MK_SCREEN_BENCH(Destinations, "frmSetTel", click("cmdMenu_3"), click("cmdTransOnly_1"));
+MK_SCREEN_BENCH(DayPatterns, "frmPattern", click("cmdMenu_5"), click("cmdPattern_1"));
+MK_SCREEN_BENCH(SpecificDayCalendar, "frmSchedule", click("cmdMenu_5"), click("cmdYear"));
+MK_SCREEN_BENCH(SpecificDayList, "frmYear", click("cmdMenu_5"), click("cmdYear"), click("cmdYear"));
+MK_SCREEN_BENCH(Holidays, "frmSyukujitu", click("cmdMenu_5"), click("cmdPattern_8"), click("cmdSyukujitu"));
+
+// Each tab of the settings editor from the line tab, in debug mode, where
+// every tab is there to choose, against a one-step scroll of the reference.
+void BM_SettingsTabSwitch(benchmark::State& state)
+{
+    const int tab = int(state.range(0));
+    gfDebug = true;
+    stepBench(
+        state, QStringLiteral("frmSetting"), {key(Qt::CTRL | Qt::Key_L)},
+        [tab]() -> QWidget* { return child(g_world->front(), QStringLiteral("optSetting_%1").arg(tab)); }, centre);
+    gfDebug = false;
+}
+BENCHMARK(BM_SettingsTabSwitch)->ArgName("tab")->DenseRange(1, 4)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
+
+// One month on in the specific-day calendar (the scroll bar's lower arrow),
+// against the reference's one step that rewrites all its texts.
+void BM_CalendarScroll(benchmark::State& state)
+{
+    stepBench(
+        state, QStringLiteral("frmSchedule"), {click("cmdMenu_5"), click("cmdYear")},
+        []() -> QWidget* { return child(g_world->front(), QStringLiteral("vscJump")); },
+        [](QWidget* w) { return QPoint(w->width() / 2, w->height() - 6); });
+}
+BENCHMARK(BM_CalendarScroll)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The offscreen platform's notes on what it cannot do are not the program's.
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& ctx, const QString& msg) {
+        if (msg.startsWith(QLatin1String("This plugin does not support")))
+            return;
+        std::fprintf(stderr, "%s%s\n", type >= QtWarningMsg ? "Qt warning: " : "", qPrintable(qFormatLogMessage(type, ctx, msg)));
+    });
+    mk::test::RuntimeDir runtime;
+    static int qargc = 1;
+    static char name[] = "screen_open_bench";
+    static char* qargv[] = {name, nullptr};
+    BenchApp app(qargc, qargv);
+    {
+        World world;
+        g_world = &world;
+        benchmark::RunSpecifiedBenchmarks();
+        g_world = nullptr;
+    }
+    benchmark::Shutdown();
+    return 0;
+}
