@@ -2,6 +2,8 @@
 // The card screen's choice of action: which tab, option and caption an opener's
 // action code opens, which code a tab's option gives, and what the action
 // picture and the card data grid show for a code. Pure tables.
+#include "CardAction.h"
+
 #include <QString>
 
 #include <array>
@@ -24,12 +26,12 @@ inline constexpr int kCardTabs = 7;
 // the message tab are groups of their own).
 enum class OptionGroup { Data, Single, AllMessage, AllData, Total, Operation, Line, VerUp };
 
-// The action code an option of a group gives (option index as the screen
-// numbers them). msgData: "割り付けした音声ファイルも書き込む" ticked. 0 for
-// an index the group does not have.
-int actionForOption(OptionGroup group, int index, bool msgData);
+// The action an option of a group gives (option index as the screen
+// numbers them). msgData: "割り付けした音声ファイルも書き込む" ticked. None
+// for an index the group does not have.
+CardAction actionForOption(OptionGroup group, int index, bool msgData);
 
-// What msbShowForm opens for the opener's action code.
+// What msbShowForm opens for the opener's action code (any number).
 struct CardOpening {
     int strip = 0;                      // tab strip shown (picCard_0 / picCard_1)
     int tab = kTabRegist;                // tab selected
@@ -52,15 +54,15 @@ struct ActionPicture {
     // The grid keeps its rows (message actions and unknown codes).
     bool keepsGrid() const { return !lit[dkLine] && !lit[dkRegist] && !lit[dkSchedule] && !lit[dkTotal] && !firmware; }
 };
-ActionPicture actionPicture(int code);
+ActionPicture actionPicture(CardAction action);
 
-// Whether a card data grid row of fldType `type` is shown for action `code`.
-bool gridRowShown(int type, int code, bool debug);
+// Whether a card data grid row of fldType `type` is shown for `action`.
+bool gridRowShown(int type, CardAction action, bool debug);
 
-// The help topic of the card screen for an action code (0 also for none).
-int helpTopicFor(int code);
+// The help topic of the card screen for an action (None too).
+int helpTopicFor(CardAction action);
 
-// The option caption of an action code (the texts of the screen's options).
-QString actionCaption(int code);
+// The option caption of an action (the texts of the screen's options).
+QString actionCaption(CardAction action);
 
 } // namespace mk::card

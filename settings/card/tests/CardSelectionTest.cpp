@@ -29,7 +29,7 @@ TEST(CardSelection, OptionsGiveTheirActionCodes)
         {OptionGroup::VerUp, 1, false, 21},    {OptionGroup::Single, 2, false, 0},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(actionForOption(c.group, c.index, c.msgData), c.code) << int(c.group) << "/" << c.index;
+        EXPECT_EQ(actionForOption(c.group, c.index, c.msgData), CardAction(c.code)) << int(c.group) << "/" << c.index;
 }
 
 TEST(CardSelection, OpenersActionPicksStripTabAndCaption)
@@ -100,22 +100,23 @@ TEST(CardSelection, PictureAndGridRowsPerAction)
     const int kinds[] = {1, 2, 3, 5, 6, 10, 11, 20};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
-        EXPECT_EQ(actionPicture(c.code).arrow, c.arrow);
-        EXPECT_FALSE(actionPicture(c.code).keepsGrid());
+        const CardAction action = CardAction(c.code);
+        EXPECT_EQ(actionPicture(action).arrow, c.arrow);
+        EXPECT_FALSE(actionPicture(action).keepsGrid());
         QString shown;
         for (int k : kinds)
-            shown += gridRowShown(k, c.code, false) ? u'1' : u'0';
+            shown += gridRowShown(k, action, false) ? u'1' : u'0';
         EXPECT_EQ(shown, QLatin1String(c.rows));
     }
-    EXPECT_TRUE(gridRowShown(11, 15, true)) << "installation-test detail rows in debug mode";
-    EXPECT_FALSE(gridRowShown(0, 1, true));
-    EXPECT_FALSE(gridRowShown(4, 2, true));
+    EXPECT_TRUE(gridRowShown(11, CardAction::WriteOperation, true)) << "installation-test detail rows in debug mode";
+    EXPECT_FALSE(gridRowShown(0, CardAction::WriteRegist, true));
+    EXPECT_FALSE(gridRowShown(4, CardAction::WriteRegistMessages, true));
     // The message actions and unknown codes change the picture, not the grid.
     for (int code : {4, 5, 6, 7, 8, 0, 23})
-        EXPECT_TRUE(actionPicture(code).keepsGrid()) << code;
-    EXPECT_EQ(actionPicture(23).arrow, Arrow::None);
-    EXPECT_TRUE(actionPicture(20).firmware);
-    EXPECT_TRUE(actionPicture(20).lit[dkMessage]);
+        EXPECT_TRUE(actionPicture(CardAction(code)).keepsGrid()) << code;
+    EXPECT_EQ(actionPicture(CardAction(23)).arrow, Arrow::None);
+    EXPECT_TRUE(actionPicture(CardAction::WriteFirmware).firmware);
+    EXPECT_TRUE(actionPicture(CardAction::WriteFirmware).lit[dkMessage]);
 }
 
 TEST(CardSelection, HelpTopicByAction)
@@ -124,5 +125,5 @@ TEST(CardSelection, HelpTopicByAction)
                                          {13, 28}, {14, 28}, {15, 31}, {17, 31}, {18, 36}, {19, 36}, {20, 21},
                                          {21, 21}, {23, 37}, {-1, 37}};
     for (const auto& [code, topic] : cases)
-        EXPECT_EQ(helpTopicFor(code), topic) << code;
+        EXPECT_EQ(helpTopicFor(CardAction(code)), topic) << code;
 }

@@ -11,7 +11,9 @@
 #include <QPointer>
 
 #include <array>
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 class QCheckBox;
 class QFrame;
@@ -78,15 +80,15 @@ public:
     QPushButton* cmdFolder;
     QTreeWidget* lvwFile;
     QLabel* lblCardError;
-    QLabel* lblCardStatus;
-    QLabel* lblCardAction;
+    QLabel* lblCardStatus;  // shows the status of the last refresh (debug)
+    QLabel* lblCardAction;  // shows the selected action (debug)
     QWidget* picLoadMessage;
     QTableWidget* sstCardData;
     QGroupBox* fraCardMessage;
     QTableWidget* sstCardMsg;
     QLabel* lblCardRemain;
     QLabel* lblCardTotal;
-    QLabel* lblMsgNo;
+    QLabel* lblMsgNo;  // shows the selected channel (debug)
     QLabel* lblPath;
     QGroupBox* fraFile;
     QLabel* lblFileName;
@@ -133,14 +135,17 @@ public:
     // unless the focus went to the other of the two.
     void txtCardName_LostFocus();
     void chkCardName_LostFocus();
-    void lblMsgNo_Change();
+    // Selects channel n (0 or less: none) and shows its name and text.
+    void selectChannel(int n);
     void fleFile_PathChange();
     void cmdFolder_Click();
     void cmdPlay_Click(int index);
     void cmdStop_Click(int index);
     void picCard_DblClick(int index);
-    int actionCode() const;
+    card::CardAction actionCode() const { return m_action; }
     int cardState() const { return m_state; }
+    // A card recording is playing and 停止 has not been pressed.
+    bool cardPlaying() const { return m_cardPlay == CardPlay::Playing; }
     // The rows of the card data grid shown, as "fldNo" texts of column 2.
     QStringList shownGridItems() const;
 
@@ -179,8 +184,18 @@ protected:
 private:
     void formLoad();
     void buildControls();
-    void setAction(int code);
+    void buildTabs();
+    void buildActionFrames();
+    void buildMessagePage(QGroupBox* frame);
+    void buildPicture();
+    void buildCardName();
+    void buildGrids();
+    void buildPlayers();
+    void buildButtons();
+    QRadioButton*& optionButton(card::OptionGroup group, int index);
+    void setAction(card::CardAction action);
     void lblCardAction_Change();
+    void lblMsgNo_Change();
     void applyGridFilter();
     void pldStatusChange(qint32 lStatus);
     void pldPositionChange(qint32 lPosition, qint32 lTotalLength);
@@ -197,6 +212,24 @@ private:
     int m_pressed = -1;
     bool m_lineRoad = false;
     QString m_listedFolder;  // the folder the file list shows
+
+    // What the screen shows is kept here; its widgets only show it.
+    card::CardAction m_action = card::CardAction::None;
+    std::int32_t m_shownStatus = -1;  // the status of the last refresh that changed it
+    int m_channel = 0;                // the selected channel; 0 or -1 none
+    QString m_channelName;            // the message name of the last channel shown
+    QString m_comment;                // the text the comment box shows
+    // One message grid row per channel, as the last fill left it.
+    struct MessageRow {
+        QString name;
+        QString text;
+        std::int32_t recordedMs = 0;  // the length on the card
+    };
+    std::vector<MessageRow> m_messages;
+    enum class CardPlay { Idle, Playing, Stopped };
+    CardPlay m_cardPlay = CardPlay::Idle;
+    bool m_refreshStopsFile = false;  // a card refresh is stopping the file player
+    bool m_blinkLit = false;          // the installation-test warning is red on face
 };
 
 // Registers the card screen with the screen registry.

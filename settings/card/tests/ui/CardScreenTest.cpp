@@ -114,7 +114,7 @@ TEST_F(CardScreen, OpensOnTheOpenersActionWithCaptionAndTab)
         ASSERT_NE(card, nullptr);
         EXPECT_EQ(card->caption(), QString::fromUtf8(c.caption));
         EXPECT_TRUE(card->optCard[size_t(c.tab)]->isChecked());
-        EXPECT_EQ(card->actionCode(), c.code);
+        EXPECT_EQ(int(card->actionCode()), c.code);
         EXPECT_EQ(card->picCard_1->isVisibleTo(card), c.secondStrip);
         EXPECT_EQ(card->picCard_0->isVisibleTo(card), !c.secondStrip);
         int enabled = 0;
@@ -134,32 +134,32 @@ TEST_F(CardScreen, ChoosingTabsAndOptionsSetsTheActionAndTheGrid)
     mk::frmCard* card = open(0);
     ASSERT_NE(card, nullptr);
     EXPECT_TRUE(card->chkMsgData->isChecked()) << "ticked by default";
-    EXPECT_EQ(card->actionCode(), 2);
+    EXPECT_EQ(int(card->actionCode()), 2);
     card->chkMsgData->click();
-    EXPECT_EQ(card->actionCode(), 1);
+    EXPECT_EQ(int(card->actionCode()), 1);
     card->optData[1]->click();
-    EXPECT_EQ(card->actionCode(), 3);
+    EXPECT_EQ(int(card->actionCode()), 3);
     card->chkMsgData->setChecked(true);
     card->chkMsgData_Click();
-    EXPECT_EQ(card->actionCode(), 3) << "reading stays reading";
+    EXPECT_EQ(int(card->actionCode()), 3) << "reading stays reading";
 
     // The grid shows the rows of the action: 13 both statistics kinds, 12 no counters.
     card->optCard_Click(kTabTotal);
-    EXPECT_EQ(card->actionCode(), 13);
+    EXPECT_EQ(int(card->actionCode()), 13);
     EXPECT_EQ(card->shownGridItems().size(), 10);
     card->optCard_Click(kTabAllData);
     card->optAllData[2]->click();
-    EXPECT_EQ(card->actionCode(), 12);
+    EXPECT_EQ(int(card->actionCode()), 12);
     EXPECT_FALSE(card->shownGridItems().contains(QStringLiteral("15")));
     EXPECT_TRUE(card->shownGridItems().contains(QStringLiteral("14")));
     card->optAllData[3]->click();
-    EXPECT_EQ(card->actionCode(), 11);
+    EXPECT_EQ(int(card->actionCode()), 11);
 
     // Message tab, second page: erase all, and the grid keeps its rows.
     const QStringList before = card->shownGridItems();
     card->optCard_Click(kTabMessage);
     card->tabMessage->setCurrentIndex(1);
-    EXPECT_EQ(card->actionCode(), 8);
+    EXPECT_EQ(int(card->actionCode()), 8);
     EXPECT_EQ(card->shownGridItems(), before);
     EXPECT_FALSE(card->cmdPlay[0]->isEnabled());
     close(card);
@@ -363,7 +363,7 @@ TEST_F(CardScreen, AnUnformattedCardLeavesOnlyInitialising)
     ASSERT_NE(card, nullptr);
     EXPECT_EQ(card->lblCardError->text(), QStringLiteral("初期化されていません"));
     EXPECT_EQ(card->cardState(), 1);
-    EXPECT_EQ(card->actionCode(), 9);
+    EXPECT_EQ(int(card->actionCode()), 9);
     EXPECT_TRUE(card->cmdExecute[3]->isEnabled());
     EXPECT_FALSE(card->cmdExecute[0]->isEnabled());
     EXPECT_FALSE(card->optAllData[1]->isEnabled());
@@ -391,9 +391,10 @@ TEST_F(CardScreen, TheSingleMessagePageShowsTheChannelsText)
     mk::frmCard* card = open(4);
     ASSERT_NE(card, nullptr);
     EXPECT_TRUE(card->fraMsgComment->isVisibleTo(card));
-    card->sstCardMsg->item(2, 6)->setText(QStringLiteral("お電話ありがとうございます。"));
-    card->lblMsgNo->setText(QStringLiteral("3"));
-    card->lblMsgNo_Change();
+    gdbData.exec(QStringLiteral("UPDATE tblMessage SET fldComment = ?1 WHERE fldCh = 3"),
+                 QStringLiteral("お電話ありがとうございます。"));
+    card->psbSetMessageGrid();
+    card->selectChannel(3);
     EXPECT_EQ(card->txtComment->toPlainText(), QStringLiteral("お電話ありがとうございます。"));
     EXPECT_EQ(card->optSingle[1]->text(), u'[' + card->sstCardMsg->item(2, 1)->text() + QStringLiteral("]を消去する"));
     card->txtComment->setPlainText(QStringLiteral("書き換え"));
@@ -544,9 +545,10 @@ TEST_F(CardScreen, DebugSequentialPlayGoesOnThroughTheRecordedChannels)
     gfDebug = true;
     mk::frmCard* card = open(4);
     ASSERT_NE(card, nullptr);
-    // Channels 1, 3 and 5 hold a recording (column 5 of the grid).
-    for (int r = 0; r < card->sstCardMsg->rowCount(); ++r)
-        card->sstCardMsg->item(r, 4)->setText(r == 0 || r == 2 || r == 4 ? QStringLiteral("100") : QStringLiteral("0"));
+    // Channels 1, 3 and 5 hold a recording (as the card information lists them).
+    gdbData.exec(QStringLiteral("UPDATE tblCard SET fldData = CASE WHEN fldNo IN (101, 103, 105) THEN '100' ELSE '0' END "
+                                "WHERE fldType = 4"));
+    card->psbShowCardData();
     struct Case {
         bool sequential;
         int stopDuring;  // channel during which 停止 is pressed, 0 none
@@ -561,12 +563,11 @@ TEST_F(CardScreen, DebugSequentialPlayGoesOnThroughTheRecordedChannels)
         mk::usePlaybackDevices(std::move(sink), std::move(clock), std::move(source));
         mk::controlModule().pump = [&] {
             if (c.stopDuring && !played->played.empty() && played->played.back() == c.stopDuring
-                && card->cmdPlay[0]->property("Tag").toString() == QLatin1String("Play"))
+                && card->cardPlaying())
                 card->cmdStop_Click(0);
         };
         card->chkSequential->setChecked(c.sequential);
-        card->lblMsgNo->setText(QStringLiteral("1"));
-        card->lblMsgNo_Change();
+        card->selectChannel(1);
         card->cmdPlay_Click(0);
         EXPECT_EQ(played->played, c.played);
         EXPECT_EQ(card->lblMsgNo->text().toInt(), c.played.back()) << "the channel playing is the one selected";

@@ -1,0 +1,331 @@
+// The card screen's state by card status, the card refresh and what it
+// shows, and the display the card actions borrow (lock, progress window).
+#include "frmCard.h"
+
+#include "Database.h"
+#include "Globals.h"
+#include "GroupRule.h"
+#include "ProjectFile.h"
+#include "UiPort.h"
+#include "Vocabulary.h"
+#include "WidthConvert.h"
+#include "WindowHelpers.h"
+#include "frmDataError.h"
+#include "frmCardLayout.h"
+#include "frmWorking.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTreeWidget>
+
+namespace mk {
+
+using namespace card;
+using namespace card_layout;
+
+// --- card state, refresh and display ----------------------------------------------------------
+
+void frmCard::psbSetCardState(int iState)
+{
+    m_state = iState;
+    if (iState == 2)
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+    else if (iState == 0)
+        while (QApplication::overrideCursor())
+            QApplication::restoreOverrideCursor();
+    if (iState == 0 || iState == 2) {
+        cmdBack->setEnabled(iState == 0);
+        cmdRefresh->setEnabled(iState == 0);
+    }
+    const bool usable = iState == 0;
+    for (QGroupBox* f : fraAction)
+        f->setEnabled(usable);
+    for (QPushButton* b : cmdExecute)
+        b->setEnabled(usable);
+    cmdPlay[0]->setEnabled(usable);
+    cmdPlay[1]->setEnabled(usable);
+    cmdStop[1]->setEnabled(usable);
+    chkCardName->setEnabled(usable);
+    cmdFolder->setEnabled(usable);
+    lvwFile->setEnabled(usable);
+    sstCardData->setEnabled(usable);
+    sstCardMsg->setEnabled(usable);
+    cmdPrint->setEnabled(usable);
+    picCard_0->setEnabled(usable);
+    picCard_1->setEnabled(usable);
+    cmdStop[0]->setEnabled(iState == 0 || iState == 2);
+    for (QRadioButton* o : optAllData)
+        o->setEnabled(usable);
+    if (iState == 1) {
+        optAllData[0]->setEnabled(true);
+        optAllData[4]->setEnabled(true);
+        picCard_0->setEnabled(true);
+        optCard[kTabAllData]->setEnabled(true);
+        fraAction[kTabAllData]->setEnabled(true);
+        cmdExecute[3]->setEnabled(true);
+        optCard_Click(kTabAllData);
+        selectOption(OptionGroup::AllData, 0);
+    }
+    if (m_channel <= 0) {
+        cmdPlay[0]->setEnabled(false);
+        cmdStop[0]->setEnabled(false);
+    }
+    cboSpeed->setEnabled(gfDebug && usable);
+}
+
+void frmCard::cmdRefresh_Click()
+{
+    cmdRefresh->setEnabled(false);
+    psbRefreshCard(true);
+    cmdRefresh->setEnabled(true);
+}
+
+void frmCard::psbRefreshCard(bool fForce)
+{
+    // An open name edit ends here, unless the user is on 編集 itself.
+    if (chkCardName->isChecked())
+        txtCardName_LostFocus();
+    const int before = m_state;
+    setFrameEnabled(false);
+    setEnabled(false);
+    ui().setBusy(true);
+    psbSetCardState(3);
+    if (cmdStop[2]->isVisible()) {
+        m_refreshStopsFile = true;
+        cmdStop_Click(1);
+        ui().processEvents();
+    }
+    m_refreshStopsFile = false;
+    picLoadMessage->show();
+    picLoadMessage->raise();
+    picLoadMessage->repaint();
+    const RefreshView v = m_engine->refreshCard(fForce);
+    if (!v.unchanged) {
+        m_shownStatus = v.code;
+        lblCardStatus->setText(QString::number(v.code));
+        lblCardStatus->setToolTip(v.statusTip);
+        lblCardError->setText(v.errorCaption);
+        lblCardError->setToolTip(v.errorTip);
+        QPalette pal = lblCardError->palette();
+        pal.setColor(QPalette::WindowText, v.errorRed ? QColor(255, 0, 0) : buttonTextColour());
+        lblCardError->setPalette(pal);
+        lblCardError->setVisible(v.errorVisible);
+        psbShowCardData();
+    }
+    chkCardName->setVisible(lblCardError->isHidden());
+    picLoadMessage->hide();
+    psbSetCardState(v.unchanged ? before : v.state);
+    setEnabled(true);
+    setFrameEnabled(true);
+    ui().setBusy(false);
+}
+
+void frmCard::psbShowCardData()
+{
+    // Labels.
+    {
+        sql::Statement st = gdbData.prepare(
+            QStringLiteral("SELECT fldNo, fldData FROM tblCard WHERE fldType = 0 ORDER BY fldNo"));
+        while (st.step()) {
+            const QString d = st.columnText(1);
+            switch (st.columnInt(0)) {
+            case 51: lblCardName->setText(d); break;
+            case 52: lblCpuVer->setText(d); break;
+            case 53: lblDataVer->setText(d); break;
+            case 54:
+                lblCardRemain->setText(gfnsFormatMsec(std::int32_t(leadingNumber(d)), gfDebug));
+                break;
+            case 55: lblCardType->setText(d); break;
+            case 56:
+                if (gfDebug)
+                    lblCardType->setToolTip(d);
+                break;
+            case 57:
+                lblCardTotal->setText(gfnsFormatMsec(std::int32_t(leadingNumber(d)), gfDebug));
+                break;
+            default: break;
+            }
+        }
+    }
+    // The card data grid.
+    const bool visible = !sstCardData->isHidden();
+    sstCardData->hide();
+    sstCardData->setUpdatesEnabled(false);
+    sstCardData->clearContents();
+    sstCardData->setRowCount(0);
+    sql::Statement st = gdbData.prepare(QStringLiteral(
+        "SELECT fldNo, fldType, fldKind, fldItem, fldData FROM tblCard WHERE fldType NOT IN (0, 4) ORDER BY fldType, fldNo"));
+    while (st.step()) {
+        const int r = sstCardData->rowCount();
+        sstCardData->insertRow(r);
+        auto* kind = cell(st.columnText(2));
+        kind->setData(kGroupRuleRole, !st.columnText(2).isEmpty());
+        kind->setData(kNoRole, st.columnInt(0));
+        QFont f = kind->font();
+        f.setBold(true);
+        kind->setFont(f);
+        sstCardData->setItem(r, 0, kind);
+        sstCardData->setItem(r, 1, cell(st.columnText(3)));
+        sstCardData->setItem(r, 2, cell(st.columnText(4)));
+        sstCardData->setItem(r, 3, cell(QString::number(st.columnInt(1))));
+    }
+    if (!actionPicture(m_action).keepsGrid())
+        applyGridFilter();
+    sstCardData->setUpdatesEnabled(true);
+    sstCardData->setVisible(visible);
+
+    // The message grid.
+    sstCardMsg->setUpdatesEnabled(false);
+    sql::Statement msg = gdbData.prepare(
+        QStringLiteral("SELECT fldItem, fldData FROM tblCard WHERE fldType = 4 ORDER BY fldNo"));
+    for (int r = 0; msg.step() && r < sstCardMsg->rowCount(); ++r) {
+        const QString d = msg.columnText(1);
+        const auto ms = std::int32_t(leadingNumber(d));
+        m_messages[size_t(r)].recordedMs = ms;
+        sstCardMsg->setItem(r, mcItem, cell(msg.columnText(0)));
+        sstCardMsg->setItem(r, mcTime, cell(gfnsFormatMsec(ms, gfDebug)));
+        sstCardMsg->setItem(r, mcData, cell(d));
+    }
+    sstCardMsg->setUpdatesEnabled(true);
+}
+
+void frmCard::psbSetMessageGrid()
+{
+    sstCardMsg->setUpdatesEnabled(false);
+    sstCardMsg->clearContents();
+    sstCardMsg->setRowCount(0);
+    m_messages.clear();
+    sql::Statement st = gdbData.prepare(
+        QStringLiteral("SELECT fldCh, fldType, fldKind, fldName, fldComment FROM tblMessage ORDER BY fldCh"));
+    while (st.step()) {
+        const int r = sstCardMsg->rowCount();
+        sstCardMsg->insertRow(r);
+        const MessageRow row{st.columnText(3), st.columnText(4), 0};
+        m_messages.push_back(row);
+        auto* ch = cell(QString::number(st.columnInt(0)));
+        ch->setData(kGroupRuleRole, !st.columnText(2).isEmpty());
+        sstCardMsg->setItem(r, mcCh, ch);
+        sstCardMsg->setItem(r, mcName, cell(row.name));
+        sstCardMsg->setItem(r, mcItem, cell(QString()));
+        sstCardMsg->setItem(r, mcTime, cell(QString()));
+        sstCardMsg->setItem(r, mcData, cell(QString()));
+        sstCardMsg->setItem(r, mcType, cell(QString::number(st.columnInt(1))));
+        sstCardMsg->setItem(r, mcText, cell(row.text));
+        const int type = st.columnInt(1);
+        sstCardMsg->setRowHidden(r, type == 0 || type == 10 || type == 11);
+    }
+    sstCardMsg->setUpdatesEnabled(true);
+}
+
+// --- CardScreenHost ---------------------------------------------------------------------------
+
+void frmCard::setFormEnabled(bool enabled, bool refresh)
+{
+    setEnabled(false);
+    if (!enabled)
+        ui().setBusy(true);
+    setFrameEnabled(false);
+    for (QWidget* w : std::initializer_list<QWidget*>{cmdBack, cmdHelp, cmdPrint, cboSpeed, cmdRefresh})
+        w->setEnabled(enabled);
+    if (enabled)
+        ui().setBusy(false);
+    setEnabled(enabled);
+    setFrameEnabled(enabled);
+    if (refresh) {
+        repaint();
+        cmdRefresh_Click();
+    } else {
+        ui().processEvents();
+    }
+}
+
+void frmCard::setExecuteEnabled(bool on)
+{
+    if (m_pressed >= 0 && m_pressed < int(cmdExecute.size()))
+        cmdExecute[size_t(m_pressed)]->setEnabled(on);
+}
+
+void frmCard::setFrameEnabled(bool on)
+{
+    // The MDI frame, when the screen stands in one.
+    QWidget* top = window();
+    if (top != frameWindow() && top != this)
+        top->setEnabled(on);
+}
+
+void frmCard::workingOpen(int max, const QString& text)
+{
+    if (!m_working)
+        m_working = new frmWorking(this);
+    m_working->pgbWorking->setRange(0, max);
+    m_working->pgbWorking->setValue(1);
+    m_working->lblWorking->setText(text);
+    m_working->frameWindow()->show();
+    m_working->frameWindow()->raise();
+    ui().processEvents();
+    m_working->setEnabled(gfDebug);
+    gsbSetFocus(m_working->cmdCancel);
+}
+
+void frmCard::workingText(const QString& text)
+{
+    if (m_working)
+        m_working->lblWorking->setText(text);
+}
+
+void frmCard::workingValue(int value, bool over, int lastLength, int currentStep, int rawValue, int max)
+{
+    if (!m_working)
+        return;
+    m_working->pgbWorking->setValue(value);
+    QPalette pal = m_working->lblValue->palette();
+    pal.setColor(QPalette::WindowText, over ? QColor(Qt::red) : buttonTextColour());
+    m_working->lblValue->setPalette(pal);
+    m_working->lblLength->setText(QString::number(lastLength));
+    m_working->lblOffset->setText(QString::number(currentStep));
+    m_working->lblValue->setText(QString::number(rawValue));
+    m_working->lblMax->setText(QString::number(max));
+}
+
+void frmCard::workingHide()
+{
+    if (m_working)
+        m_working->frameWindow()->hide();
+}
+
+void frmCard::workingClose()
+{
+    if (m_working)
+        m_working->unload();
+    m_working.clear();
+}
+
+void frmCard::clearOperationDate()
+{
+    for (int r = 0; r < sstCardData->rowCount(); ++r)
+        if (sstCardData->item(r, 0)->data(kNoRole).toInt() == 28)
+            sstCardData->item(r, 2)->setText(QStringLiteral("----/--/-- --:--"));
+}
+
+void frmCard::closeScreen() { cmdBack->click(); }
+
+void frmCard::setProjectName(const QString& name) { projectFiles().msbSetFileName(name); }
+
+bool frmCard::assignedMessagesOnly() const { return optMsgData[0]->isChecked(); }
+
+bool frmCard::firstStripVisible() const { return !picCard_0->isHidden(); }
+
+int frmCard::showDataErrors(const std::vector<Finding>& findings, CheckMode mode)
+{
+    return gfnlShowDataErrors(findings, mode, this);
+}
+
+void frmCard::processEvents() { ui().processEvents(); }
+
+} // namespace mk
