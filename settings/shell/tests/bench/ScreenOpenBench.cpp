@@ -512,6 +512,12 @@ bool ready(benchmark::State& state)
         state.SkipWithError("the main menu is not in front");
         return false;
     }
+    // A window manager gives the frame the keyboard back when a dialog
+    // closes; without one (a bare X server) that is done here.
+    if (!QApplication::activeWindow()) {
+        g_world->frame->activateWindow();
+        (void)QTest::qWaitForWindowActive(g_world->frame.get(), 2000);
+    }
     return true;
 }
 
@@ -609,7 +615,7 @@ QPoint centre(QWidget* w) { return w->rect().center(); }
 
 #define MK_SCREEN_BENCH(name, target, ...)                                                                            \
     void BM_Open_##name(benchmark::State& state) { openingBench(state, QStringLiteral(target), {__VA_ARGS__}); }      \
-    BENCHMARK(BM_Open_##name)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9)
+    BENCHMARK(BM_Open_##name)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15)
 
 MK_SCREEN_BENCH(Card, "frmCard", click("cmdMenu_7"));
 MK_SCREEN_BENCH(Messages, "frmMessage", click("cmdMenu_6"));
@@ -639,7 +645,7 @@ void BM_SettingsTabSwitch(benchmark::State& state)
         [tab]() -> QWidget* { return child(g_world->front(), QStringLiteral("optSetting_%1").arg(tab)); }, centre);
     gfDebug = false;
 }
-BENCHMARK(BM_SettingsTabSwitch)->ArgName("tab")->DenseRange(1, 4)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
+BENCHMARK(BM_SettingsTabSwitch)->ArgName("tab")->DenseRange(1, 4)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);
 
 // One month on in the specific-day calendar (the scroll bar's lower arrow),
 // against the reference's one step that rewrites all its texts.
@@ -650,7 +656,7 @@ void BM_CalendarScroll(benchmark::State& state)
         []() -> QWidget* { return child(g_world->front(), QStringLiteral("vscJump")); },
         [](QWidget* w) { return QPoint(w->width() / 2, w->height() - 6); });
 }
-BENCHMARK(BM_CalendarScroll)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
+BENCHMARK(BM_CalendarScroll)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);
 
 } // namespace
 
