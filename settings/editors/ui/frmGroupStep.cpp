@@ -38,7 +38,26 @@ constexpr int kHeaderHeight = 30;
 constexpr int kLeftWidth = 590;
 constexpr int kRight = 598;
 constexpr int kRightWidth = 380;
-constexpr int kModeColumn = 120;
+constexpr int kGap = kRight - kLeftWidth;
+// The grid's left edge: the tree's connectors take more room than the patterns'.
+constexpr int kGridLeftPatterns = 32, kGridLeftTree = 52;
+// Debug mode: the mode options and the state labels in two rows under the
+// step panel, where a column beside the screen would leave the program window.
+constexpr int kModeStripHeight = 52;
+constexpr int kModeOptionWidth = 100, kStateLabelWidth = 42;
+
+// The step panel's width. In debug mode it grows so that every column up to
+// 着信案内, the raw number included, shows whole in the tree's grid too.
+int leftWidth(const QTableWidget* grid)
+{
+    if (!gfDebug)
+        return kLeftWidth;
+    int width = 2 * grid->frameWidth();
+    for (int c = 0; c < gs::StepGrid::cArrival; ++c)
+        if (!grid->isColumnHidden(c))
+            width += grid->columnWidth(c);
+    return std::max(kLeftWidth, kGridLeftTree + width + 2);
+}
 
 QLabel* channelLabel(QWidget* parent, const QString& name, int x, int y, int w)
 {
@@ -141,7 +160,7 @@ void frmGroupStep::buildSelection()
     sstGroupStep->setSelectionMode(QAbstractItemView::SingleSelection);
     sstGroupStep->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     sstGroupStep->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    const int widths[] = {64, 36, 60, 122, 122, 80, 80, 56, 120, 120, 70, 70};
+    const int widths[] = {64, 32, 60, 122, 122, 80, 80, 56, 120, 120, 70, 70};
     for (int c = 0; c < gs::StepGrid::kCols; ++c)
         sstGroupStep->setColumnWidth(c, widths[c]);
     for (int r = 0; r < gs::kRows; ++r) {
@@ -240,13 +259,13 @@ void frmGroupStep::buildDebugLabels()
     const char* modes[] = {"応答後転送", "ツリー応答", "工事試験"};
     for (int i = 0; i < 3; ++i) {
         optAnsMode[i] = named(new QRadioButton(QString::fromUtf8(modes[i]), picAnsMode), indexed("optAnsMode", i));
-        optAnsMode[i]->setGeometry(6, 6 + i * 26, kModeColumn - 8, 22);
+        optAnsMode[i]->setGeometry(24 + i * kModeOptionWidth, 2, kModeOptionWidth - 4, 22);
     }
     const char* names[] = {"lblAnsTransNo", "lblTreeInfoNo", "lblGuideANo", "lblGuideBNo", "lblOperationNo",
                            "lblGroupNo",    "lblStepNo",     "lblTelType",  "lblTelNo"};
     for (int i = 0; i < 9; ++i) {
         m_debugLabels[i] = named(new QLabel(QStringLiteral("0"), picAnsMode), QLatin1String(names[i]));
-        m_debugLabels[i]->setGeometry(6, 96 + i * 22, kModeColumn - 8, 20);
+        m_debugLabels[i]->setGeometry(24 + i * (kStateLabelWidth + 4), 28, kStateLabelWidth, 20);
         m_debugLabels[i]->setFrameShape(QFrame::Box);
         m_debugLabels[i]->setToolTip(QLatin1String(names[i]));
     }
@@ -254,7 +273,7 @@ void frmGroupStep::buildDebugLabels()
     lblTelType = m_debugLabels[7];
     lblTelNo = m_debugLabels[8];
     lblMsgType->setParent(picAnsMode);
-    lblMsgType->setGeometry(6, 96 + 9 * 22, kModeColumn - 8, 20);
+    lblMsgType->setGeometry(24 + 9 * (kStateLabelWidth + 4), 28, kStateLabelWidth, 20);
 }
 
 void frmGroupStep::userAction(const std::function<void()>& act)
@@ -505,10 +524,10 @@ void frmGroupStep::syncGrid()
     for (int c = 0; c < gs::StepGrid::kCols; ++c)
         if (!sstGroupStep->isColumnHidden(c))
             width += sstGroupStep->columnWidth(c);
-    const int left = m_sel.mode() == Mode::AnsTrans ? 32 : 52;
+    const int left = m_sel.mode() == Mode::AnsTrans ? kGridLeftPatterns : kGridLeftTree;
     int height = visible * kRowHeight + kHeaderHeight + 2 * sstGroupStep->frameWidth();
-    // The raw columns of debug mode scroll within the column's width.
-    if (const int room = kLeftWidth - left - 4; width > room) {
+    // The raw columns of debug mode scroll within the panel's width.
+    if (const int room = leftWidth(sstGroupStep) - left - 2; width > room) {
         width = room;
         sstGroupStep->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         height += sstGroupStep->horizontalScrollBar()->sizeHint().height();
@@ -554,8 +573,15 @@ void frmGroupStep::syncLayout()
         w->move(0, y);
         y += w->height();
     }
-    picSelectNo->setGeometry(0, y, kLeftWidth, sstGroupStep->geometry().bottom() + 12);
-    const int leftBottom = picSelectNo->geometry().bottom() + 36;
+    const int left = leftWidth(sstGroupStep);
+    const int right = left + kGap;
+    picSelectNo->setGeometry(0, y, left, sstGroupStep->geometry().bottom() + 12);
+    const int countTop = picSelectNo->geometry().bottom() + 10;
+    int leftBottom = countTop + 26;
+    if (gfDebug) {
+        picAnsMode->setGeometry(0, leftBottom + 4, left, kModeStripHeight);
+        leftBottom = picAnsMode->geometry().bottom() + 1;
+    }
 
     fraSet[0]->setVisible(mode == Mode::AnsTrans);
     fraSet[1]->setVisible(tree);
@@ -566,31 +592,29 @@ void frmGroupStep::syncLayout()
     for (int i : {0, 1, 2, 3, 5}) {
         if (!fraSet[i]->isVisibleTo(this))
             continue;
-        fraSet[i]->move(kRight, ry);
+        fraSet[i]->move(right, ry);
         ry += fraSet[i]->height() + 4;
     }
-    lblGroupName->setGeometry(kRight + 4, ry, kRightWidth - 4, 24);
-    fraSet[4]->move(kRight, ry + 26);
+    lblGroupName->setGeometry(right + 4, ry, kRightWidth - 4, 24);
+    fraSet[4]->move(right, ry + 26);
     fraSet[4]->setTitle(gs::entryFrameCaption(mode, gfTwoStep));
     const int rightBottom = fraSet[4]->geometry().bottom();
 
     const bool counts = mode != Mode::Operation;
     lblTelCountT->setVisible(counts);
     lblTelCount->setVisible(counts);
-    lblTelCountT->setGeometry(24, leftBottom - 26, 170, 22);
-    lblTelCount->setGeometry(196, leftBottom - 26, 50, 22);
+    lblTelCountT->setGeometry(24, countTop, 170, 22);
+    lblTelCount->setGeometry(196, countTop, 50, 22);
 
     cmdDelAll->setText(gs::delAllCaption(mode));
     cmdDelAll->setToolTip(gs::delAllToolTip(mode));
     cmdPrint->setVisible(mode != Mode::Operation || gfDebug);
     const int by = std::max(leftBottom, rightBottom) + 8;
-    cmdDelAll->setGeometry(kRight, by, 140, 30);
-    cmdPrint->setGeometry(kRight + 150, by, 70, 30);
-    cmdHelp->setGeometry(kRight + 228, by, 70, 30);
-    cmdBack->setGeometry(kRight + 306, by, 74, 30);
-    const int width = cmdBack->geometry().right() + 9 + (gfDebug ? kModeColumn : 0);
-    picAnsMode->setGeometry(width - kModeColumn, 0, kModeColumn, 330);
-    setFixedSize(width, std::max(by + 38, gfDebug ? 330 : 0));
+    cmdDelAll->setGeometry(right, by, 140, 30);
+    cmdPrint->setGeometry(right + 150, by, 70, 30);
+    cmdHelp->setGeometry(right + 228, by, 70, 30);
+    cmdBack->setGeometry(right + 306, by, 74, 30);
+    setFixedSize(cmdBack->geometry().right() + 9, by + 38);
     if (auto* win = frameWindow(); win != this)
         win->adjustSize();
 }

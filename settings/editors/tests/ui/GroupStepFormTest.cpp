@@ -23,6 +23,11 @@
 #include <QTabBar>
 #include <QTableWidget>
 #include <QKeyEvent>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -220,6 +225,69 @@ TEST_F(GroupStepFormTest, DebugModeShowsTheModeColumnAndSwitchesModes)
     EXPECT_TRUE(shown(f, "picAnsTrans"));
     EXPECT_FALSE(shown(f, "picTree_1"));
     f->cmdBack->click();
+}
+
+namespace {
+// The program window at 1024 x 768 as the frame makes it: its menu bar over
+// the area that holds every screen at its top-left corner.
+struct ProgramWindow : mk::QMdiAreaHost {
+    QMainWindow window;
+    QMdiArea* area = new QMdiArea;
+    ProgramWindow()
+    {
+        window.menuBar()->addMenu(QStringLiteral("ｳｨﾝﾄﾞｳ(&W)"));
+        window.setCentralWidget(area);
+        window.resize(1024, 768);
+        window.show();
+        mk::setScreenHost(this);
+    }
+    ~ProgramWindow() override { mk::setScreenHost(nullptr); }
+    QMdiSubWindow* addScreen(QWidget* screen) override { return area->addSubWindow(screen); }
+};
+} // namespace
+
+TEST_F(GroupStepFormTest, FitsA1024By768ProgramWindowInEveryModeWithEveryListedColumnWhole)
+{
+    struct Case {
+        int mode;
+        int twoStep;
+    } cases[] = {{1, 1}, {2, 1}, {2, 0}, {5, 1}};
+    for (const bool debug : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(debug ? "debug" : "normal") + " mode " + std::to_string(c.mode)
+                         + (c.twoStep ? "" : ", three levels"));
+            gfDebug = gfService = debug;
+            setting(132, c.twoStep);
+            ProgramWindow program;
+            ASSERT_TRUE(mk::openScreen(QStringLiteral("frmGroupStep"), flow.get(), {c.mode}));
+            auto* f = program.area->findChild<mk::frmGroupStep*>();
+            ASSERT_TRUE(f);
+            const QWidget* view = program.area->viewport();
+            for (QWidget* w : f->findChildren<QWidget*>()) {
+                if (!w->isVisibleTo(f) || w->objectName().isEmpty())
+                    continue;
+                const QRect r(w->mapTo(view, QPoint(0, 0)), w->size());
+                EXPECT_TRUE(view->rect().contains(r)) << w->objectName().toStdString() << " at " << r.x() << ","
+                                                      << r.y() << " " << r.width() << "x" << r.height();
+            }
+            // Every listed column reads whole without scrolling; only the raw
+            // columns of debug mode lie beyond the grid's edge.
+            QTableWidget* grid = f->sstGroupStep;
+            EXPECT_EQ(grid->horizontalScrollBar()->value(), 0);
+            for (int col = 0; col < mk::gs::StepGrid::cArrival; ++col) {
+                if (grid->isColumnHidden(col))
+                    continue;
+                EXPECT_LE(grid->columnViewportPosition(col) + grid->columnWidth(col), grid->viewport()->width())
+                    << grid->horizontalHeaderItem(col)->text().toStdString();
+            }
+            if (!debug) {
+                EXPECT_FALSE(grid->horizontalScrollBar()->isVisibleTo(f));
+            }
+            EXPECT_EQ(shown(f, "picAnsMode"), debug);
+            saveShot(program.area, QStringLiteral("frame%1%2%3").arg(debug).arg(c.mode).arg(c.twoStep));
+            f->cmdBack->click();
+        }
+    }
 }
 
 TEST_F(GroupStepFormTest, TheMessageEditorsReturnSelectsItsChannel)
