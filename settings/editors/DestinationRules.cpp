@@ -1,5 +1,6 @@
 #include "DestinationRules.h"
 
+#include "Numbers.h"
 #include "ShiftJis.h"
 #include "TextInput.h"
 #include "WidthConvert.h"
@@ -123,9 +124,9 @@ TelData buildDestination(int iKind, const PanelText& panel, int iTalkGain)
 int checkDestination(const TelData& tel)
 {
     if (tel.Telephone.isEmpty())
-        return 101;
+        return msgno::NoTelNumber;
     if (!gfnfCheckTelNumber(tel))
-        return 102;
+        return msgno::TelNumberRefused;
     return 0;
 }
 

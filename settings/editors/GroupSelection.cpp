@@ -2,6 +2,7 @@
 
 #include "DerivedFlags.h"
 #include "Globals.h"
+#include "Numbers.h"
 #include "SettingState.h"
 #include "TelData.h"
 #include "UiPort.h"
@@ -63,20 +64,20 @@ QString formCaption(Mode m, bool fShowNumber, bool fTwoStep, bool fTreeAnsOnly)
 int helpTopic(Mode m)
 {
     switch (m) {
-    case Mode::AnsTrans: return 14;
-    case Mode::Tree: return 19;
-    case Mode::Operation: return 30;
-    default: return 37;
+    case Mode::AnsTrans: return helptopic::AnsTransGroups;
+    case Mode::Tree: return helptopic::AnsTreeGroups;
+    case Mode::Operation: return helptopic::TestGroups;
+    default: return helptopic::Program;
     }
 }
 
 int printMode(Mode m)
 {
     switch (m) {
-    case Mode::AnsTrans: return 12;
-    case Mode::Tree: return 13;
-    case Mode::Operation: return 14;
-    default: return 28;
+    case Mode::AnsTrans: return printmode::AnsTransGroups;
+    case Mode::Tree: return printmode::AnsTreeGroups;
+    case Mode::Operation: return printmode::TestGroup;
+    default: return printmode::Nothing;
     }
 }
 

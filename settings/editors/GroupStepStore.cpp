@@ -249,7 +249,7 @@ bool GroupStepStore::pfnfSetStepData(const StepData& step)
         markChanged();
         return true;
     }
-    if (gfniMsgBox(3) != vbYes)
+    if (gfniMsgBox(msgno::ConfirmOverwrite) != vbYes)
         return false;
     if (special && step.TransNo == 0)
         gdbData.exec(QStringLiteral("DELETE FROM tblGroupStep WHERE fldGroupNo = ?1 AND fldSelectNo = ?2"), step.GroupNo,
@@ -271,7 +271,7 @@ bool GroupStepStore::pfnfDelStepData(int g, const QString& sSelect)
         ui().beep();
         return false;
     }
-    if (gfniMsgBox(2) != vbYes)
+    if (gfniMsgBox(msgno::ConfirmDelete) != vbYes)
         return false;
     gdbData.exec(QStringLiteral("DELETE FROM tblGroupStep WHERE fldGroupNo = ?1 AND fldSelectNo = ?2"), g, select);
     markChanged();
@@ -292,7 +292,7 @@ std::optional<bool> GroupStepStore::pfnvDelGroupData(int g)
     const bool ansOnly = st.columnBool(2);
     st = sql::Statement();
 
-    if (registered && gfniMsgBox(11, name) != vbYes)
+    if (registered && gfniMsgBox(msgno::DeleteRegisteredContents, name) != vbYes)
         return false;
     JoinedTransaction tx(gdbData);
     if (!registered && ansOnly)
@@ -323,7 +323,7 @@ RegisterResult GroupStepStore::registerStep(int g, int iRow, bool fTree, bool fT
     const bool disconnect = tel.TelType == 21;
     if (!disconnect) {
         r.tel.TelNo = 0;
-        r.refusal = tel.Telephone.isEmpty() ? 101 : !gfnfCheckTelNumber(tel) ? 102 : 0;
+        r.refusal = tel.Telephone.isEmpty() ? msgno::NoTelNumber : !gfnfCheckTelNumber(tel) ? msgno::TelNumberRefused : 0;
         if (r.refusal) {
             gfniMsgBox(r.refusal);
             return r;
@@ -351,8 +351,8 @@ RegisterResult GroupStepStore::registerStep(int g, int iRow, bool fTree, bool fT
     } else {
         if (!pfnfSetTelData(r.tel)) {
             undo();
-            r.refusal = 104;
-            gfniMsgBox(104);
+            r.refusal = msgno::NoDestinationLeft;
+            gfniMsgBox(msgno::NoDestinationLeft);
             return r;
         }
         giTelCount = static_cast<std::int16_t>(gfniCountTelData());

@@ -165,7 +165,7 @@ bool pfnfSetMessageData(int iCh, const QString& sText, const QString& sPath, boo
         gsbErrorMsg(QStringLiteral("指定メッセージチャンネルがない（pfnfSetMessageData）"), true);
         return false;
     }
-    if (!st.columnText(0).isEmpty() && gfniMsgBox(3) != vbYes)
+    if (!st.columnText(0).isEmpty() && gfniMsgBox(msgno::ConfirmOverwrite) != vbYes)
         return false;
     const QString value = dest::trimRight(fFile ? sPath : sText);
     gdbData.exec(QStringLiteral("UPDATE tblMessage SET %1 = ?1 WHERE fldCh = ?2").arg(column), value, iCh);
@@ -180,7 +180,7 @@ bool pfnfDelMessageData(int iCh, bool fFile)
         ui().beep();
         return false;
     }
-    if (gfniMsgBox(fFile ? 31 : 2) != vbYes)
+    if (gfniMsgBox(fFile ? msgno::UnassignSoundFile : msgno::ConfirmDelete) != vbYes)
         return false;
     gdbData.exec(QStringLiteral("UPDATE tblMessage SET %1 = '' WHERE fldCh = ?1").arg(column), iCh);
     gfDataChange = true;

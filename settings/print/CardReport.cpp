@@ -101,7 +101,7 @@ bool pfnfPrintCard(Engine& e, bool fMessage)
     // Without the card screen there is no card table: nothing to print.
     if (!cardTableExists()) {
         if (fMessage)
-            gfniMsgBox(305);
+            gfniMsgBox(msgno::NothingToPrint);
         return false;
     }
     e.miPageCount = 2;

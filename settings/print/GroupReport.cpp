@@ -248,10 +248,10 @@ bool pfnfPrintGroup(Engine& e, int iPrintMode, int iFrom, int iTo, bool fMessage
     e.miPageCount = (n + d - 1) / d + (treeRange ? 1 : 0);
     if (e.miPageCount == 0) {
         if (fMessage)
-            gfniMsgBox(305);
+            gfniMsgBox(msgno::NothingToPrint);
         return false;
     }
-    if (single && !regist && gfniMsgBox(7) != vbYes)
+    if (single && !regist && gfniMsgBox(msgno::PrintWithoutEntries) != vbYes)
         return false;
     if (e.mfPreview && (e.miPageNo < 1 || e.miPageNo > e.miPageCount))
         e.miPageNo = 1;

@@ -5,6 +5,7 @@
 #include "DerivedFlags.h"
 #include "ErrorReport.h"
 #include "MsgBox.h"
+#include "Numbers.h"
 #include "TelData.h"
 #include "Vocabulary.h"
 #include "WidthConvert.h"
@@ -39,7 +40,7 @@ bool pfnfPrintPhone(Engine& e, int iPrintMode, int iTelFrom, int iTelTo)
 {
     e.miFontSize = 9;
     e.miTableRows = iTelTo - iTelFrom + 2;
-    if (iPrintMode == 21)
+    if (iPrintMode == printmode::Destinations)
         e.setColumns({QStringLiteral("004C 使用"), QStringLiteral("004R 番号"), QStringLiteral("010C 転送種別"), nameSpec(),
                       numberSpec(), QStringLiteral("010C 通話音量")});
     else
@@ -114,7 +115,7 @@ bool pfnfPrintSyukujitu(Engine& e, bool fMessage)
             rows.push_back({st.columnInt(0), st.columnInt(1), st.columnText(2), st.columnInt(3), st.columnInt(4)});
     }
     // Asked before anything is drawn: a "no" leaves no sheet.
-    if (rows.empty() && (!fMessage || gfniMsgBox(7) != vbYes))
+    if (rows.empty() && (!fMessage || gfniMsgBox(msgno::PrintWithoutEntries) != vbYes))
         return false;
 
     int syukujitu = 255, monday = 255;
@@ -189,7 +190,7 @@ bool pfnfPrintYear(Engine& e, int iYearFrom, int iYearTo, bool fMessage)
     }
     int n = static_cast<int>(days.size());
     if (n == 0) {
-        if (!fMessage || gfniMsgBox(7) != vbYes)
+        if (!fMessage || gfniMsgBox(msgno::PrintWithoutEntries) != vbYes)
             return false;
         n = 1;   // one page with the empty frame
     }

@@ -154,10 +154,10 @@ bool pfnfPrintPattern(Engine& e, int iFrom, int iTo, bool fMessage)
     e.miPageCount = (n + 1) / 2;
     if (e.miPageCount == 0) {
         if (fMessage)
-            gfniMsgBox(305);
+            gfniMsgBox(msgno::NothingToPrint);
         return false;
     }
-    if (iFrom == iTo && !firstStep && gfniMsgBox(7) != vbYes)
+    if (iFrom == iTo && !firstStep && gfniMsgBox(msgno::PrintWithoutEntries) != vbYes)
         return false;
     e.miFontSize = 9;
     e.miTableRows = 16;

@@ -4,6 +4,7 @@
 #include "ErrorReport.h"
 #include "Globals.h"
 #include "MsgBox.h"
+#include "Numbers.h"
 #include "PageSinks.h"
 #include "PlainBox.h"
 #include "PrintTitles.h"
@@ -80,7 +81,7 @@ bool dispatchReports(Engine& e, PageSink& sink, const RunChoices& c, int, bool f
     const int no = c.printNo;
     const bool first = c.firstObject;
     switch (c.printMode) {
-    case 0: {
+    case printmode::TestPage: {
         TestPageInput in;
         in.orientation = c.orientation;
         const QStringList& t = c.entryTexts;
@@ -92,34 +93,37 @@ bool dispatchReports(Engine& e, PageSink& sink, const RunChoices& c, int, bool f
         in.lineWidth = at(4);
         return pfnfTestPrint(e, in);
     }
-    case 1:
+    case printmode::All:
         if (fPreview)
             return false;   // the batch has no preview
         return batch(e, sink, c);
-    case 3:
-    case 4:
-    case 5:
-    case 6:
-    case 7: return pfnfPrintSetting(e, first ? c.printMode : 0, no != 0);
-    case 12: return first ? pfnfPrintGroup(e, 12, no, no, true) : pfnfPrintGroup(e, 12, 1, 5, true);
-    case 13: return first ? pfnfPrintGroup(e, 13, no, no, true) : pfnfPrintGroup(e, 13, 100, 199, true);
-    case 14: return pfnfPrintGroup(e, 14, no, no, true);
-    case 16:
+    case printmode::LineSettings:
+    case printmode::AnsTransSettings:
+    case printmode::AnsTreeSettings:
+    case printmode::AnsOnlySettings:
+    case printmode::TestSettings: return pfnfPrintSetting(e, first ? c.printMode : 0, no != 0);
+    case printmode::AnsTransGroups:
+        return first ? pfnfPrintGroup(e, printmode::AnsTransGroups, no, no, true) : pfnfPrintGroup(e, printmode::AnsTransGroups, 1, 5, true);
+    case printmode::AnsTreeGroups:
+        return first ? pfnfPrintGroup(e, printmode::AnsTreeGroups, no, no, true)
+                     : pfnfPrintGroup(e, printmode::AnsTreeGroups, 100, 199, true);
+    case printmode::TestGroup: return pfnfPrintGroup(e, printmode::TestGroup, no, no, true);
+    case printmode::DataCheck:
         ui().messageBox(plainBox(QStringLiteral("この機能は動作しません。"), MsgIcon::None));
         throw NotAvailable{};
-    case 17: return pfnfPrintPattern(e, 1, 30, true);
-    case 18:
-    case 19:
-    case 119: {
+    case printmode::DayPatterns: return pfnfPrintPattern(e, 1, 30, true);
+    case printmode::SpecificDayList:
+    case printmode::AnnualSchedule:
+    case printmode::AnnualScheduleReduced: {
         int from = currentYear(), to = from;
         if (!c.thisYearOnly) {
             from = c.yearFrom;
             to = c.yearTo;
         }
-        if (c.printMode == 18)
+        if (c.printMode == printmode::SpecificDayList)
             return pfnfPrintYear(e, from, to, true);
         int style = 2;
-        if (first && c.printMode == 19) {
+        if (first && c.printMode == printmode::AnnualSchedule) {
             style = 0;
         } else if (first) {
             const int answer = c.colourAnswer != 0 ? c.colourAnswer
@@ -135,14 +139,14 @@ bool dispatchReports(Engine& e, PageSink& sink, const RunChoices& c, int, bool f
         }
         return pfnfPrintSchedule(e, from, to, style);
     }
-    case 20: return pfnfPrintSyukujitu(e, true);
-    case 21: return pfnfPrintPhone(e, 21, 1, 50);
-    case 22: return pfnfPrintPhone(e, 22, 101, 105);
-    case 23: return first ? pfnfPrintPattern(e, no, no, true) : pfnfPrintPattern(e, 1, 7, true);
-    case 24: return pfnfPrintPattern(e, no, no, true);
-    case 25: return first ? pfnfPrintPattern(e, no, no, true) : pfnfPrintPattern(e, 9, 30, true);
-    case 26: return pfnfPrintMessage(e, first ? no : 0);
-    case 27: return pfnfPrintCard(e, true);
+    case printmode::Holidays: return pfnfPrintSyukujitu(e, true);
+    case printmode::Destinations: return pfnfPrintPhone(e, printmode::Destinations, 1, 50);
+    case printmode::TransOnlyNumbers: return pfnfPrintPhone(e, printmode::TransOnlyNumbers, 101, 105);
+    case printmode::WeekdayPatterns: return first ? pfnfPrintPattern(e, no, no, true) : pfnfPrintPattern(e, 1, 7, true);
+    case printmode::HolidayPattern: return pfnfPrintPattern(e, no, no, true);
+    case printmode::SpecificDayPatterns: return first ? pfnfPrintPattern(e, no, no, true) : pfnfPrintPattern(e, 9, 30, true);
+    case printmode::Messages: return pfnfPrintMessage(e, first ? no : 0);
+    case printmode::CardInfo: return pfnfPrintCard(e, true);
     default: throw ModeError{};
     }
 }
@@ -168,7 +172,7 @@ RunEnd runPrint(Engine& e, PageSink& sink, const RunChoices& c, int iPage, bool 
         return RunEnd::Cancelled;
     } catch (const PrinterFailure& f) {
         e.killDoc();
-        gfniMsgBox(201);
+        gfniMsgBox(msgno::PrinterError);
         gsbErrorMsg(QString(), false, {f.number, QString::fromStdString(f.what())});
         return RunEnd::Failed;
     } catch (const ProgramTerminated&) {
@@ -177,11 +181,11 @@ RunEnd runPrint(Engine& e, PageSink& sink, const RunChoices& c, int iPage, bool 
     } catch (const sql::Error& err) {
         // A damaged settings set: the document goes, the program stays.
         e.killDoc();
-        gfniMsgBox(1000, {}, {1000, err.message()});
+        gfniMsgBox(msgno::Failure, {}, {1000, err.message()});
         return RunEnd::Failed;
     } catch (const std::exception& err) {
         e.killDoc();
-        gfniMsgBox(1000, {}, {1000, QString::fromLocal8Bit(err.what())});
+        gfniMsgBox(msgno::Failure, {}, {1000, QString::fromLocal8Bit(err.what())});
         return RunEnd::Failed;
     }
 }

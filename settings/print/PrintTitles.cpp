@@ -1,5 +1,6 @@
 #include "PrintTitles.h"
 
+#include "Numbers.h"
 #include "Vocabulary.h"
 #include "WidthConvert.h"
 
@@ -8,18 +9,18 @@ QString pfnvGetListTitle(std::int16_t iPrintMode, int iNo)
     using mk::toFullWidth;
     const QString settei = QStringLiteral("設定");
     switch (iPrintMode) {
-    case 1: return QStringLiteral("すべての登録");
-    case 2: return settei;
-    case 3: return QStringLiteral("回線設定");
-    case 4: return QStringLiteral("選択転送") + settei;
-    case 5: return QStringLiteral("ツリー転送") + settei;
-    case 6: return QStringLiteral("応答専用") + settei;
-    case 7: return QStringLiteral("工事試験") + settei;
-    case 12:
+    case mk::printmode::All: return QStringLiteral("すべての登録");
+    case mk::printmode::SettingsTitle: return settei;
+    case mk::printmode::LineSettings: return QStringLiteral("回線設定");
+    case mk::printmode::AnsTransSettings: return QStringLiteral("選択転送") + settei;
+    case mk::printmode::AnsTreeSettings: return QStringLiteral("ツリー転送") + settei;
+    case mk::printmode::AnsOnlySettings: return QStringLiteral("応答専用") + settei;
+    case mk::printmode::TestSettings: return QStringLiteral("工事試験") + settei;
+    case mk::printmode::AnsTransGroups:
         if (iNo == 0)
             return QStringLiteral("選択転送");
         return toFullWidth(QStringLiteral("登録パターンA") + QString::number(iNo));
-    case 13: {
+    case mk::printmode::AnsTreeGroups: {
         const QString tree = QStringLiteral("ツリー転送");
         if (iNo == 0)
             return tree;
@@ -32,19 +33,19 @@ QString pfnvGetListTitle(std::int16_t iPrintMode, int iNo)
                                + QString::number((iNo - 100) % 10));
         return tree;
     }
-    case 14: return QStringLiteral("工事試験");
-    case 15:
-    case 17: return QStringLiteral("スケジュール");
-    case 16: return QStringLiteral("エラー");
-    case 18: return QStringLiteral("特定日スケジュール登録");
-    case 19: return QStringLiteral("年間スケジュール");
-    case 20: return QStringLiteral("祝日");
-    case 21: return QStringLiteral("転送先");
-    case 22: return QStringLiteral("転送専用");
-    case 23: return iNo == 0 ? QStringLiteral("曜日スケジュール") : gfnsGetPatternName(iNo);
-    case 24: return QStringLiteral("祝日スケジュール");
-    case 25: return iNo == 0 ? QStringLiteral("特定日スケジュール") : gfnsGetPatternName(iNo);
-    case 26:
+    case mk::printmode::TestGroup: return QStringLiteral("工事試験");
+    case mk::printmode::ScheduleTitle:
+    case mk::printmode::DayPatterns: return QStringLiteral("スケジュール");
+    case mk::printmode::DataCheck: return QStringLiteral("エラー");
+    case mk::printmode::SpecificDayList: return QStringLiteral("特定日スケジュール登録");
+    case mk::printmode::AnnualSchedule: return QStringLiteral("年間スケジュール");
+    case mk::printmode::Holidays: return QStringLiteral("祝日");
+    case mk::printmode::Destinations: return QStringLiteral("転送先");
+    case mk::printmode::TransOnlyNumbers: return QStringLiteral("転送専用");
+    case mk::printmode::WeekdayPatterns: return iNo == 0 ? QStringLiteral("曜日スケジュール") : gfnsGetPatternName(iNo);
+    case mk::printmode::HolidayPattern: return QStringLiteral("祝日スケジュール");
+    case mk::printmode::SpecificDayPatterns: return iNo == 0 ? QStringLiteral("特定日スケジュール") : gfnsGetPatternName(iNo);
+    case mk::printmode::Messages:
         switch (iNo) {
         case 1:
         case 2: return QStringLiteral("共通");
@@ -57,7 +58,7 @@ QString pfnvGetListTitle(std::int16_t iPrintMode, int iNo)
         case 9: return QStringLiteral("応答専用");
         default: return QStringLiteral("メッセージ");
         }
-    case 27: return QStringLiteral("カード情報");
+    case mk::printmode::CardInfo: return QStringLiteral("カード情報");
     default: return {};
     }
 }

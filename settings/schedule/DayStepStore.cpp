@@ -153,7 +153,7 @@ bool pfnfSetDayStepData(const DayStepData& udtStep)
         }
         if (!a.fits) {
             tx.rollback();
-            gfniMsgBox(113);
+            gfniMsgBox(mk::msgno::NoEntryLeft);
             return false;
         }
         gdbData.exec(QStringLiteral("DELETE FROM tblDayStep WHERE fldPatternNo = ?1"), int(udtStep.PatternNo));

@@ -103,20 +103,20 @@ bool pfnfSetSyukujitu(int iOldMonth, int iOldDay, const QString& sName, int iMon
     if (iOldMonth != 0 || iOldDay != 0) {
         const bool moved = iOldMonth != iMonth || iOldDay != iDay;
         if (moved && exists(iMonth, iDay)) {
-            gfniMsgBox(112);
+            gfniMsgBox(mk::msgno::SameDateRegistered);
             return false;
         }
         if (!exists(iOldMonth, iOldDay)) {
             gsbErrorMsg(QStringLiteral("更新なのに登録がない（pfnfSetSyukujitu）"), true);
             return false;
         }
-        if (gfniMsgBox(3) == mk::vbNo)
+        if (gfniMsgBox(mk::msgno::ConfirmOverwrite) == mk::vbNo)
             return false;
         gdbData.exec(QStringLiteral("UPDATE tblSyukujitu SET fldMonth = ?1, fldDay = ?2, fldName = ?3 "
                                     "WHERE fldMonth = ?4 AND fldDay = ?5"),
                      iMonth, iDay, sName, iOldMonth, iOldDay);
     } else if (exists(iMonth, iDay)) {
-        if (gfniMsgBox(4) == mk::vbNo)
+        if (gfniMsgBox(mk::msgno::OverwriteSameDate) == mk::vbNo)
             return false;
         gdbData.exec(QStringLiteral("UPDATE tblSyukujitu SET fldName = ?1 WHERE fldMonth = ?2 AND fldDay = ?3"), sName,
                      iMonth, iDay);
@@ -146,7 +146,7 @@ bool pfnfDelSyukujitu(int iMonth, int iDay)
                           iMonth, iDay)
         == 0)
         return false;
-    if (gfniMsgBox(2) != mk::vbYes)
+    if (gfniMsgBox(mk::msgno::ConfirmDelete) != mk::vbYes)
         return false;
     gdbData.exec(QStringLiteral("DELETE FROM tblSyukujitu WHERE fldMonth = ?1 AND fldDay = ?2"), iMonth, iDay);
     gfDataChange = true;

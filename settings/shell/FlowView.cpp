@@ -5,6 +5,7 @@
 #include "Database.h"
 #include "DerivedFlags.h"
 #include "Globals.h"
+#include "Numbers.h"
 #include "SettingData.h"
 #include "SettingState.h"
 #include "Vocabulary.h"
@@ -318,8 +319,8 @@ FlowView initialView(const QString& sMasterPath, bool fService, bool fDebug)
             at(v, QStringLiteral("cmdSetting"), no).enabled = fService;
     at(v, QStringLiteral("cmdSetting"), 153).visible = fDebug;
     at(v, QStringLiteral("cmdSetting"), 157).visible = fDebug;
-    at(v, QStringLiteral("cmdSetting"), 129).visible = false;
-    at(v, QStringLiteral("cmdSetting"), 130).visible = false;
+    at(v, QStringLiteral("cmdSetting"), setno::TreePause).visible = false;
+    at(v, QStringLiteral("cmdSetting"), setno::TreeRepeat).visible = false;
     return v;
 }
 
@@ -380,12 +381,12 @@ Target navigationOf(const QString& array, int index, int chart)
 ChartTexts chartTexts(int chart)
 {
     switch (chart) {
-    case 0: return {QStringLiteral("4-1."), QStringLiteral("選択転送"), QStringLiteral("応答後転送"), 13};
-    case 1: return {QStringLiteral("4-2."), QStringLiteral("ツリー転送"), QStringLiteral("ツリー応答"), 18};
-    case 2: return {QStringLiteral("4-3."), QStringLiteral("転送専用"), QStringLiteral("無条件転送"), 11};
-    case 3: return {QStringLiteral("4-4."), QStringLiteral("応答専用"), QStringLiteral("応答専用"), 16};
-    case 4: return {QStringLiteral("4-5."), QStringLiteral("工事試験"), QStringLiteral("工事試験"), 23};
-    default: return {QStringLiteral("4."), QStringLiteral("動作フロー"), QStringLiteral("ツリー応答"), 18};
+    case 0: return {QStringLiteral("4-1."), QStringLiteral("選択転送"), QStringLiteral("応答後転送"), helptopic::AnsTransFlow};
+    case 1: return {QStringLiteral("4-2."), QStringLiteral("ツリー転送"), QStringLiteral("ツリー応答"), helptopic::AnsTreeFlow};
+    case 2: return {QStringLiteral("4-3."), QStringLiteral("転送専用"), QStringLiteral("無条件転送"), helptopic::TransOnlyFlow};
+    case 3: return {QStringLiteral("4-4."), QStringLiteral("応答専用"), QStringLiteral("応答専用"), helptopic::AnsOnlyFlow};
+    case 4: return {QStringLiteral("4-5."), QStringLiteral("工事試験"), QStringLiteral("工事試験"), helptopic::TestFlow};
+    default: return {QStringLiteral("4."), QStringLiteral("動作フロー"), QStringLiteral("ツリー応答"), helptopic::AnsTreeFlow};
     }
 }
 

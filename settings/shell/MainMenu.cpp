@@ -18,9 +18,9 @@ const QString kDefaultDebugCode = QStringLiteral("TBJLWFP-Qniuy");
 int answerModeRefusal(int iIndex)
 {
     if (iIndex == btnTransOnly && glTransLine == 10)
-        return 103;
+        return msgno::NoTransLine;
     if (iIndex == btnAnsTrans && glAnsLine == 3 && glTransLine == 10)
-        return 107;
+        return msgno::NoLineToTransfer;
     return 0;
 }
 
@@ -56,14 +56,14 @@ bool storeMenuSetting(int iSetNo, bool fOn)
 int hintButton(int iSetNo)
 {
     switch (iSetNo) {
-    case 202: return btnAnsTrans;
-    case 203: return btnAnsTree;
-    case 204: return btnTransOnly;
-    case 205: return btnAnsOnly;
-    case 206: return btnTimer;
-    case 207: return btnMessage;
-    case 208: return btnCard;
-    case 209: return btnEnd;
+    case setno::AnsTrans: return btnAnsTrans;
+    case setno::AnsTree: return btnAnsTree;
+    case setno::TransOnly: return btnTransOnly;
+    case setno::AnsOnly: return btnAnsOnly;
+    case setno::Timer: return btnTimer;
+    case setno::MenuMessage: return btnMessage;
+    case setno::MenuCard: return btnCard;
+    case setno::MenuEnd: return btnEnd;
     default: return -1;
     }
 }

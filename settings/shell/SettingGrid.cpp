@@ -1,6 +1,7 @@
 #include "SettingGrid.h"
 
 #include "Globals.h"
+#include "Numbers.h"
 #include "SettingData.h"
 #include "Sqlite.h"
 #include "StoreTransaction.h"
@@ -221,11 +222,11 @@ SetData SettingGrid::record(int g, int r) const
 const SettingTab& settingTab(int index)
 {
     static const SettingTab tabs[kTabCount] = {
-        {0, "回線設定", 1, true, 22, 3},
-        {1, "選択転送", 2, false, 15, 4},
-        {2, "応答専用", 4, false, 17, 6},
-        {3, "ツリー転送", 3, false, 20, 5},
-        {4, "工事試験", 5, true, 37, 7},
+        {0, "回線設定", 1, true, helptopic::LineSettings, printmode::LineSettings},
+        {1, "選択転送", 2, false, helptopic::AnsTransSettings, printmode::AnsTransSettings},
+        {2, "応答専用", 4, false, helptopic::AnsOnlySettings, printmode::AnsOnlySettings},
+        {3, "ツリー転送", 3, false, helptopic::AnsTreeSettings, printmode::AnsTreeSettings},
+        {4, "工事試験", 5, true, helptopic::Program, printmode::TestSettings},
     };
     return tabs[index >= 0 && index < kTabCount ? index : 0];
 }
@@ -262,7 +263,7 @@ TabListing listTab(const SettingGrid& grid, int iTab, bool fServiceView, bool fT
             listed = !r.kind.isEmpty() && r.setType == 1;
         } else {
             listed = r.setType == setType;
-            if (iTab == 3 && (r.setNo == 129 || r.setNo == 130))
+            if (iTab == 3 && (r.setNo == setno::TreePause || r.setNo == setno::TreeRepeat))
                 listed = fTreeAnsOnly;
         }
         if (!fServiceView && r.order >= 100)

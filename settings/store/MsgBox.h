@@ -3,6 +3,7 @@
 // refusal and notice is named by its number; screens compare the result with
 // vbOK (1), vbCancel (2), vbYes (6) and vbNo (7).
 #include "ErrorReport.h"
+#include "Numbers.h"
 #include "UiPort.h"
 
 #include <QString>

@@ -28,7 +28,7 @@ QString patternCopyComment(const QString& sourceName)
 bool mfnfCopyPatternData(int iFrom, int iTo)
 {
     if (iFrom == iTo) {
-        gfniMsgBox(111);
+        gfniMsgBox(mk::msgno::CopyOntoItself);
         return false;
     }
 
@@ -40,14 +40,14 @@ bool mfnfCopyPatternData(int iFrom, int iTo)
         st.bind(1, iFrom);
         if (!st.step()) {
             if (iFrom != kNewPatternPlaceholder) {
-                gfniMsgBox(114);
+                gfniMsgBox(mk::msgno::CopySourceEmpty);
                 return false;
             }
         } else if (!st.columnBool(0)) {
-            gfniMsgBox(114);
+            gfniMsgBox(mk::msgno::CopySourceEmpty);
             return false;
         } else if (st.columnBool(1)) {
-            gfniMsgBox(119);
+            gfniMsgBox(mk::msgno::CopySourceHasErrors);
             return false;
         } else {
             fromStep = true;
@@ -68,7 +68,7 @@ bool mfnfCopyPatternData(int iFrom, int iTo)
         }
         toStep = st.columnBool(0);
     }
-    if (toStep && gfniMsgBox(3) == mk::vbNo)
+    if (toStep && gfniMsgBox(mk::msgno::ConfirmOverwrite) == mk::vbNo)
         return false;
 
     // The row and its change points change together: a failure leaves both.

@@ -70,7 +70,7 @@ void gsbGetSettingData()
     BusyCursor busy;
     mk::JoinedTransaction tx(gdbData);
 
-    // The status rows first, so that 213 and 214 read below are current.
+    // The status rows first, so that those read below are current.
     gsbSetSettingStatus();
 
     gfAnsTrans = gfAnsTree = gfTransOnly = gfAnsOnly = gfTimer = false;
@@ -95,8 +95,8 @@ void gsbGetSettingData()
         case mk::setno::TransOnly: gfTransOnly = on; break;
         case mk::setno::AnsOnly: gfAnsOnly = on; break;
         case mk::setno::Timer: gfTimer = on; break;
-        case 213: gfTreeAnsOnlyUsed = on; break;
-        case 214: gfTreeTransUsed = on; break;
+        case mk::setno::TreeAnsOnlyUsed: gfTreeAnsOnlyUsed = on; break;
+        case mk::setno::TreeTransUsed: gfTreeTransUsed = on; break;
         default: break;
         }
     }

@@ -1,27 +1,11 @@
 #pragma once
 // Loading the settings globals from tblSetting, and writing one setting back.
+#include "Numbers.h"
 #include "SetData.h"
 
 namespace sql {
 class Statement;
 }
-
-// Setting numbers the store itself interprets.
-namespace mk::setno {
-inline constexpr int AnsLine = 1;
-inline constexpr int AnsLineCopy = 2;   // kept equal to 1 by the settings editor
-inline constexpr int TransLine = 3;
-inline constexpr int TreeAnsOnly = 131;
-inline constexpr int TwoStep = 132;
-inline constexpr int TreeShape = 133;
-inline constexpr int AnsTrans = 202;
-inline constexpr int AnsTree = 203;
-inline constexpr int TransOnly = 204;
-inline constexpr int AnsOnly = 205;
-inline constexpr int Timer = 206;
-inline constexpr int StatusFirst = 211;
-inline constexpr int StatusLast = 226;
-} // namespace mk::setno
 
 // Recomputes the status rows, reloads every settings global from gdbData and
 // rewrites setting 133. Never marks the data changed.

@@ -196,8 +196,8 @@ void frmGroupStep::buildRightColumn()
             cmdShowMessage[f.combo]->setGeometry(298, 25, 70, 28);
         }
     }
-    fraSet[2]->setProperty("Tag", fraSet[2]->title());
-    fraSet[3]->setProperty("Tag", fraSet[3]->title());
+    m_guideTitleA = fraSet[2]->title();
+    m_guideTitleB = fraSet[3]->title();
     label(fraSet[0], QStringLiteral("lblMessage_0"), {}, 12, 28, 136);
     cboMessage[4]->setEnabled(false);
     cboMessage[10]->setEnabled(false);
@@ -221,7 +221,6 @@ void frmGroupStep::buildEntryPanel(QGroupBox* frame)
     cboTalkGain->setGeometry(90, 78, 100, 24);
     for (int g = 0; g <= 3; ++g)
         cboTalkGain->addItem(gfnsGetTalkGainName(TelData{0, {}, {}, 4, std::uint8_t(g)}));
-    cboTalkGain->setProperty("Tag", gs::EntryPanel::kDefaultTalkGain);
 
     for (int i : {7, 8}) {
         const int y = i == 7 ? 334 : 364;
@@ -379,8 +378,8 @@ void frmGroupStep::msbBackForm(const QString& sFormName, int16_t iInfo)
 {
     m_sel.focus.clear();
     if (sFormName == QLatin1String("frmMessage")) {
-        m_sel.messageReturn(lblMsgType->text().toInt(), iInfo);
-        lblMsgType->setText(QStringLiteral("0"));
+        m_sel.messageReturn(m_msgType, iInfo);
+        setMsgType(0);
     } else if (sFormName == QLatin1String("frmSetTel")) {
         m_sel.telReturn(iInfo);
     }
@@ -395,16 +394,22 @@ void frmGroupStep::saveOnUnload()
     recompute::groupEditorUnload();
 }
 
+void frmGroupStep::setMsgType(int index)
+{
+    m_msgType = index;
+    lblMsgType->setText(QString::number(index));
+}
+
 void frmGroupStep::cmdShowMessage_Click(int index)
 {
     QComboBox* cbo = cboMessage[index];
     int ch = gfniGetNumber(cbo->currentText());
     if (ch == 0 && cbo->count() > 1)
         ch = gfniGetNumber(cbo->itemText(1));
-    lblMsgType->setText(QString::number(index));
+    setMsgType(index);
     const int ansMode = m_sel.mode() == Mode::Tree ? 2 : 1;
     if (!openScreen(QStringLiteral("frmMessage"), this, {ansMode, ch}))
-        lblMsgType->setText(QStringLiteral("0"));
+        setMsgType(0);
 }
 
 void frmGroupStep::cmdShowTel_Click()
@@ -465,9 +470,9 @@ void frmGroupStep::sync()
     if (m_sel.ansTransNo() > 0)
         findChild<QLabel*>(QStringLiteral("lblMessage_0"))->setText(optAnsTrans[m_sel.ansTransNo() - 1]->text());
     if (m_sel.guideANo() > 0)
-        fraSet[2]->setTitle(fraSet[2]->property("Tag").toString() + optGuideA[m_sel.guideANo() - 1]->text());
+        fraSet[2]->setTitle(m_guideTitleA + optGuideA[m_sel.guideANo() - 1]->text());
     if (m_sel.guideBNo() > 0)
-        fraSet[3]->setTitle(fraSet[3]->property("Tag").toString() + optGuideB[m_sel.guideBNo() - 1]->text());
+        fraSet[3]->setTitle(m_guideTitleB + optGuideB[m_sel.guideBNo() - 1]->text());
     lblGroupName->setText(m_sel.lblGroupName);
     lblTelCount->setText(QString::number(50 - giTelCount));
 

@@ -92,6 +92,7 @@ private:
     void syncLayout();
     void applyFocus(const QString& name);
     void userAction(const std::function<void()>& act);
+    void setMsgType(int index);
     void cmdShowMessage_Click(int index);
     void cmdShowTel_Click();
     bool eventFilter(QObject* watched, QEvent* ev) override;
@@ -110,6 +111,11 @@ private:
     QLabel* lblTelType = nullptr;
     QLabel* lblTelNo = nullptr;
     QLabel* lblStepNo = nullptr;
+    // The combo whose message editor is open (lblMsgType shows it), 0 none.
+    int m_msgType = 0;
+    // The guidance frames' captions before the chosen guidance is appended.
+    QString m_guideTitleA;
+    QString m_guideTitleB;
     bool m_loaded = false;
     bool m_syncing = false;
 };

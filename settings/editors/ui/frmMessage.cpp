@@ -376,7 +376,7 @@ void frmMessage::play()
 {
     QTreeWidgetItem* item = lvwFile->currentItem();
     if (!item) {
-        gfniMsgBox(106);
+        gfniMsgBox(msgno::NoFileChosen);
         return;
     }
     const QString path = m_folder + item->text(0);

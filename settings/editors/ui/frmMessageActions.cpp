@@ -51,9 +51,9 @@ void frmMessage::connectEvents()
     connect(cmdReset, &QPushButton::clicked, this, &frmMessage::cmdReset_Click);
     connect(cmdPrint, &QPushButton::clicked, this, [this] {
         saveUse();
-        gsbPrint(26, msg::printNumber(m_tab));
+        gsbPrint(printmode::Messages, msg::printNumber(m_tab));
     });
-    connect(cmdHelp, &QPushButton::clicked, this, [this] { gsbShowHelp(window(), 24); });
+    connect(cmdHelp, &QPushButton::clicked, this, [this] { gsbShowHelp(window(), helptopic::Messages); });
     connect(cmdBack, &QPushButton::clicked, this, [this] { unloadForm(); });
     // Writes one message to the card: the card screen does it through the
     // card control it hosts, and calls back here when it closes.
@@ -100,7 +100,7 @@ void frmMessage::cmdSetText_Click()
     if (m_ch == 0)
         return ui().beep();
     if (text.isEmpty()) {
-        gfniMsgBox(105);
+        gfniMsgBox(msgno::NoMessageText);
     } else if (msg::pfnfSetMessageData(m_ch, text, {}, false)) {
         m_rows[m_ch].comment = text;
         renderRow(rowOf(m_ch));
@@ -139,7 +139,7 @@ void frmMessage::cmdSetFile_Click()
 {
     QTreeWidgetItem* item = lvwFile->currentItem();
     if (!item) {
-        gfniMsgBox(106);
+        gfniMsgBox(msgno::NoFileChosen);
         return;
     }
     if (m_ch == 0)
@@ -177,7 +177,7 @@ void frmMessage::cmdDeleteFile_Click()
 
 void frmMessage::cmdAllFile_Click()
 {
-    if (gfniMsgBox(17) != vbYes)
+    if (gfniMsgBox(msgno::AssignAllSoundFiles) != vbYes)
         return;
     saveUse();
     msg::assignNumberedFiles(m_folder, condition(true));
@@ -188,7 +188,7 @@ void frmMessage::cmdAllFile_Click()
 void frmMessage::cmdDelAll_Click()
 {
     const bool file = chkLinkFile->isChecked();
-    if (gfniMsgBox(file ? 32 : 16) != vbYes)
+    if (gfniMsgBox(file ? msgno::UnassignAllSoundFiles : msgno::DeleteAllMessageTexts) != vbYes)
         return;
     saveUse();
     msg::deleteSection(condition(false), file);
@@ -199,7 +199,7 @@ void frmMessage::cmdDelAll_Click()
 void frmMessage::cmdReset_Click()
 {
     const bool file = chkLinkFile->isChecked();
-    if (gfniMsgBox(15, file ? QStringLiteral("割り付け") : QStringLiteral("メッセージ内容")) != vbYes)
+    if (gfniMsgBox(msgno::ResetToSamples, file ? QStringLiteral("割り付け") : QStringLiteral("メッセージ内容")) != vbYes)
         return;
     saveUse();
     msg::resetSection(condition(false), file);

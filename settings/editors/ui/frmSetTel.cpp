@@ -166,7 +166,6 @@ void frmSetTel::build()
     for (int i = 0; i < 2; ++i) {
         for (int g : tel::TelEditor::gainChoices())
             cboTalkGain[i]->addItem(gfnsGetTalkGainName(TelData{0, {}, {}, 4, std::uint8_t(g)}), g);
-        cboTalkGain[i]->setProperty("Tag", QStringLiteral("大きい"));
         cmdSet[i]->setToolTip(QStringLiteral("入力内容を登録します。"));
         cmdDelete[i]->setToolTip(QStringLiteral("登録内容を削除します。"));
     }
@@ -234,8 +233,11 @@ void frmSetTel::connectEvents()
     connect(chkGain, &QCheckBox::clicked, this, [this](bool on) { userAction([this, on] { m_ed.setDetail(on); }); });
     connect(cmdShowMessage8, &QPushButton::clicked, this,
             [this] { openScreen(QStringLiteral("frmMessage"), this, {3, m_ed.messageChannel()}); });
-    connect(cmdPrint, &QPushButton::clicked, this, [this] { gsbPrint(m_ed.telMode() == 1 ? 22 : 21, 0); });
-    connect(cmdHelp, &QPushButton::clicked, this, [this] { gsbShowHelp(window(), m_ed.telMode() == 1 ? 12 : 29); });
+    connect(cmdPrint, &QPushButton::clicked, this,
+            [this] { gsbPrint(m_ed.telMode() == 1 ? printmode::TransOnlyNumbers : printmode::Destinations, 0); });
+    connect(cmdHelp, &QPushButton::clicked, this, [this] {
+        gsbShowHelp(window(), m_ed.telMode() == 1 ? helptopic::TransOnlyNumbers : helptopic::Destinations);
+    });
     connect(cmdBack, &QPushButton::clicked, this, [this] { unloadForm(); });
 }
 

@@ -87,24 +87,22 @@ frmPrintPreview::frmPrintPreview(std::function<void(int)> drawPage, QWidget* par
     Line1->setVisible(gfDebug);
 }
 
-int frmPrintPreview::pageNo() const { return lblPageNo->text().toInt(); }
-int frmPrintPreview::pageCount() const { return lblPageCount->text().toInt(); }
 
 void frmPrintPreview::setPageCount(int count)
 {
-    const QString t = QString::number(count);
-    if (lblPageCount->text() == t)
+    if (m_pageCount == count)
         return;
-    lblPageCount->setText(t);
+    m_pageCount = count;
+    lblPageCount->setText(QString::number(count));
     lblPageCount_Change();
 }
 
 void frmPrintPreview::setPageNo(int page)
 {
-    const QString t = QString::number(page);
-    if (lblPageNo->text() == t)
+    if (m_pageNo == page)
         return;
-    lblPageNo->setText(t);
+    m_pageNo = page;
+    lblPageNo->setText(QString::number(page));
     lblPageNo_Change();
 }
 

@@ -26,8 +26,8 @@ public:
     // the number the label already shows is no change and draws nothing.
     void setPageCount(int count);
     void setPageNo(int page);
-    int pageNo() const;
-    int pageCount() const;
+    int pageNo() const { return m_pageNo; }
+    int pageCount() const { return m_pageCount; }
     // Shows the drawn page on the paper (after a run).
     void showPaper();
     // The scroll ranges for the paper's size (on activation).
@@ -58,6 +58,8 @@ private:
 
     std::function<void(int)> m_drawPage;
     print::ImageSink m_paper;
+    int m_pageNo = 1;     // lblPageNo and lblPageCount show these in debug mode
+    int m_pageCount = 0;
     bool m_hEnabled = false;
     bool m_vEnabled = false;
 };

@@ -8,6 +8,7 @@
 #include "Globals.h"
 #include "HtmlHelp.h"
 #include "MsgBox.h"
+#include "Numbers.h"
 #include "Options.h"
 #include "PageSinks.h"
 #include "PlainBox.h"
@@ -235,37 +236,37 @@ void frmPrinter::prepare(std::int16_t iPrintMode, int iNo)
                 QStringLiteral("登録されているすべての") + x + QStringLiteral("の一覧表を印刷します。"));
     };
     switch (iPrintMode) {
-    case 3:
-    case 4:
-    case 5:
-    case 6:
-    case 7:
+    case printmode::LineSettings:
+    case printmode::AnsTransSettings:
+    case printmode::AnsTreeSettings:
+    case printmode::AnsOnlySettings:
+    case printmode::TestSettings:
         options(t + QStringLiteral("のみ"), t + QStringLiteral("の一覧表を印刷します。"), QStringLiteral("すべての設定"),
                 QStringLiteral("すべての設定の一覧表を印刷します。"));
         break;
-    case 12: itemAndAll(QStringLiteral("選択転送")); break;
-    case 13: itemAndAll(QStringLiteral("ツリー転送")); break;
-    case 19:
+    case printmode::AnsTransGroups: itemAndAll(QStringLiteral("選択転送")); break;
+    case printmode::AnsTreeGroups: itemAndAll(QStringLiteral("ツリー転送")); break;
+    case printmode::AnnualSchedule:
         if (gfDebug)
             options(QStringLiteral("カレンダー形式"), QStringLiteral("年間スケジュールをカレンダー形式で印刷します。"),
                     QStringLiteral("スケジュール形式"), QStringLiteral("年間スケジュールをスケジュール形式で印刷します。"));
         break;
-    case 23:
-    case 25: itemAndAll(pfnvGetListTitle(iPrintMode, 0)); break;
-    case 26:
+    case printmode::WeekdayPatterns:
+    case printmode::SpecificDayPatterns: itemAndAll(pfnvGetListTitle(iPrintMode, 0)); break;
+    case printmode::Messages:
         options(t + QStringLiteral("のみ"), t + QStringLiteral("の一覧表を印刷します。"), QStringLiteral("すべてのメッセージ"),
                 QStringLiteral("すべてのメッセージの一覧表を印刷します。"));
         break;
     default: break;
     }
     optObject[0]->setChecked(true);
-    const bool range = iPrintMode == 18 || iPrintMode == 19;
+    const bool range = iPrintMode == printmode::SpecificDayList || iPrintMode == printmode::AnnualSchedule;
     for (QWidget* w : std::initializer_list<QWidget*>{optMode[0], optMode[1], cboYear[0], cboYear[1]})
         w->setEnabled(range);
     optMode[0]->setChecked(true);
-    if (iPrintMode == 1)
+    if (iPrintMode == printmode::All)
         cmdPreview->setEnabled(false);
-    if (iPrintMode == 19 || iPrintMode == 26)
+    if (iPrintMode == printmode::AnnualSchedule || iPrintMode == printmode::Messages)
         lblOrientation->setText(kLandscape);
     ui().setBusy(false);
     ui().processEvents();
@@ -374,12 +375,12 @@ void frmPrinter::optObject_MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers
 {
     if (button != Qt::RightButton || mods != (Qt::ShiftModifier | Qt::ControlModifier))
         return;
-    if (miPrintMode == 19) {
+    if (miPrintMode == printmode::AnnualSchedule) {
         optObject[0]->setText(QStringLiteral("カレンダー形式（縮小）"));
-        miPrintMode = 119;
-    } else if (miPrintMode == 119) {
+        miPrintMode = printmode::AnnualScheduleReduced;
+    } else if (miPrintMode == printmode::AnnualScheduleReduced) {
         optObject[0]->setText(QStringLiteral("カレンダー形式"));
-        miPrintMode = 19;
+        miPrintMode = printmode::AnnualSchedule;
     }
 }
 
@@ -408,7 +409,7 @@ bool frmPrinter::checksBeforeRun()
         return false;
     }
     if (optMode[1]->isChecked() && yearOf(0) > yearOf(1)) {
-        gfniMsgBox(117);
+        gfniMsgBox(msgno::BadYear);
         return false;
     }
     return true;
@@ -436,7 +437,7 @@ void frmPrinter::cmdTest_Click(int index)
     }
     const QString orientation = lblOrientation->text();
     const std::int16_t mode = miPrintMode;
-    miPrintMode = 0;
+    miPrintMode = printmode::TestPage;
     lblOrientation->setText(index == 0 ? kPortrait : kLandscape);
     msbPrint(0, false);
     if (!m_unloaded) {

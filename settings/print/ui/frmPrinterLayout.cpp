@@ -216,7 +216,7 @@ void frmPrinter::build()
     connect(cmdSave, &QPushButton::clicked, this, &frmPrinter::cmdSave_Click);
     connect(cmdBack, &QPushButton::clicked, this, &frmPrinter::cmdBack_Click);
     connect(cmdHelp, &QPushButton::clicked, this, [this] {
-        gsbShowHelp(parentWidget() ? parentWidget()->window() : this, 35);
+        gsbShowHelp(parentWidget() ? parentWidget()->window() : this, helptopic::Printing);
     });
 }
 

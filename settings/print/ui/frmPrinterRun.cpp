@@ -9,6 +9,7 @@
 #include "Globals.h"
 #include "HtmlHelp.h"
 #include "MsgBox.h"
+#include "Numbers.h"
 #include "Options.h"
 #include "PageSinks.h"
 #include "PlainBox.h"
@@ -74,7 +75,7 @@ void frmPrinter::psbSetPrinting(bool fEnabled)
                                                       txtMargin[2], txtMargin[3], upDowns[0], upDowns[1], upDowns[2],
                                                       upDowns[3], txtWidthLine, upDowns[4]})
         w->setEnabled(fEnabled);
-    if (fEnabled && miPrintMode == 1)
+    if (fEnabled && miPrintMode == printmode::All)
         cmdPreview->setEnabled(false);
     ui().processEvents();
 }
@@ -128,7 +129,7 @@ void frmPrinter::msbPrint(int iPage, bool fPreview)
             sink = printer.get();
             declined = !sink;
         } catch (const PrinterFailure& f) {
-            gfniMsgBox(201);
+            gfniMsgBox(msgno::PrinterError);
             gsbErrorMsg(QString(), false, {f.number, QString::fromStdString(f.what())});
         }
     }

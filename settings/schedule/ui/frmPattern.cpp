@@ -42,15 +42,12 @@ const QString kRead = QStringLiteral("Read");
 
 } // namespace
 
-// "hh:mm" or " h:mm" as minutes: the first two and the last two characters.
-int frmPattern::minutesOf(const QString& s)
-{
-    if (s.size() < 4)
-        return 0;
-    return s.left(2).trimmed().toInt() * 60 + s.right(2).toInt();
-}
-
 QString frmPattern::timeText(int minute) { return gfnsFormatTime(minute / 60, minute % 60); }
+
+const daystep::Segment* frmPattern::segmentAt(int r) const
+{
+    return r >= 0 && r < kStepRows && r < static_cast<int>(m_segments.size()) ? &m_segments[static_cast<size_t>(r)] : nullptr;
+}
 
 frmPattern::frmPattern(QWidget* parent)
     : FormBase(QStringLiteral("frmPattern"), parent)
@@ -85,10 +82,6 @@ void frmPattern::formLoad()
         optPattern[static_cast<size_t>(n)]->hide();
 }
 
-int frmPattern::patternNo() const { return lblPatternNo->text().toInt(); }
-int frmPattern::stepNo() const { return lblStepNo->text().toInt(); }
-int frmPattern::stepMode() const { return lblStepMode->text().toInt(); }
-
 void frmPattern::msbShowForm(QWidget* objForm, int iPatternNo, const QString&)
 {
     beginShow(objForm);
@@ -116,26 +109,39 @@ void frmPattern::msbShowForm(QWidget* objForm, int iPatternNo, const QString&)
     optPatternType[page]->setChecked(true);
     optPatternType_Click(page);
 
-    setLabel(lblPatternNo, 0);
-    setLabel(lblPatternNo, iPatternNo);
+    setPatternNo(0);
+    setPatternNo(iPatternNo);
 
     endShow(cmdBack);
     ui().processEvents();
     gsbSetFocusNum(unmHour[0]);
 }
 
-void frmPattern::setLabel(QLabel* lbl, int value)
+void frmPattern::setPatternNo(int n)
 {
-    const QString text = QString::number(value);
-    if (lbl->text() == text)
+    if (m_patternNo == n)
         return;
-    lbl->setText(text);
-    if (lbl == lblPatternNo)
-        lblPatternNo_Change();
-    else if (lbl == lblStepNo)
-        lblStepNo_Change();
-    else if (lbl == lblStepMode)
-        lblStepMode_Change();
+    m_patternNo = n;
+    lblPatternNo->setText(QString::number(n));
+    lblPatternNo_Change();
+}
+
+void frmPattern::setStepNo(int k)
+{
+    if (m_stepNo == k)
+        return;
+    m_stepNo = k;
+    lblStepNo->setText(QString::number(k));
+    lblStepNo_Change();
+}
+
+void frmPattern::setStepMode(int m)
+{
+    if (m_stepMode == m)
+        return;
+    m_stepMode = m;
+    lblStepMode->setText(QString::number(m));
+    lblStepMode_Change();
 }
 
 void frmPattern::optPatternType_Click(int i)
@@ -147,16 +153,16 @@ void frmPattern::optPatternType_Click(int i)
     txtComment->hide();
     picPattern[static_cast<size_t>(i)]->show();
     if (i == 0) {
-        setLabel(lblPatternNo, 1);
+        setPatternNo(1);
     } else if (i == 1) {
         cmdSyukujitu->show();
-        setLabel(lblPatternNo, 8);
+        setPatternNo(8);
     } else {
         lblComment->show();
         txtComment->show();
-        setLabel(lblPatternNo, updChangeYear->value() == 1 ? 9 : 20);
+        setPatternNo(updChangeYear->value() == 1 ? 9 : 20);
     }
-    setLabel(lblStepMode, ansmode::firstEnabledMode());
+    setStepMode(ansmode::firstEnabledMode());
 }
 
 void frmPattern::updChangeYear_Change()
@@ -165,10 +171,10 @@ void frmPattern::updChangeYear_Change()
     const bool first = updChangeYear->value() == 1;
     for (int n = 9; n <= 30; ++n)
         optPattern[static_cast<size_t>(n)]->setVisible(first == (n < 20));
-    setLabel(lblPatternNo, first ? 9 : 20);
+    setPatternNo(first ? 9 : 20);
 }
 
-void frmPattern::optPattern_Click(int n) { setLabel(lblPatternNo, n); }
+void frmPattern::optPattern_Click(int n) { setPatternNo(n); }
 
 void frmPattern::lblPatternNo_Change()
 {
@@ -182,7 +188,7 @@ void frmPattern::lblPatternNo_Change()
         // The page switch selected its first pattern, which may be n itself:
         // load n afresh either way.
         b->setChecked(true);
-        setLabel(lblPatternNo, 0);
+        setPatternNo(0);
         optPattern_Click(n);
         return;
     }
@@ -192,12 +198,12 @@ void frmPattern::lblPatternNo_Change()
     psbReadDayStepData(n);
     gsbDrawDayStep(picTimeChart, n);
 
-    setLabel(lblStepNo, 0);
+    setStepNo(0);
     setEnd(0);
     setStart(0);
     hideTimeLabel();
 
-    lblPattern->setText(b->property("Tag").toString());
+    lblPattern->setText(m_patternNames[static_cast<size_t>(n)]);
     if (n >= 9) {
         txtComment->setText(b->toolTip());
         m_commentTag.clear();
@@ -211,7 +217,7 @@ void frmPattern::psbReadDayPatternData()
     for (const PatternState& p : readPatternStates(1, 30)) {
         QPushButton* b = optPattern[static_cast<size_t>(p.no)];
         b->setToolTip(p.no <= 8 ? p.name : p.comment);
-        b->setProperty("Tag", p.name);
+        m_patternNames[static_cast<size_t>(p.no)] = p.name;
         paintPatternButton(b, patternButtonColour(p));
     }
 }
@@ -298,11 +304,11 @@ void frmPattern::cboAnsMode_Click(int index)
         if (m_comboTag == kRead)
             ui().beep();
         else
-            gfniMsgBox(109, ansmode::kindText(index));
+            gfniMsgBox(msgno::AnsModeNotUsed, ansmode::kindText(index));
         cboAnsMode->setCurrentIndex(0);
     }
     if (c.setsMode)
-        setLabel(lblStepMode, c.stepMode);
+        setStepMode(c.stepMode);
     m_comboTag = QString::number(cboAnsMode->currentIndex());
 }
 
@@ -314,7 +320,7 @@ void frmPattern::ansList_Chosen(QTableWidget* sst)
     const ansmode::Frame f = sst == sstAnsTrans ? ansmode::Frame::Selection
                              : sst == sstTransOnly ? ansmode::Frame::TransOnly
                                                    : ansmode::Frame::Message;
-    setLabel(lblStepMode, ansmode::modeOfRow(f, row + 1));
+    setStepMode(ansmode::modeOfRow(f, row + 1));
 }
 
 void frmPattern::lblStepMode_Change()
@@ -329,7 +335,7 @@ void frmPattern::lblStepMode_Change()
         ui().beep();
         cboAnsMode->setCurrentIndex(0);
         m_comboTag.clear();
-        setLabel(lblStepMode, 0);
+        setStepMode(0);
         return;
     }
     if (v.comboIndex >= 0)
@@ -371,12 +377,12 @@ void frmPattern::lblStepMode_Change()
 void frmPattern::sstDayStep_Chosen()
 {
     const int row = sstDayStep->currentRow();
-    if (row >= 0 && !sstDayStep->item(row, colStart)->text().isEmpty()) {
+    if (segmentAt(row)) {
         m_listSelectable = true;
         sstDayStep->setSelectionMode(QAbstractItemView::SingleSelection);
-        setLabel(lblStepNo, row + 1);
+        setStepNo(row + 1);
     } else {
-        setLabel(lblStepNo, 0);
+        setStepNo(0);
     }
 }
 
@@ -399,11 +405,10 @@ void frmPattern::loadStepRow(int k)
     sstDayStep->setSelectionMode(QAbstractItemView::SingleSelection);
     sstDayStep->setCurrentCell(k - 1, colStart);
     sstDayStep->selectRow(k - 1);
-    const QString start = sstDayStep->item(k - 1, colStart)->text();
-    if (!start.isEmpty()) {
-        setStart(minutesOf(start));
-        setEnd(minutesOf(sstDayStep->item(k - 1, colEnd)->text()));
-        setLabel(lblStepMode, sstDayStep->item(k - 1, colMode)->text().toInt());
+    if (const daystep::Segment* s = segmentAt(k - 1)) {
+        setStart(s->start);
+        setEnd(s->end);
+        setStepMode(s->mode);
     }
     gsbSetFocusNum(unmHour[0]);
 }
@@ -445,13 +450,13 @@ void frmPattern::cmdSet_Click()
     d.EndMin = static_cast<int16_t>(endMin());
     d.StepMode = static_cast<int16_t>(stepMode());
     if (d.EndMin <= d.StartMin) {
-        gfniMsgBox(110);
+        gfniMsgBox(msgno::BadEndTime);
     } else {
-        const int row = sstDayStep->currentRow();
-        if (m_listSelectable && row >= 0 && !sstDayStep->item(row, colStart)->text().isEmpty()) {
-            d.OldStartMin = static_cast<int16_t>(minutesOf(sstDayStep->item(row, colStart)->text()));
-            d.OldEndMin = static_cast<int16_t>(minutesOf(sstDayStep->item(row, colEnd)->text()));
-            d.OldStepMode = static_cast<int16_t>(sstDayStep->item(row, colMode)->text().toInt());
+        const daystep::Segment* old = m_listSelectable ? segmentAt(sstDayStep->currentRow()) : nullptr;
+        if (old) {
+            d.OldStartMin = static_cast<int16_t>(old->start);
+            d.OldEndMin = static_cast<int16_t>(old->end);
+            d.OldStepMode = static_cast<int16_t>(old->mode);
         }
         if (pfnfSetDayStepData(d)) {
             mfChanged = true;
@@ -466,7 +471,7 @@ void frmPattern::cmdSet_Click()
             } else {
                 setStart(d.EndMin);
             }
-            setLabel(lblStepNo, 0);
+            setStepNo(0);
         }
     }
     setEnabled(true);
@@ -512,7 +517,7 @@ void frmPattern::chkSyukujitu_Click()
         return;
     m_inSyukujitu = true;
     const bool on = chkSyukujitu->isChecked();
-    if (!on && gfniMsgBox(8) == vbNo) {
+    if (!on && gfniMsgBox(msgno::StopHolidayUse) == vbNo) {
         chkSyukujitu->setChecked(true);
         m_inSyukujitu = false;
         return;
@@ -531,13 +536,14 @@ void frmPattern::cmdPrint_Click()
 {
     gsbSetPatternStatus();
     const int n = patternNo();
-    gsbPrint(static_cast<int16_t>(n <= 7 ? 23 : n == 8 ? 24 : 25), n);
+    const int mode = n <= 7 ? printmode::WeekdayPatterns : n == 8 ? printmode::HolidayPattern : printmode::SpecificDayPatterns;
+    gsbPrint(static_cast<int16_t>(mode), n);
 }
 
 void frmPattern::cmdHelp_Click()
 {
     const int n = patternNo();
-    gsbShowHelp(window(), n <= 7 ? 5 : n == 8 ? 6 : 8);
+    gsbShowHelp(window(), n <= 7 ? helptopic::WeekdayPattern : n == 8 ? helptopic::HolidayPattern : helptopic::SpecificDayPattern);
 }
 
 } // namespace mk

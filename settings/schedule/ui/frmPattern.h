@@ -33,10 +33,9 @@ public:
     // Opens the editor on pattern iPatternNo (1-30) for the opener; sDate is unused.
     void msbShowForm(QWidget* objForm, int iPatternNo, const QString& sDate = {});
 
-    // The hidden labels' values.
-    int patternNo() const;
-    int stepNo() const;
-    int stepMode() const;
+    int patternNo() const { return m_patternNo; }
+    int stepNo() const { return m_stepNo; }
+    int stepMode() const { return m_stepMode; }
     bool changed() const { return mfChanged; }
 
     // Selects a pattern as its button does.
@@ -51,13 +50,16 @@ private:
     // Step list columns (the grid's 1-5): number, start, end, mode name, mode code.
     enum StepCol { colNo = 0, colStart = 1, colEnd = 2, colName = 3, colMode = 4 };
     static QString timeText(int minute);
-    static int minutesOf(const QString& s);
+    // The stored segment behind step row r (0-based), none for an empty row.
+    const daystep::Segment* segmentAt(int r) const;
 
     void buildControls();
     void formLoad();
 
-    // Hidden-label changes.
-    void setLabel(QLabel* lbl, int value);
+    // The editor's numbers; a change does its work, the debug labels show them.
+    void setPatternNo(int n);
+    void setStepNo(int k);
+    void setStepMode(int m);
     void lblPatternNo_Change();
     void lblStepNo_Change();
     void lblStepMode_Change();
@@ -134,6 +136,11 @@ private:
     QLabel* lblStepNo = nullptr;
     QLabel* lblStepMode = nullptr;
 
+    int m_patternNo = 0;  // selected day pattern, 0 none
+    int m_stepNo = 0;     // selected row of the step list, 0 none
+    int m_stepMode = 0;   // the step mode 登録 stores
+    std::array<QString, 31> m_patternNames{};  // fldName of each pattern
+    QString m_timeText;   // what the chart's time label shows, empty when hidden
     bool mfChanged = false;
     ValidModes mfValidMode{};
     ansmode::Lists m_lists;

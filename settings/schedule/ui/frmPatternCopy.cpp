@@ -165,8 +165,8 @@ void frmPatternCopy::buildControls()
     connect(cmdYear, &QPushButton::clicked, this, [this] {
         openScreen(QStringLiteral("frmSchedule"), this, {Clock::now()});
     });
-    connect(cmdPrint, &QPushButton::clicked, this, [] { gsbPrint(17, 0); });
-    connect(cmdHelp, &QPushButton::clicked, this, [this] { gsbShowHelp(window(), 2); });
+    connect(cmdPrint, &QPushButton::clicked, this, [] { gsbPrint(printmode::DayPatterns, 0); });
+    connect(cmdHelp, &QPushButton::clicked, this, [this] { gsbShowHelp(window(), helptopic::WeeklyOverview); });
     connect(cmdBack, &QPushButton::clicked, this, [this] { unloadForm(); });
 }
 
@@ -204,14 +204,13 @@ void frmPatternCopy::msbBackForm(const QString&, int16_t)
     FormBase::msbBackForm({}, 0);
 }
 
-int frmPatternCopy::yearPattern() const { return lblYear->text().toInt(); }
-
 int frmPatternCopy::patternOfBox(int i) const { return i == 0 ? yearPattern() : i; }
 
 void frmPatternCopy::drawBox(int i) { gsbDrawDayStep(picPattern[static_cast<size_t>(i)], patternOfBox(i)); }
 
 void frmPatternCopy::optPattern_Click(int n)
 {
+    m_yearPattern = n;
     lblYear->setText(QString::number(n));
     drawBox(0);
 }

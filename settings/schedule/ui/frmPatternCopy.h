@@ -26,8 +26,8 @@ public:
     void msbShowForm(QWidget* objForm, int iPatternNo);
     void msbBackForm(const QString& sFormName, int16_t iInfo) override;
 
-    // The chosen specific pattern (lblYear).
-    int yearPattern() const;
+    // The chosen specific pattern (lblYear shows it in debug mode).
+    int yearPattern() const { return m_yearPattern; }
     // The pattern of chart box i (1-8 themselves, 0 the chosen one).
     int patternOfBox(int i) const;
 
@@ -65,6 +65,7 @@ private:
     QPushButton* cmdHelp = nullptr;
     QPushButton* cmdBack = nullptr;
 
+    int m_yearPattern = 0;
     int miDragPattern = 0;
     bool m_inSyukujitu = false;
 };

@@ -39,7 +39,7 @@ void frmPattern::chart_Pressed(Qt::MouseButton button, double x, double y)
         }
     }
     if (p.clearStepNo)
-        setLabel(lblStepNo, 0);
+        setStepNo(0);
 }
 
 void frmPattern::chart_Moved(Qt::MouseButtons buttons, double x, double y)
@@ -47,13 +47,13 @@ void frmPattern::chart_Moved(Qt::MouseButtons buttons, double x, double y)
     const int m = chartedit::pfniGetChartMinute(picTimeChart->measures(), x, y);
     const int p = chartedit::snap(m);
     const QString text = timeText(p);
-    if (picTime->property("Tag").toString() != text) {
+    if (m_timeText != text) {
         const QPointF px = picTimeChart->toPixels(x, y);
         picTime->setText(text);
         picTime->adjustSize();
         picTime->move(qRound(px.x()) + picTimeChart->x(), qRound(px.y() + picTimeChart->y() - 1.5 * picTime->height()));
         picTime->raise();
-        picTime->setProperty("Tag", text);
+        m_timeText = text;
         picTime->show();
     }
     if (buttons == Qt::LeftButton) {
@@ -73,15 +73,14 @@ void frmPattern::chart_Released(Qt::MouseButton button, double x, double y)
     if (mfDblClick && button == Qt::LeftButton) {
         const int m = chartedit::pfniGetChartMinute(picTimeChart->measures(), x, y);
         std::vector<daystep::Segment> rows;
-        for (int r = 0; r < kStepRows && !sstDayStep->item(r, colStart)->text().isEmpty(); ++r)
-            rows.push_back({minutesOf(sstDayStep->item(r, colStart)->text()),
-                            minutesOf(sstDayStep->item(r, colEnd)->text()), 0});
+        for (int r = 0; segmentAt(r); ++r)
+            rows.push_back(*segmentAt(r));
         const int i = chartedit::rowAtMinute(rows, m);
         if (i > 0) {
             m_listSelectable = true;
             sstDayStep->setSelectionMode(QAbstractItemView::SingleSelection);
             if (stepNo() != i)
-                setLabel(lblStepNo, i);
+                setStepNo(i);
             else
                 loadStepRow(i);
             gsbSetFocusNum(unmHour[0]);
@@ -94,7 +93,7 @@ void frmPattern::chart_Released(Qt::MouseButton button, double x, double y)
 void frmPattern::hideTimeLabel()
 {
     picTime->hide();
-    picTime->setProperty("Tag", QString());
+    m_timeText.clear();
 }
 
 // Keys and focus --------------------------------------------------------------

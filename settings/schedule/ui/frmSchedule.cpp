@@ -179,8 +179,8 @@ void frmSchedule::buildControls()
         lblLoadMessage->hide();
         psbSetScheduleEnabled(true);
     });
-    connect(cmdPrint, &QPushButton::clicked, this, [] { gsbPrint(19, 0); });
-    connect(cmdHelp, &QPushButton::clicked, this, [this] { gsbShowHelp(window(), 9); });
+    connect(cmdPrint, &QPushButton::clicked, this, [] { gsbPrint(printmode::AnnualSchedule, 0); });
+    connect(cmdHelp, &QPushButton::clicked, this, [this] { gsbShowHelp(window(), helptopic::SpecificDayCalendar); });
     connect(cmdBack, &QPushButton::clicked, this, [this] { unloadForm(); });
 }
 
@@ -246,8 +246,6 @@ void frmSchedule::vscJump_Change()
     psbShowMonthFrame();
     picJump->hide();
 }
-
-int frmSchedule::patternNo() const { return lblPatternNo->text().toInt(); }
 
 void frmSchedule::showNotice(const QString& text)
 {
@@ -332,6 +330,7 @@ void frmSchedule::readPatternList() { gsbReadPatternList(sstDayPattern, true); }
 
 void frmSchedule::setPatternNo(int n)
 {
+    m_patternNo = n;
     lblPatternNo->setText(QString::number(n));
     if (n <= 30)
         gsbDrawDayStep(picTimeChart, n);

@@ -30,7 +30,7 @@ public:
 
     int position() const;
     void setPosition(int v);
-    int patternNo() const;
+    int patternNo() const { return m_patternNo; }
     int mode() const { return miMode; }
     void optMode_Click(int index);
     // Chooses list row r (1-based) as a mouse release does (bKeyboard: a key).
@@ -71,6 +71,7 @@ private:
     QPushButton* cmdBack = nullptr;
 
     int miMode = 1;
+    int m_patternNo = 9;  // the chosen pattern; lblPatternNo shows it in debug mode
     int m_thisYear = 0;
     bool m_inMouseUp = false;
     bool m_settingPosition = false;

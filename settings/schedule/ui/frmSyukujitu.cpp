@@ -166,16 +166,17 @@ void frmSyukujitu::buildControls()
     connect(cmdDelete, &QPushButton::clicked, this, [this] { cmdDelete_Click(); });
     connect(cmdReadMaster, &QPushButton::clicked, this, [this] { cmdReadMaster_Click(); });
     connect(cmdSaveMaster, &QPushButton::clicked, this, [this] { cmdSaveMaster_Click(); });
-    connect(cmdPrint, &QPushButton::clicked, this, [] { gsbPrint(20, 0); });
-    connect(cmdHelp, &QPushButton::clicked, this, [this] { gsbShowHelp(parentWidget() ? parentWidget()->window() : this, 7); });
+    connect(cmdPrint, &QPushButton::clicked, this, [] { gsbPrint(printmode::Holidays, 0); });
+    connect(cmdHelp, &QPushButton::clicked, this,
+            [this] { gsbShowHelp(parentWidget() ? parentWidget()->window() : this, helptopic::HolidayList); });
     connect(cmdBack, &QPushButton::clicked, this, [this] { accept(); });
 }
 
-QString frmSyukujitu::cellText(int r, int c) const
+const frmSyukujitu::Listed* frmSyukujitu::listedAt(int r) const
 {
-    if (r < 1 || r > sstSyukujitu->rowCount())
-        return {};
-    return sstSyukujitu->item(r - 1, c)->text();
+    if (r < 1 || r > static_cast<int>(m_listed.size()) || !m_listed[static_cast<size_t>(r - 1)])
+        return nullptr;
+    return &*m_listed[static_cast<size_t>(r - 1)];
 }
 
 void frmSyukujitu::psbReadSyukujituData()
@@ -186,6 +187,7 @@ void frmSyukujitu::psbReadSyukujituData()
     // Every holiday is listed, also beyond the 25 rows the list has room for.
     const int count = std::max(holiday::kListRows, static_cast<int>(rows.size()));
     sstSyukujitu->setRowCount(count);
+    m_listed.assign(static_cast<size_t>(count), std::nullopt);
     for (int r = 0; r < count; ++r)
         for (int c = colDate; c <= colCode; ++c) {
             if (!sstSyukujitu->item(r, c))
@@ -209,6 +211,7 @@ void frmSyukujitu::psbReadSyukujituData()
 void frmSyukujitu::writeRow(int r, int month, int code, const QString& name)
 {
     const int i = r - 1;
+    m_listed[static_cast<size_t>(i)] = Listed{month, code, name};
     setCell(sstSyukujitu, i, colDate, gfnsGetSyukujituStr(month, code));
     setCell(sstSyukujitu, i, colName, name);
     setCell(sstSyukujitu, i, colMonth, QString::number(month));
@@ -256,18 +259,18 @@ void frmSyukujitu::lblSyukujituNo_Change()
     const int r = m_row;
     sstSyukujitu->setCurrentCell(r - 1, colDate);
     sstSyukujitu->selectRow(r - 1);
-    txtComment->setText(cellText(r, colName));
+    const Listed* listed = listedAt(r);
+    txtComment->setText(listed ? listed->name : QString());
     unmMonth->setEnabled(true);
-    m_dayTag.clear();
-    m_monthTag.clear();
-    const QString codeText = cellText(r, colCode);
-    const int code = codeText.toInt();
-    const int month = cellText(r, colMonth).toInt();
+    m_national = false;
+    m_fixedMonth = 0;
+    const int code = listed ? listed->code : 0;
+    const int month = listed ? listed->month : 0;
     for (QRadioButton* o : optSyukujitu)
         o->setEnabled(true);
     cboWeekNo->setCurrentIndex(0);
     cboWeek->setCurrentIndex(1);
-    if (codeText.isEmpty()) {
+    if (!listed) {
         unmMonth->setValue(1);
         setChosen(0);
         unmDay->setValue(1);
@@ -278,9 +281,9 @@ void frmSyukujitu::lblSyukujituNo_Change()
     } else if (code == holiday::kEquinox || code == holiday::kNationalHoliday) {
         unmMonth->setValue(code == holiday::kEquinox ? month : 1);
         unmMonth->setEnabled(false);
-        m_monthTag = QString::number(month);
+        m_fixedMonth = month;
         if (code == holiday::kNationalHoliday)
-            m_dayTag = QStringLiteral("36");
+            m_national = true;
         setChosen(-1);
         for (QRadioButton* o : optSyukujitu)
             o->setEnabled(false);
@@ -332,21 +335,22 @@ void frmSyukujitu::cmdSet_Click()
     case 1: code = holiday::weekdayCode(cboWeekNo->currentIndex() + 1, cboWeek->currentIndex() + 1); break;
     case 0: code = unmDay->Value(); break;
     default:
-        code = m_dayTag == QLatin1String("36") ? holiday::kNationalHoliday : holiday::kEquinox;
-        month = m_monthTag.toInt();
+        code = m_national ? holiday::kNationalHoliday : holiday::kEquinox;
+        month = m_fixedMonth;
         if (code == holiday::kEquinox)
             unmMonth->setValue(month);
         break;
     }
     const int r = sstSyukujitu->currentRow() + 1;
-    const int oldMonth = cellText(r, colMonth).toInt();
-    const int oldCode = cellText(r, colCode).toInt();
-    if (pfnfSetSyukujitu(oldMonth, oldCode, name, month, code)) {
+    const Listed* old = listedAt(r);
+    const bool wasEmpty = !old;
+    if (pfnfSetSyukujitu(old ? old->month : 0, old ? old->code : 0, name, month, code)) {
         int target = r;
-        if (cellText(r, colCode).isEmpty()) {
+        if (wasEmpty) {
+            // A new holiday on an empty row overwrites its date's row, if listed.
             const QString date = gfnsGetSyukujituStr(month, code);
-            for (int i = 1; i <= sstSyukujitu->rowCount(); ++i)
-                if (cellText(i, colDate) == date) {
+            for (int i = 1; i <= static_cast<int>(m_listed.size()); ++i)
+                if (const Listed* l = listedAt(i); l && gfnsGetSyukujituStr(l->month, l->code) == date) {
                     target = i;
                     break;
                 }
@@ -362,10 +366,11 @@ void frmSyukujitu::cmdSet_Click()
 void frmSyukujitu::cmdDelete_Click()
 {
     const int r = sstSyukujitu->currentRow() + 1;
-    if (!cellText(r, colMonth).isEmpty()
-        && pfnfDelSyukujitu(cellText(r, colMonth).toInt(), cellText(r, colCode).toInt())) {
+    const Listed* listed = listedAt(r);
+    if (listed && pfnfDelSyukujitu(listed->month, listed->code)) {
         for (int c = colDate; c <= colCode; ++c)
             setCell(sstSyukujitu, r - 1, c, {});
+        m_listed[static_cast<size_t>(r - 1)].reset();
         m_row = 0;
         setCurrentRow(r);
     }
@@ -374,7 +379,7 @@ void frmSyukujitu::cmdDelete_Click()
 
 void frmSyukujitu::cmdReadMaster_Click()
 {
-    if (gfniMsgBox(9) != vbYes)
+    if (gfniMsgBox(msgno::ReplaceHolidaysByDefaults) != vbYes)
         return;
     psbSetSyukujituEnabled(false);
     if (holiday::readDefaults()) {
@@ -387,7 +392,7 @@ void frmSyukujitu::cmdReadMaster_Click()
 
 void frmSyukujitu::cmdSaveMaster_Click()
 {
-    if (gfniMsgBox(10) != vbYes)
+    if (gfniMsgBox(msgno::SaveHolidayDefaults) != vbYes)
         return;
     psbSetSyukujituEnabled(false);
     holiday::saveDefaults();

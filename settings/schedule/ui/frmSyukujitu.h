@@ -5,6 +5,8 @@
 #include <QDialog>
 
 #include <array>
+#include <optional>
+#include <vector>
 
 class QComboBox;
 class QGroupBox;
@@ -46,7 +48,13 @@ private:
     void setChosen(int option);  // 0 fixed day, 1 n-th weekday, -1 neither
     int chosen() const;
     void writeRow(int r, int month, int code, const QString& name);
-    QString cellText(int r, int c) const;
+    // The holiday listed in row r (1-based), none for an empty row.
+    struct Listed {
+        int month = 0;
+        int code = 0;
+        QString name;
+    };
+    const Listed* listedAt(int r) const;
 
     QTableWidget* sstSyukujitu = nullptr;
     QGroupBox* fraSet = nullptr;
@@ -66,8 +74,9 @@ private:
     QPushButton* cmdBack = nullptr;
 
     int m_row = 0;
-    QString m_monthTag;  // the stored month of an equinox or national-holiday row
-    QString m_dayTag;    // "36" for a national-holiday row
+    std::vector<std::optional<Listed>> m_listed;  // what each row of the list shows
+    int m_fixedMonth = 0;   // the stored month of an equinox or national-holiday row
+    bool m_national = false;  // the chosen row is the national holiday
 };
 
 } // namespace mk

@@ -68,8 +68,9 @@ frmYear::frmYear(QWidget* parent)
 
     connect(cmdResetSort, &QPushButton::clicked, this, [this] { sstYear_HeaderClick(0); });
     connect(cmdDelete, &QPushButton::clicked, this, [this] { cmdDelete_Click(); });
-    connect(cmdPrint, &QPushButton::clicked, this, [] { gsbPrint(18, 0); });
-    connect(cmdHelp, &QPushButton::clicked, this, [this] { gsbShowHelp(parentWidget() ? parentWidget()->window() : this, 10); });
+    connect(cmdPrint, &QPushButton::clicked, this, [] { gsbPrint(printmode::SpecificDayList, 0); });
+    connect(cmdHelp, &QPushButton::clicked, this,
+            [this] { gsbShowHelp(parentWidget() ? parentWidget()->window() : this, helptopic::SpecificDayList); });
     connect(cmdBack, &QPushButton::clicked, this, [this] { accept(); });
 
     setWindowTitle(gfShowNumber ? QStringLiteral("13.特定日スケジュールの確認") : QStringLiteral("特定日スケジュールの確認"));
@@ -90,7 +91,7 @@ bool frmYear::mfnfShowForm(std::int16_t iPattern, std::int16_t iMode, const QStr
     lblDay->setText(sDate);
     if (yearlist::pfniMakeYearShow(Clock::now().date().year()) == 0) {
         psbSetYearEnabled(true);
-        gfniMsgBox(121);
+        gfniMsgBox(msgno::NoSpecificDays);
         return false;
     }
     psbReadYearShow(-1, false);
@@ -181,7 +182,7 @@ void frmYear::deleteAll(bool fBusy)
 void frmYear::cmdDelete_Click()
 {
     if (!gfDebug) {
-        if (gfniMsgBox(5) == vbYes)
+        if (gfniMsgBox(msgno::DeleteAllSpecificDays) == vbYes)
             deleteAll(true);
         return;
     }

@@ -207,12 +207,12 @@ void gsbCloseHelp(QWidget*)
 
 void gsbPrint(int16_t iPrintMode, int iNo)
 {
-    if (iPrintMode == 28)
+    if (iPrintMode == mk::printmode::Nothing)
         return;
     try {
         const bool printer = mk::g_probe ? mk::g_probe() : mk::defaultPrinterExists();
         if (!printer) {
-            gfniMsgBox(202);
+            gfniMsgBox(mk::msgno::NoPrinter);
             return;
         }
         if (mk::g_printDialog)

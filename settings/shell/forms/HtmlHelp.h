@@ -1,6 +1,8 @@
 #pragma once
 // Help and print entry of every screen: help pages by topic number, the
 // keyword index, closing the help windows at exit, and the print entry.
+#include "Numbers.h"
+
 #include <QString>
 
 #include <cstdint>

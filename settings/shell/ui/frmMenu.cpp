@@ -44,7 +44,6 @@ constexpr int kFormHeight = 470;
 constexpr int kMenuBarHeight = 24;
 
 struct ButtonPlace {
-    const char* tag;
     const char* text;
     QRect rect;
     QColor colour;
@@ -54,14 +53,14 @@ struct ButtonPlace {
 const ButtonPlace& place(int index)
 {
     static const ButtonPlace places[kMenuButtons] = {
-        {"End", "終　了", {330, 300, 240, 56}, QColor()},
-        {"AnsTrans", "応答後転送", {60, 40, 240, 56}, QColor(128, 128, 255)},
-        {"AnsTree", "ツリー応答", {60, 126, 240, 56}, QColor(128, 128, 255)},
-        {"TransOnly", "無条件転送", {60, 212, 240, 56}, QColor(128, 128, 255)},
-        {"AnsOnly", "応答専用", {60, 298, 240, 56}, QColor(128, 128, 255)},
-        {"Timer", "年間タイマー", {360, 40, 210, 56}, QColor(255, 255, 128)},
-        {"Message", "メッセージ", {330, 212, 240, 56}, QColor(128, 255, 255)},
-        {"Card", "カード", {330, 126, 240, 56}, QColor(255, 192, 128)},
+        {"終　了", {330, 300, 240, 56}, QColor()},
+        {"応答後転送", {60, 40, 240, 56}, QColor(128, 128, 255)},
+        {"ツリー応答", {60, 126, 240, 56}, QColor(128, 128, 255)},
+        {"無条件転送", {60, 212, 240, 56}, QColor(128, 128, 255)},
+        {"応答専用", {60, 298, 240, 56}, QColor(128, 128, 255)},
+        {"年間タイマー", {360, 40, 210, 56}, QColor(255, 255, 128)},
+        {"メッセージ", {330, 212, 240, 56}, QColor(128, 255, 255)},
+        {"カード", {330, 126, 240, 56}, QColor(255, 192, 128)},
     };
     return places[index];
 }
@@ -106,7 +105,6 @@ void frmMenu::buildControls()
         const ButtonPlace& p = place(i);
         auto* b = new QPushButton(QString::fromUtf8(p.text), body);
         b->setObjectName(QStringLiteral("cmdMenu_%1").arg(i));
-        b->setProperty("Tag", QString::fromLatin1(p.tag));
         b->setGeometry(p.rect);
         b->setMouseTracking(true);
         b->installEventFilter(this);
@@ -252,7 +250,7 @@ void frmMenu::buildMenuBar()
     mnuFile->addSeparator();
     QAction* print = item(mnuFile, "一括印刷(&P)", "mnuFilePrint", QKeySequence(Qt::CTRL | Qt::Key_P), [] {
         gsbOpenDataBase(gdbData, gsAppPath + kWorkDbName);
-        gsbPrint(1, 0);
+        gsbPrint(printmode::All, 0);
         gsbCloseDataBase(gdbData);
     });
     print->setEnabled(hasPrintDialog());
@@ -277,7 +275,7 @@ void frmMenu::buildMenuBar()
 
     mnuHelp = menuBar->addMenu(QStringLiteral("ﾍﾙﾌﾟ(&H)"));
     mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
-    item(mnuHelp, "目次(&C)", "mnuHelpContents", QKeySequence(), [] { gsbShowHelp(mainFrame(), 1); });
+    item(mnuHelp, "目次(&C)", "mnuHelpContents", QKeySequence(), [] { gsbShowHelp(mainFrame(), helptopic::Contents); });
     item(mnuHelp, "ｷｰﾜｰﾄﾞ(&I)", "mnuHelpKeyWord", QKeySequence(), [] { gsbShowHelpKeyword(mainFrame(), QString()); });
     mnuHelp->addSeparator();
     item(mnuHelp, "ﾊﾞｰｼﾞｮﾝ情報(&A)", "mnuHelpVersion", QKeySequence(), [] {
@@ -501,14 +499,14 @@ void frmMenu::cmdMenu_Click(int index)
         if (!chkTimer->isChecked())
             break;
         if (!anyMode) {
-            gfniMsgBox(108);
+            gfniMsgBox(msgno::NoAnsModeUsable);
             break;
         }
         opened = openScreen(QStringLiteral("frmPatternCopy"), this, {0});
         break;
     case btnMessage:
         if (!anyMode) {
-            gfniMsgBox(108);
+            gfniMsgBox(msgno::NoAnsModeUsable);
             break;
         }
         opened = openScreen(QStringLiteral("frmMessage"), this, {0, 0});

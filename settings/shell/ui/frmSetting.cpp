@@ -251,11 +251,9 @@ void frmSetting::sbReadSettingData()
 
 void frmSetting::psbShowSettingValue(const SetData& rec)
 {
-    if (!m_changeTag.isEmpty())
+    if (!m_markHeld)
         setChangeMark(true);
-    const int r = lblRow->text().toInt();
-    const int k = lblCol->text().toInt();
-    const std::vector<int> rows = m_grid.showValue(r, rec.SetType == 1 ? k : 0, rec);
+    const std::vector<int> rows = m_grid.showValue(m_row, rec.SetType == 1 ? m_col : 0, rec);
     m_settingModel->rowsChanged(rows);
     m_lineModel->rowsChanged(rows);
 }
@@ -273,9 +271,13 @@ void frmSetting::psbSetAllSettingData()
     }
 }
 
-bool frmSetting::changeMarked() const { return lblChange->text() == m_changeTag + QLatin1Char('*') && !m_changeTag.isEmpty(); }
+bool frmSetting::changeMarked() const { return m_changed; }
 
-void frmSetting::setChangeMark(bool fOn) { lblChange->setText(fOn ? m_changeTag + QLatin1Char('*') : m_changeTag); }
+void frmSetting::setChangeMark(bool fOn)
+{
+    m_changed = fOn;
+    lblChange->setText(fOn ? QStringLiteral("変更*") : QStringLiteral("変更"));
+}
 
 void frmSetting::saveOnUnload()
 {
@@ -344,7 +346,7 @@ void frmSetting::msbShowForm(QWidget* objForm, int iSetType, int iSetNo)
     }
     if (iSetNo != 0) {
         if (const int row = m_grid.findSetNo(iSetNo); row > 0)
-            lblRow->setText(QString::number(row));
+            setRow(row);
     }
     if (Tag == QLatin1String("frmCard"))
         setChangeMark(true);  // values read from a card are unsaved edits
@@ -481,7 +483,7 @@ void frmSetting::cmdBack_Click()
 void frmSetting::cmdHelp_Click()
 {
     const int tab = selectedTab();
-    gsbShowHelp(mainFrame(), tab >= 0 && tab <= 3 ? settingTab(tab).helpTopic : 37);
+    gsbShowHelp(mainFrame(), tab >= 0 && tab <= 3 ? settingTab(tab).helpTopic : helptopic::Program);
 }
 
 void frmSetting::cmdPrint_Click()
@@ -492,7 +494,7 @@ void frmSetting::cmdPrint_Click()
     }
     const int tab = selectedTab();
     if (tab < 0)
-        gsbPrint(28, 0);
+        gsbPrint(printmode::Nothing, 0);
     else
         gsbPrint(static_cast<int16_t>(settingTab(tab).printMode), serviceView(tab) ? 1 : 0);
 }

@@ -107,8 +107,12 @@ private:
 
     // Input panel (frmSettingPanel.cpp).
     void buildPanel();
+    // Make a row or column current; a change loads the panel.
     void setRowCaption(int iRow);
     void setColCaption(int iCol);
+    // Without the load (the caller loads, or wants none).
+    void setRow(int iRow);
+    void setCol(int iCol);
     void lblRow_Change();
     void lblCol_Change();
     void tenKeyDigit(int k);
@@ -140,14 +144,21 @@ private:
     SettingTableModel* m_settingModel = nullptr;
     LineMatrixModel* m_lineModel = nullptr;
     SetData m_rec;
-    QString m_changeTag = QStringLiteral("変更");
-    int m_firstRow = 0;  // the Tag of lblRow: first listed row of the shown tab
+    // The editor's state; lblRow, lblCol, lblMin, lblMax and lblChange only
+    // show it (in debug mode).
+    int m_row = 0;       // current grid row; on the line tab its triple's first
+    int m_col = 0;       // matrix column 1-3 on the line tab, 0 elsewhere
+    int m_min = 0;       // the current setting's limits as the ten-key holds them
+    int m_max = 0;
+    bool m_changed = false;       // the grids hold unsaved edits
+    bool m_markHeld = false;      // a load never marks the editor as changed
+    int m_firstRow = 0;  // first listed row of the shown tab
+    std::array<std::int32_t, 5> m_modeValue{};  // the value each choice stands for
     std::array<bool, kTabCount> m_serviceTag{};
     std::array<QWidget*, 4> m_frameFocus{};
     QWidget* m_focusTarget = nullptr;
     bool m_tenKeyGuard = false;
     bool m_mouseDown = false;
-    bool m_loading = false;
 };
 
 // Registers "frmSetting" with the screens: args (iSetType, iSetNo).

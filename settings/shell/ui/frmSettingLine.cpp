@@ -13,7 +13,6 @@
 
 #include <QFileInfo>
 #include <QGroupBox>
-#include <QLabel>
 #include <QPushButton>
 
 namespace mk {
@@ -32,8 +31,8 @@ void frmSetting::saveBeforeLineOp()
 
 void frmSetting::endingA()
 {
-    lblCol->setText(QStringLiteral("1"));
-    if (lblRow->text().toInt() == 1)
+    setCol(1);
+    if (m_row == 1)
         lblRow_Change();
     else
         setRowCaption(1);
@@ -41,7 +40,7 @@ void frmSetting::endingA()
 
 void frmSetting::endingB()
 {
-    if (m_firstRow != lblRow->text().toInt())
+    if (m_firstRow != m_row)
         setRowCaption(m_firstRow);
     else
         lblRow_Change();
@@ -50,7 +49,7 @@ void frmSetting::endingB()
 void frmSetting::afterLineOp(const LineOpResult& r, bool fEndingA)
 {
     if (r.status == LineOpStatus::Failed) {
-        gfniMsgBox(1000, {}, Failure{r.code, r.detail});
+        gfniMsgBox(msgno::Failure, {}, Failure{r.code, r.detail});
         gsbErrorMsg({}, false, Failure{r.code, r.detail});
     }
     sbReadSettingData();
@@ -70,7 +69,7 @@ void frmSetting::cmdReadCard_Click()
 
 void frmSetting::cmdReadFile_Click()
 {
-    if (gfniMsgBox(21) != vbYes)
+    if (gfniMsgBox(msgno::ReadLineFromFile) != vbYes)
         return;
     FileDialogRequest req;
     req.caption = QStringLiteral("開く");
@@ -86,7 +85,7 @@ void frmSetting::cmdReadFile_Click()
     case LineOpStatus::Refused:
         if (gfDebug && !r.detail.isEmpty())
             ui().messageBox(plainBox(QStringLiteral("ファイルオープンエラー！\n") + r.detail, MsgIcon::Critical));
-        gfniMsgBox(118, QStringLiteral("(%1)").arg(r.code));
+        gfniMsgBox(msgno::UnknownFileFormat, QStringLiteral("(%1)").arg(r.code));
         break;
     case LineOpStatus::Failed:
         ui().messageBox(plainBox(QStringLiteral("ファイルの読み込み中にエラーが発生しました。(%1)").arg(r.code), MsgIcon::Critical));
@@ -105,7 +104,7 @@ void frmSetting::cmdReadFile_Click()
 
 void frmSetting::cmdReadMaster_Click()
 {
-    if (gfniMsgBox(14, QStringLiteral("回線設定")) != vbYes)
+    if (gfniMsgBox(msgno::ReplaceByDefaults, QStringLiteral("回線設定")) != vbYes)
         return;
     psbSetSettingEnabled(false);
     saveBeforeLineOp();
@@ -115,28 +114,28 @@ void frmSetting::cmdReadMaster_Click()
 
 void frmSetting::cmdReset_Click(int)
 {
-    if (gfniMsgBox(6) != vbYes)
+    if (gfniMsgBox(msgno::ResetToFactory) != vbYes)
         return;
     psbSetSettingEnabled(false);
     saveBeforeLineOp();
     const int tab = selectedTab();
     const LineOpResult r = tab >= 0 ? resetToFactory(settingTab(tab).setType) : LineOpResult{};
     if (tab == 0)
-        lblCol->setText(QStringLiteral("1"));
+        setCol(1);
     afterLineOp(r, false);
     psbSetSettingEnabled(true);
 }
 
 void frmSetting::cmdSaveMaster_Click()
 {
-    if (gfniMsgBox(13, QStringLiteral("回線設定")) != vbYes)
+    if (gfniMsgBox(msgno::SaveAsDefaults, QStringLiteral("回線設定")) != vbYes)
         return;
     psbSetSettingEnabled(false);
     psbSetAllSettingData();
     setChangeMark(false);
     const LineOpResult r = saveLineDefaults();
     if (!r.ok()) {
-        gfniMsgBox(1000, {}, Failure{r.code, r.detail});
+        gfniMsgBox(msgno::Failure, {}, Failure{r.code, r.detail});
         gsbErrorMsg({}, false, Failure{r.code, r.detail});
     }
     psbSetSettingEnabled(true);

@@ -50,10 +50,7 @@ QLabel* debugLabel(QWidget* parent, const QString& name, const QRect& r)
 }
 
 // The number a display text shows, as the ten-key holds it.
-QString numberText(const SetData& d)
-{
-    return QString::number(shownNumber(gfnvGetShowValue(d)));
-}
+int shownValue(const SetData& d) { return shownNumber(gfnvGetShowValue(d)); }
 
 } // namespace
 
@@ -140,32 +137,41 @@ void frmSetting::buildPanel()
     lblCol = debugLabel(this, QStringLiteral("lblCol"), {720, 480, 72, 18});
 }
 
+void frmSetting::setRow(int iRow)
+{
+    m_row = iRow;
+    lblRow->setText(QString::number(iRow));
+}
+
+void frmSetting::setCol(int iCol)
+{
+    m_col = iCol;
+    lblCol->setText(QString::number(iCol));
+}
+
 void frmSetting::setRowCaption(int iRow)
 {
-    const QString s = QString::number(iRow);
-    if (lblRow->text() == s)
+    if (m_row == iRow)
         return;
-    lblRow->setText(s);
+    setRow(iRow);
     lblRow_Change();
 }
 
 void frmSetting::setColCaption(int iCol)
 {
-    const QString s = QString::number(iCol);
-    if (lblCol->text() == s)
+    if (m_col == iCol)
         return;
-    lblCol->setText(s);
+    setCol(iCol);
     lblCol_Change();
 }
 
 void frmSetting::lblCol_Change()
 {
-    const int c = lblCol->text().toInt();
     const QModelIndex cur = sstLine->currentIndex();
     // The matrix handler sets the row next; that change loads.
-    if (cur.isValid() && c == cur.column() + 1 && cur.row() + 1 != (lblRow->text().toInt() + 2) / 3)
+    if (cur.isValid() && m_col == cur.column() + 1 && cur.row() + 1 != (m_row + 2) / 3)
         return;
-    if (lblRow->text().toInt() > 0)
+    if (m_row > 0)
         lblRow_Change();
 }
 
@@ -173,14 +179,13 @@ void frmSetting::lblRow_Change()
 {
     setEnabled(false);
     // The load itself never marks the editor as changed.
-    const QString savedCaption = lblChange->text();
-    lblChange->setText(m_changeTag);
-    m_changeTag.clear();
+    const bool wasHeld = m_markHeld;
+    m_markHeld = true;
     m_focusTarget = nullptr;
 
-    const int g = lblRow->text().toInt();
+    const int g = m_row;
     const bool lineTab = selectedTab() == 0;
-    const int b = lineTab ? lblCol->text().toInt() : 0;
+    const int b = lineTab ? m_col : 0;
     int frame = -1;
     if (g >= 1 && g <= m_grid.rowCount()) {
         if (lineTab && b >= 1 && b <= 3 && g <= m_grid.lineRowCount())
@@ -192,9 +197,11 @@ void frmSetting::lblRow_Change()
         lblSetNo->setText(QString::number(m_rec.SetNo));
         SetData limit = m_rec;
         limit.Value = m_rec.Min;
-        lblMin->setText(numberText(limit));
+        m_min = shownValue(limit);
         limit.Value = m_rec.Max;
-        lblMax->setText(numberText(limit));
+        m_max = shownValue(limit);
+        lblMin->setText(QString::number(m_min));
+        lblMax->setText(QString::number(m_max));
 
         frame = inputFrame(m_rec.InputMode, gfDebug);
         if (frame < 0)
@@ -204,8 +211,8 @@ void frmSetting::lblRow_Change()
         case 0: {
             // Only a value outside the limits is rewritten by the load; one
             // the display rounds (5.5 s shown as "５秒") keeps its value.
-            const QString num = numberText(m_rec);
-            const TenKeyResult r = tenKeyChanged({num, 0, 0}, lblMin->text().toInt(), lblMax->text().toInt());
+            const QString num = QString::number(shownValue(m_rec));
+            const TenKeyResult r = tenKeyChanged({num, 0, 0}, m_min, m_max);
             m_tenKeyGuard = true;
             txtTenKey->setText(r.state.text);
             m_tenKeyGuard = false;
@@ -225,7 +232,7 @@ void frmSetting::lblRow_Change()
                 const QString& text = m_rec.Select[static_cast<size_t>(i)];
                 o->setText(text);
                 o->setVisible(!text.isEmpty());
-                o->setProperty("Tag", m_rec.ShowStr.isEmpty() ? i : gfnlGetSetValue(m_rec, text));
+                m_modeValue[static_cast<size_t>(i)] = m_rec.ShowStr.isEmpty() ? i : gfnlGetSetValue(m_rec, text);
                 if (chosen < 0 && !text.isEmpty() && text == d)
                     chosen = i;
             }
@@ -286,8 +293,7 @@ void frmSetting::lblRow_Change()
     setEnabled(true);
     if (m_focusTarget)
         gsbSetFocus(m_focusTarget);
-    m_changeTag = lblChange->text();
-    lblChange->setText(savedCaption);
+    m_markHeld = wasHeld;
 }
 
 // Ten-key -------------------------------------------------------------------
@@ -331,7 +337,7 @@ void frmSetting::txtTenKey_Change()
     TenKeyState s;
     s.text = txtTenKey->text();
     s.selStart = txtTenKey->cursorPosition();
-    const TenKeyResult r = tenKeyChanged(s, lblMin->text().toInt(), lblMax->text().toInt());
+    const TenKeyResult r = tenKeyChanged(s, m_min, m_max);
     apply(txtTenKey, r.state);
     if (r.beep)
         ui().beep();
@@ -343,7 +349,7 @@ void frmSetting::tenKeyDigit(int k)
 {
     m_mouseDown = false;
     m_tenKeyGuard = true;
-    const TenKeyResult r = mk::tenKeyDigit(stateOf(txtTenKey), k, lblMin->text().toInt(), lblMax->text().toInt());
+    const TenKeyResult r = mk::tenKeyDigit(stateOf(txtTenKey), k, m_min, m_max);
     apply(txtTenKey, r.state);
     if (r.beep)
         ui().beep();
@@ -354,7 +360,7 @@ void frmSetting::tenKeyDigit(int k)
 void frmSetting::tenKeyClear()
 {
     m_mouseDown = false;
-    const TenKeyState s = mk::tenKeyClear(lblMin->text().toInt());
+    const TenKeyState s = mk::tenKeyClear(m_min);
     if (txtTenKey->text() != s.text) {
         m_tenKeyGuard = true;
         txtTenKey->setText(s.text);
@@ -370,13 +376,14 @@ void frmSetting::tenKeyClear()
 void frmSetting::optMode_Click(int k)
 {
     SetData& d = m_rec;
-    const bool kind = d.SetNo == 1 || d.SetNo == 2 || d.SetNo == 3;
+    const bool kind = d.SetNo == setno::AnsLine || d.SetNo == setno::AnsLineCopy || d.SetNo == setno::TransLine;
     bool yes = false;
     if (kind) {
         if (k == d.Value)
             return;
-        if (d.SetNo != 3 || k > 0) {
-            const int a = gfniMsgBox(d.SetNo == 3 ? 20 : 19, d.Select[static_cast<size_t>(k)]);
+        if (d.SetNo != setno::TransLine || k > 0) {
+            const int msg = d.SetNo == setno::TransLine ? msgno::TransLineKindDefaults : msgno::AnsLineKindDefaults;
+            const int a = gfniMsgBox(msg, d.Select[static_cast<size_t>(k)]);
             if (a == vbCancel) {
                 if (d.Value >= 0 && d.Value < 5)
                     optMode[static_cast<size_t>(d.Value)]->setChecked(true);
@@ -385,7 +392,7 @@ void frmSetting::optMode_Click(int k)
             yes = a == vbYes;
         }
     }
-    d.Value = optMode[static_cast<size_t>(k)]->property("Tag").toInt();
+    d.Value = m_modeValue[static_cast<size_t>(k)];
     psbShowSettingValue(d);
     if (yes) {
         psbSetAllSettingData();

@@ -363,7 +363,7 @@ void frmShowFlow::buildSide()
     cmdHelp->resize(px(kButtonWidth), px(kButtonHeight));
     connect(cmdHelp, &QPushButton::clicked, this, [this] {
         const int chart = shownChart();
-        gsbShowHelp(mainFrame(), chart < 0 ? 37 : chartTexts(chart).helpTopic);
+        gsbShowHelp(mainFrame(), chart < 0 ? helptopic::Program : chartTexts(chart).helpTopic);
     });
 
     picAnsMode = new QWidget(this);
@@ -396,9 +396,7 @@ void frmShowFlow::buildSide()
 
 int frmShowFlow::shownChart() const
 {
-    bool ok = false;
-    const int i = lblAnsMode->text().toInt(&ok);
-    return ok && i >= 0 && i < kCharts ? i : -1;
+    return m_shownChart;
 }
 
 void frmShowFlow::formLoad()
@@ -460,13 +458,14 @@ void frmShowFlow::optAnsMode_Click(int i)
     fraHint->move(left, panel->y() + panel->height() + px(120));
     if (i == 4) {
         lblHintOperation->move(left, fraHint->y() + fraHint->height() + px(120));
-        lblHintOperation->setProperty("Tag", QString());
+        m_blinkInverse = true;
         tmrBlink_Timer();
         lblHintOperation->show();
         tmrBlink->start();
     }
     cmdBack->move(left + panel->width() - cmdBack->width(), px(kButtonTop));
     cmdHelp->move(cmdBack->x() - px(240) - cmdHelp->width(), px(kButtonTop));
+    m_shownChart = i;
     lblAnsMode->setText(QString::number(i));
     fitWidth();
 }
@@ -490,7 +489,6 @@ void frmShowFlow::applyView()
         const BoxView& v = *it;
         // Names come from the settings file; an "&" is text, not a shortcut.
         b->setText(QString(v.caption).replace(QLatin1Char('&'), QStringLiteral("&&")));
-        b->setProperty("Tag", v.hint);
         paintBox(b, v.colour);
         b->move(px(v.place.x()), px(v.place.y()));
         b->setVisible(v.visible);
@@ -523,7 +521,7 @@ void frmShowFlow::box_Click(const QString& name)
     if (t.form.isEmpty())
         return;
     if (t.needsTransferLine && noLineCanTransfer()) {
-        gfniMsgBox(107, QStringLiteral("次の手順に進んでください。"));
+        gfniMsgBox(msgno::NoLineToTransfer, QStringLiteral("次の手順に進んでください。"));
         return;
     }
     openScreen(t.form, this, t.args);
@@ -543,7 +541,7 @@ void frmShowFlow::chkTwoStep_Click()
 void frmShowFlow::chkAnsOnly_Click()
 {
     if (!chkAnsOnly->isChecked() && noLineCanTransfer()) {
-        gfniMsgBox(107);
+        gfniMsgBox(msgno::NoLineToTransfer);
         const QSignalBlocker block(chkAnsOnly);
         chkAnsOnly->setChecked(true);
         return;
@@ -560,10 +558,11 @@ void frmShowFlow::chkAnsOnly_Click()
 void frmShowFlow::tmrBlink_Timer()
 {
     const QString face = QApplication::palette().color(QPalette::Button).name();
-    const bool redText = lblHintOperation->property("Tag").toString().isEmpty();
+    // Red text and inverse colours take turns.
+    m_blinkInverse = !m_blinkInverse;
+    const bool redText = !m_blinkInverse;
     lblHintOperation->setStyleSheet(redText ? QStringLiteral("color: #ff0000; background-color: %1; font-size: 11px;").arg(face)
                                             : QStringLiteral("color: %1; background-color: #ff0000; font-size: 11px;").arg(face));
-    lblHintOperation->setProperty("Tag", redText ? QStringLiteral("1") : QString());
 }
 
 void frmShowFlow::setHint(const QString& text) { lblHint->setText(text.isEmpty() ? kHintIdle : text); }
@@ -581,7 +580,7 @@ bool frmShowFlow::eventFilter(QObject* watched, QEvent* ev)
         static const QStringList silent = {QStringLiteral("cmdSettingA_0"), QStringLiteral("cmdSettingB_0"),
                                            QStringLiteral("cmdSettingD_0"), QStringLiteral("cmdCard")};
         if (b && m_buttons.contains(b->objectName()) && !silent.contains(b->objectName()))
-            setHint(b->property("Tag").toString());
+            setHint(m_view.boxes.value(b->objectName()).hint);
     }
     return FormBase::eventFilter(watched, ev);
 }

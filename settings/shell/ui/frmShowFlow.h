@@ -77,6 +77,8 @@ private:
     void fitWidth();
 
     flow::FlowView m_view;
+    int m_shownChart = -1;        // the chart shown (lblAnsMode shows it in debug mode), -1 none
+    bool m_blinkInverse = false;  // the warning's present colours
     QMap<QString, QPushButton*> m_buttons;
     QMap<QString, QLabel*> m_labels;
 };

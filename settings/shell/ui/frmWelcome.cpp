@@ -81,7 +81,7 @@ frmWelcome::frmWelcome(QWidget* owner)
     cmdHelp = new QPushButton(QStringLiteral("ヘルプ"), this);
     cmdHelp->setObjectName(QStringLiteral("cmdHelp"));
     cmdHelp->setToolTip(QStringLiteral("この画面に関する説明を表示します。"));
-    connect(cmdHelp, &QPushButton::clicked, this, [owner] { gsbShowHelp(owner, 32); });
+    connect(cmdHelp, &QPushButton::clicked, this, [owner] { gsbShowHelp(owner, helptopic::Welcome); });
 
     auto* title = new QHBoxLayout;
     title->addWidget(lblSoftName_0);
