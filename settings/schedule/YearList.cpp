@@ -8,12 +8,26 @@
 
 namespace mk::yearlist {
 
+namespace {
+
+// The work table lives in the connection's temporary schema: it holds nothing
+// to keep, so building it never writes (or waits on a sync of) the working
+// database. A table of that name in the working database (left by an older
+// version) goes with it.
+void dropWorkTables()
+{
+    gdbData.exec(QStringLiteral("DROP TABLE IF EXISTS temp.tblYearShow"));
+    gsbDropTable(gdbData, kWorkTable);
+}
+
+} // namespace
+
 int pfniMakeYearShow(int iThisYear)
 {
-    gsbDropTable(gdbData, kWorkTable);
+    dropWorkTables();
     {
         const MasterAttached attached;
-        gdbData.exec(QStringLiteral("CREATE TABLE main.tblYearShow AS SELECT * FROM src.tblYearShow WHERE 0"));
+        gdbData.exec(QStringLiteral("CREATE TEMP TABLE tblYearShow AS SELECT * FROM src.tblYearShow WHERE 0"));
     }
 
     sql::Transaction tx(gdbData);
@@ -22,7 +36,7 @@ int pfniMakeYearShow(int iThisYear)
         "ORDER BY fldYear ASC, fldMonth ASC, fldDay ASC"));
     st.bindAll(iThisYear, iThisYear + 4);
     sql::Statement ins = gdbData.prepare(QStringLiteral(
-        "INSERT INTO tblYearShow (fldNo, fldYear, fldMonth, fldDay, fldWeek, fldPattern, fldSchedule, fldComment) "
+        "INSERT INTO temp.tblYearShow (fldNo, fldYear, fldMonth, fldDay, fldWeek, fldPattern, fldSchedule, fldComment) "
         "VALUES (?1, ?2, ?3, ?4, ?5, ?6, 3, ?7)"));
     int n = 0;
     while (st.step()) {
@@ -52,7 +66,7 @@ std::vector<Row> psbReadYearShow(int iCol, bool fDescending)
     std::vector<Row> out;
     sql::Statement st = gdbData.prepare(
         QStringLiteral("SELECT fldNo, fldYear, fldMonth, fldDay, fldWeek, fldPattern, fldSchedule, fldComment "
-                       "FROM tblYearShow ORDER BY ")
+                       "FROM temp.tblYearShow ORDER BY ")
         + order);
     while (st.step())
         out.push_back({st.columnInt(0), st.columnInt(1), st.columnInt(2), st.columnInt(3), st.columnInt(4),
@@ -60,7 +74,7 @@ std::vector<Row> psbReadYearShow(int iCol, bool fDescending)
     return out;
 }
 
-void dropYearShow() { gsbDropTable(gdbData, kWorkTable); }
+void dropYearShow() { dropWorkTables(); }
 
 int deleteAllYearDays()
 {

@@ -8,6 +8,7 @@
 
 #include "TestApp.h"
 
+#include <QFile>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
@@ -117,6 +118,36 @@ TEST_F(YearListScreen, DebugDeletionTakesTheDatesOfTheSelectedRows)
     });
     EXPECT_TRUE(dlg.mfnfShowForm(0, -1, {}));
     EXPECT_EQ(gdbData.scalarInt(QStringLiteral("SELECT COUNT(*) FROM tblYear WHERE fldYear = 2027")), 0);
+    EXPECT_EQ(gdbData.scalarInt(QStringLiteral("SELECT COUNT(*) FROM tblYear")), 2);
+}
+
+TEST_F(YearListScreen, TheListLeavesTheWorkingDatabaseAsItWas)
+{
+    add(2026, 5, 5, 9);
+    add(2027, 6, 6, 10);
+    // A work table left in the working database by an older version goes.
+    gdbData.exec(QStringLiteral("CREATE TABLE main.tblYearShow (fldNo INTEGER)"));
+    QFile file(gsAppPath + mk::kWorkDbName);
+    {
+        mk::frmYear dlg;
+        ASSERT_EQ(mk::yearlist::pfniMakeYearShow(2026), 2);
+        EXPECT_FALSE(gdbData.tableExists(QStringLiteral("tblYearShow")));
+    }
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+
+    mk::frmYear dlg;
+    QTimer::singleShot(0, &dlg, [&] {
+        auto* g = dlg.findChild<QTableWidget*>(QStringLiteral("sstYear"));
+        EXPECT_EQ(shown(g).size(), 2);
+        dlg.sstYear_HeaderClick(2);
+        EXPECT_EQ(shown(g).first(), QStringLiteral("２０２６/５/５ 火 A"));
+        dlg.findChild<QPushButton*>(QStringLiteral("cmdBack"))->click();
+    });
+    EXPECT_FALSE(dlg.mfnfShowForm(9, -1, {}));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before) << "opening and sorting the list wrote the working database";
     EXPECT_EQ(gdbData.scalarInt(QStringLiteral("SELECT COUNT(*) FROM tblYear")), 2);
 }
 
