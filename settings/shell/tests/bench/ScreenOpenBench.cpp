@@ -83,17 +83,21 @@ struct Timing {
     bool capped = false;  // still busy after kCapMs
 };
 
-// Watches every event the application delivers while armed: the first paint
-// of the target (a widget of that object name or inside one) ends when the
-// event that carried it (an update request, an expose) has returned, which
-// includes the flush to the window; the program has settled when nothing
-// was delivered for kQuietMs.
+// Watches every event the application delivers while armed. The first paint
+// of the target (a widget of that object name or inside one) is the run of
+// paint events that carried it: the widget repaint sends them one after the
+// other at one depth, parents before children, then flushes. The run ends
+// when an event of another kind starts at that depth or above, or when the
+// event that carried it (an update request, an expose, or the click whose
+// handler repainted at once) returns; its end is the end of its last paint.
+// The program has settled when nothing was delivered for kQuietMs.
 struct Probe {
     bool armed = false;
     QString target;
     Steady::time_point t0;
     int depth = 0;
-    int paintDepth = 0;
+    int paintDepth = 0;  // depth of the run of paints that shows the target
+    Steady::time_point lastPaint;
     std::optional<Steady::time_point> firstPaint;
     Steady::time_point lastWork;
     std::optional<Steady::time_point> settled;
@@ -110,6 +114,12 @@ struct Probe {
                 return true;
         return false;
     }
+    void endOfFirstPaint()
+    {
+        firstPaint = lastPaint;
+        lastWork = lastPaint;
+        quiet->start(kQuietMs);
+    }
 };
 
 Probe g_probe;
@@ -123,18 +133,24 @@ public:
         Probe& p = g_probe;
         if (!p.armed || receiver == p.quiet || receiver == p.cap)
             return QApplication::notify(receiver, e);
+        const bool paint = e->type() == QEvent::Paint;
         ++p.depth;
-        if (e->type() == QEvent::Paint && !p.firstPaint && p.paintDepth == 0 && p.inTarget(receiver))
-            p.paintDepth = p.depth;
+        if (!p.firstPaint) {
+            if (p.paintDepth == 0 && paint && p.inTarget(receiver))
+                p.paintDepth = p.depth;
+            else if (p.paintDepth > 0 && !paint && p.depth <= p.paintDepth)
+                p.endOfFirstPaint();
+        }
         const bool result = QApplication::notify(receiver, e);
         --p.depth;
         if (!p.armed)
             return result;
         const auto now = Steady::now();
-        if (p.paintDepth > 0 && !p.firstPaint && p.depth <= std::max(p.paintDepth - 2, 0)) {
-            p.firstPaint = now;
-            p.lastWork = now;
-            p.quiet->start(kQuietMs);
+        if (!p.firstPaint && p.paintDepth > 0) {
+            if (paint && p.depth == p.paintDepth - 1)
+                p.lastPaint = now;
+            if (p.depth < p.paintDepth - 1)
+                p.endOfFirstPaint();
         } else if (p.firstPaint && p.depth == 0 && !p.settled) {
             p.lastWork = now;
             p.quiet->start(kQuietMs);
