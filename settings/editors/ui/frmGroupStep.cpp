@@ -46,17 +46,21 @@ constexpr int kGridLeftPatterns = 32, kGridLeftTree = 52;
 constexpr int kModeStripHeight = 52;
 constexpr int kModeOptionWidth = 100, kStateLabelWidth = 42;
 
-// The step panel's width. In debug mode it grows so that every column up to
-// 着信案内, the raw number included, shows whole in the tree's grid too.
-int leftWidth(const QTableWidget* grid)
+// The grid's width up to 着信案内, the last column a user reads.
+int listedWidth(const QTableWidget* grid)
 {
-    if (!gfDebug)
-        return kLeftWidth;
     int width = 2 * grid->frameWidth();
     for (int c = 0; c < gs::StepGrid::cArrival; ++c)
         if (!grid->isColumnHidden(c))
             width += grid->columnWidth(c);
-    return std::max(kLeftWidth, kGridLeftTree + width + 2);
+    return width;
+}
+
+// The step panel's width. In debug mode it grows so that every listed
+// column, the raw number included, shows whole in the tree's grid too.
+int leftWidth(const QTableWidget* grid)
+{
+    return gfDebug ? std::max(kLeftWidth, kGridLeftTree + listedWidth(grid) + 2) : kLeftWidth;
 }
 
 QLabel* channelLabel(QWidget* parent, const QString& name, int x, int y, int w)
@@ -531,9 +535,9 @@ void frmGroupStep::syncGrid()
             width += sstGroupStep->columnWidth(c);
     const int left = m_sel.mode() == Mode::AnsTrans ? kGridLeftPatterns : kGridLeftTree;
     int height = visible * kRowHeight + kHeaderHeight + 2 * sstGroupStep->frameWidth();
-    // The raw columns of debug mode scroll within the panel's width.
+    // The raw columns of debug mode scroll in from beyond 着信案内.
     if (const int room = leftWidth(sstGroupStep) - left - 2; width > room) {
-        width = room;
+        width = std::min(room, listedWidth(sstGroupStep));
         sstGroupStep->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         height += sstGroupStep->horizontalScrollBar()->sizeHint().height();
     } else {

@@ -280,6 +280,10 @@ TEST_F(GroupStepFormTest, FitsA1024By768ProgramWindowInEveryModeWithEveryListedC
                 EXPECT_LE(grid->columnViewportPosition(col) + grid->columnWidth(col), grid->viewport()->width())
                     << grid->horizontalHeaderItem(col)->text().toStdString();
             }
+            // No raw column shows cut in half at the grid's edge.
+            if (debug) {
+                EXPECT_GE(grid->columnViewportPosition(mk::gs::StepGrid::cTelType - 1), grid->viewport()->width());
+            }
             if (!debug) {
                 EXPECT_FALSE(grid->horizontalScrollBar()->isVisibleTo(f));
             }
