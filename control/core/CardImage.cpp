@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstring>
 #include <fcntl.h>
-#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -138,12 +137,13 @@ bool CardImage::open(const std::string& path, std::string* error)
         return fail(path + ": damaged card image (block table)");
     uint64_t slotsInFile = (uint64_t(st.st_size) - dataStart) / blockBytes;
     std::vector<uint32_t> table(blocks);
-    std::set<uint32_t> used;
+    std::vector<bool> used(size_t(slotsInFile), false);
     for (uint32_t b = 0; b < blocks; ++b) {
         uint32_t e = readU32le(&raw[4ull * b]);
         if (e != kErased && e != kFactoryBad) {
-            if (e > slotsInFile || !used.insert(e - 1).second)
+            if (e > slotsInFile || used[e - 1])
                 return fail(path + ": damaged card image (block " + std::to_string(b) + ")");
+            used[e - 1] = true;
         }
         table[b] = e;
     }
@@ -158,7 +158,7 @@ bool CardImage::open(const std::string& path, std::string* error)
     slotCount_ = uint32_t(slotsInFile);
     freeSlots_.clear();
     for (uint32_t s = slotCount_; s-- > 0;)
-        if (!used.count(s))
+        if (!used[s])
             freeSlots_.push_back(s);
     return true;
 }

@@ -181,7 +181,8 @@ void EmulatedPld740::runFrame(const uint8_t* f)
 void EmulatedPld740::runData(const uint8_t* data, size_t count)
 {
     awaitingData_ = false;
-    bool ok = count == pendLength_ && cardPresent() && !faults.programFails.count(pendBlock_)
+    // The command's frame found the card; its data phase goes to the same card.
+    bool ok = count == pendLength_ && image_.isOpen() && !faults.programFails.count(pendBlock_)
               && image_.program(pendBlock_, pendOffset_, data, pendLength_);
     reply(ok ? kAck : kNck, 0xCC);
 }

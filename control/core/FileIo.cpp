@@ -59,7 +59,32 @@ ReplacingFile::~ReplacingFile()
     }
 }
 
+namespace {
+// A message is read a block at a time; a write per block would cost more
+// than the block.
+constexpr size_t kWriteBuffer = 256 * 1024;
+} // namespace
+
 bool ReplacingFile::write(const uint8_t* data, size_t n)
+{
+    if (fd_ < 0 || failed_)
+        return false;
+    if (pending_.size() + n > kWriteBuffer && !flush())
+        return false;
+    if (n >= kWriteBuffer)
+        return writeOut(data, n);
+    pending_.insert(pending_.end(), data, data + n);
+    return true;
+}
+
+bool ReplacingFile::flush()
+{
+    const bool good = writeOut(pending_.data(), pending_.size());
+    pending_.clear();
+    return good;
+}
+
+bool ReplacingFile::writeOut(const uint8_t* data, size_t n)
 {
     size_t done = 0;
     while (fd_ >= 0 && !failed_ && done < n) {
@@ -74,6 +99,8 @@ bool ReplacingFile::write(const uint8_t* data, size_t n)
 
 bool ReplacingFile::writeAt(uint64_t offset, const uint8_t* data, size_t n)
 {
+    if (!flush())
+        return false;
     size_t done = 0;
     while (fd_ >= 0 && !failed_ && done < n) {
         ssize_t w = ::pwrite(fd_, data + done, n - done, off_t(offset + done));
@@ -89,7 +116,7 @@ int32_t ReplacingFile::commit()
 {
     if (fd_ < 0)
         return kFileCreate;
-    bool good = !failed_ && (mode_ == Mode::Staged || ::fsync(fd_) == 0);
+    bool good = flush() && (mode_ == Mode::Staged || ::fsync(fd_) == 0);
     good = ::close(fd_) == 0 && good;
     fd_ = -1;
     if (!good) {

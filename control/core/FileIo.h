@@ -28,16 +28,21 @@ public:
     ReplacingFile& operator=(const ReplacingFile&) = delete;
 
     bool ok() const { return fd_ >= 0; }
+    // Appends; the bytes reach the file in pieces of a few hundred KiB.
     bool write(const uint8_t* data, size_t n);
     bool writeAt(uint64_t offset, const uint8_t* data, size_t n);
     // 0, 303 (cannot write) or 305 (cannot rename).
     int32_t commit();
 
 private:
+    bool flush();
+    bool writeOut(const uint8_t* data, size_t n);
+
     std::string path_, tmp_;
     Mode mode_;
     int fd_ = -1;
     bool failed_ = false;
+    std::vector<uint8_t> pending_;
 };
 
 } // namespace pld

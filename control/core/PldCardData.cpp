@@ -46,6 +46,18 @@ void apply(int16_t flag, uint8_t* card, const uint8_t* file, uint32_t from, uint
 }
 } // namespace
 
+int32_t PldCore::writeOutFile(const std::string& fileName, const std::vector<uint8_t>& bytes) const
+{
+    if (!stagedFiles_)
+        return writeFileReplacing(fileName, bytes);
+    ReplacingFile out(fileName, ReplacingFile::Mode::Staged);
+    if (!out.ok())
+        return kFileCreate;
+    if (!out.write(bytes.data(), bytes.size()))
+        return kFileWrite;
+    return out.commit();
+}
+
 int32_t PldCore::pldReadCardData(const std::string& fileName)
 {
     if (fileName.empty())
@@ -79,7 +91,7 @@ int32_t PldCore::pldReadCardData(const std::string& fileName)
     for (const auto& a : kFileAreas)
         if ((r = pldReadSystemBlock(a.owner, file.data() + a.offset, a.size, h.data())))
             return r;
-    return writeFileReplacing(fileName, file);
+    return writeOutFile(fileName, file);
 }
 
 int32_t PldCore::pldWriteCardData(const std::string& fileName, const CardBlockFlags& flags, bool versionCheck)

@@ -51,7 +51,8 @@ public:
 
     ModuleState& state() { return state_; }
     Transport& transport() { return transport_; }
-    // Message files are read into the caller's staging names (see ReplacingFile).
+    // Message, card data and statistics files are read into the caller's
+    // staging names (see ReplacingFile).
     void setStagedFiles(bool on) { stagedFiles_ = on; }
 
     // --- command protocol ---------------------------------------------------
@@ -121,6 +122,8 @@ public:
 
 private:
     int64_t now() const;
+    // A whole output file, replaced safely or staged for the caller.
+    int32_t writeOutFile(const std::string& fileName, const std::vector<uint8_t>& bytes) const;
     // Identify on a connection of its own, closed again after.
     int32_t identifyAfresh();
     int32_t hexToChannel96(uint8_t* header, uint16_t journal, const std::string& fileName);

@@ -125,18 +125,33 @@ int32_t PldCore::completeMessageWrite(uint8_t* h, uint16_t journal, int channel,
 }
 
 namespace {
-// The message bytes of an opened file, handed out block by block.
+// The message bytes of an opened file, handed out block by block. The file
+// is read ahead several blocks at a time: a read per block would cost more
+// than the block.
 struct MessageSource {
+    static constexpr uint64_t kReadAhead = 256 * 1024;
     const mk::sound::ByteSource& file;
     uint64_t offset;
     uint64_t length;
-    bool fill(uint8_t* block, uint32_t B, uint32_t index) const
+    std::vector<uint8_t> ahead{};
+    uint64_t aheadFrom = 0;
+    bool fill(uint8_t* block, uint32_t B, uint32_t index)
     {
         std::fill(block, block + B, 0xFF);
-        uint64_t from = uint64_t(index) * B;
+        const uint64_t from = uint64_t(index) * B;
         if (from >= length)
             return true;
-        return file.read(offset + from, block, size_t(std::min<uint64_t>(B, length - from)));
+        const size_t n = size_t(std::min<uint64_t>(B, length - from));
+        if (from < aheadFrom || from + n > aheadFrom + ahead.size()) {
+            ahead.resize(size_t(std::min<uint64_t>(std::max<uint64_t>(kReadAhead, B), length - from)));
+            aheadFrom = from;
+            if (!file.read(offset + from, ahead.data(), ahead.size())) {
+                ahead.clear();
+                return false;
+            }
+        }
+        std::memcpy(block, ahead.data() + (from - aheadFrom), n);
+        return true;
     }
 };
 } // namespace

@@ -167,7 +167,7 @@ int32_t PldCore::pldSaveTotalData(const std::string& fileName, const std::string
             cols.push_back(std::to_string(readU16le(rec + 2 * k)));
         line(out, cols);
     }
-    return writeFileReplacing(fileName, std::vector<uint8_t>(out.begin(), out.end()));
+    return writeOutFile(fileName, std::vector<uint8_t>(out.begin(), out.end()));
 }
 
 } // namespace pld

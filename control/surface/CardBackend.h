@@ -38,8 +38,9 @@ public:
                                   bool versionCheck) = 0;
     virtual int32_t format() = 0;
     virtual int32_t readMessage(int channel, const QString& file) = 0;
-    // The next message reads write the caller's staging files (in place,
-    // unsynced); backends that cannot skip the sync ignore it.
+    // The next reads of messages, card data and statistics write the
+    // caller's staging files (in place, unsynced); backends that cannot skip
+    // the sync ignore it.
     virtual void setStagedFiles(bool) {}
     // An empty file name erases the message.
     virtual int32_t writeMessage(int channel, const QString& file) = 0;

@@ -1,19 +1,27 @@
 #include "ControlState.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 
 namespace mk {
 
 namespace {
 
+// Card operations offer to run the host's events between blocks; Qt's own
+// loop runs at most this often, which keeps the screen live without costing
+// more than the blocks themselves.
+constexpr qint64 kPumpIntervalMs = 15;
+
 void installHooks(ControlModule& m)
 {
     CardHooks hooks;
-    hooks.pump = [&m] {
-        if (m.pump)
+    hooks.pump = [&m, last = QElapsedTimer()]() mutable {
+        if (m.pump) {
             m.pump();
-        else
+        } else if (!last.isValid() || last.elapsed() >= kPumpIntervalMs) {
             QCoreApplication::processEvents();
+            last.start();
+        }
     };
     hooks.progress = [&m](int32_t position, int32_t length) {
         m.position = position;

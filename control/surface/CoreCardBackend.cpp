@@ -42,7 +42,10 @@ public:
     }
     int32_t readCardData(const QString& file) override
     {
-        return withCore([&](pld::PldCore& core) { return core.pldReadCardData(path(file)); });
+        return withCore([&](pld::PldCore& core) {
+            core.setStagedFiles(staged_);
+            return core.pldReadCardData(path(file));
+        });
     }
     int32_t writeCardData(const QString& file, const std::array<int16_t, 12>& flags, bool check) override
     {
@@ -72,7 +75,10 @@ public:
     }
     int32_t saveTotalData(const QString& file, const QString& outDate) override
     {
-        return withCore([&](pld::PldCore& core) { return core.pldSaveTotalData(path(file), cp932(outDate)); });
+        return withCore([&](pld::PldCore& core) {
+            core.setStagedFiles(staged_);
+            return core.pldSaveTotalData(path(file), cp932(outDate));
+        });
     }
     int32_t remainMs() override
     {

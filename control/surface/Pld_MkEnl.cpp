@@ -235,7 +235,10 @@ using Outcome = std::pair<int32_t, StatusAfter>;
 qint32 Pld_MkEnl::ReadCardData(const QString& pszFileName)
 {
     return runCardMethod(amReading, true, kNoChannel, [&](CardBackend& b) {
-        return Outcome{b.readCardData(pszFileName), StatusAfter::NoCard};
+        b.setStagedFiles(stagedFiles_);
+        const qint32 r = b.readCardData(pszFileName);
+        b.setStagedFiles(false);
+        return Outcome{r, StatusAfter::NoCard};
     });
 }
 
@@ -319,7 +322,10 @@ qint32 Pld_MkEnl::GetCardError()
 qint32 Pld_MkEnl::SaveTotalData(const QString& pszFileName, const QString& pszOutDate)
 {
     return runCardMethod(amReading, true, kNoChannel, [&](CardBackend& b) {
-        return Outcome{b.saveTotalData(pszFileName, pszOutDate), StatusAfter::Result};
+        b.setStagedFiles(stagedFiles_);
+        const qint32 r = b.saveTotalData(pszFileName, pszOutDate);
+        b.setStagedFiles(false);
+        return Outcome{r, StatusAfter::Result};
     });
 }
 

@@ -83,9 +83,9 @@ public:
     Q_INVOKABLE qint32 EraseMessage(short iCh);
     Q_INVOKABLE void AboutBox();
 
-    // ReadMessage writes into the host's staging files: in place and not
-    // synced, because the host syncs a folder of them at once before it
-    // renames them over the old files.
+    // ReadMessage, ReadCardData and SaveTotalData write into the host's
+    // staging files: in place and not synced, because the host syncs a
+    // folder of them at once before it renames them over the old files.
     void setStagedFiles(bool on) { stagedFiles_ = on; }
 
     // A property put marks the control modified (the host may ask).

@@ -53,7 +53,13 @@ TEST_F(Messages, WavSizesRoundTrip)
 {
     struct Case {
         uint32_t n, blocks, stored, readBack;
-    } cases[] = {{1, 1, 0, 0}, {16, 1, 1, 16}, {16384, 1, 1024, 16384}, {16385, 2, 1024, 16384}, {20000, 2, 1250, 20000}};
+    } cases[] = {{1, 1, 0, 0},
+                 {16, 1, 1, 16},
+                 {16384, 1, 1024, 16384},
+                 {16385, 2, 1024, 16384},
+                 {20000, 2, 1250, 20000},
+                 // longer than the pieces a file is read and written in
+                 {600000, 37, 37500, 600000}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.n);
         auto data = pattern(c.n, 7);

@@ -30,8 +30,8 @@ public:
     virtual std::int32_t EraseMessage(int channel) = 0;
     virtual std::int32_t WriteMessage(int channel, const QString& file) = 0;
     virtual std::int32_t ReadMessage(int channel, const QString& file) = 0;
-    // ReadMessage writes the engine's staging files, which the engine syncs
-    // and renames itself (see FolderBatch).
+    // ReadMessage, ReadCardData and SaveTotalData write the engine's staging
+    // files, which the engine syncs and renames itself (see FolderBatch).
     virtual void setStagedFiles(bool) {}
     virtual std::int32_t Format() = 0;
     virtual std::int32_t Repair(std::int32_t code) = 0;

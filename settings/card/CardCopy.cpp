@@ -1,6 +1,7 @@
 // Whole-card copy, backup and restore through a folder of files.
 #include "CardEngine.h"
 #include "CardText.h"
+#include "FolderBatch.h"
 
 #include "Clock.h"
 #include "Database.h"
@@ -234,8 +235,10 @@ std::int32_t CardEngine::checkDestination()
     }
 }
 
-// Part A: the card into the folder. Every file is read under a temporary
-// name and replaces the old one only when complete.
+// Part A: the card into the folder. Every file is read under a staging
+// name; what was read, also before a failure, replaces the old files in one
+// go at the end. The copy's own folder is scratch: nothing in it waits for
+// the disk.
 std::int32_t CardEngine::copyToFolder(int iAction, const QString& sFolder, int& half)
 {
     planEveryRow("READ");
@@ -253,43 +256,43 @@ std::int32_t CardEngine::copyToFolder(int iAction, const QString& sFolder, int& 
     currentStep = 1;
     stepWorking(1, {});
 
-    // Reads one card item into the folder under a temporary name.
+    FolderBatch batch(sFolder, iAction == 10 ? FolderBatch::Kind::Scratch : FolderBatch::Kind::Durable);
+    control_.setStagedFiles(true);
+    auto finish = [&](std::int32_t r) -> std::int32_t {
+        control_.setStagedFiles(false);
+        const int e = batch.commit();
+        if (e == 0 || r != 0)
+            return r;
+        closeWorking();
+        errorBox(failedText(stepName) + (e == ENOSPC ? QStringLiteral("\nﾃﾞｨｽｸの空き容量が不足しています。")
+                                                      : QStringLiteral("(%1)").arg(e)));
+        return e;
+    };
+
+    // Reads one card item into the folder under its staging name.
     auto readInto = [&](const QString& name, const std::function<std::int32_t(const QString&)>& read,
                         std::int32_t absent) -> std::int32_t {
-        const QString target = sFolder + name;
-        const QString part = sFolder + QStringLiteral(".part-") + name;
-        QFile::remove(part);
-        std::int32_t r = read(part);
-        const QString old = findInFolder(sFolder, name);
+        const QString part = batch.stage(name);
+        const std::int32_t r = read(part);
         if (r == absent) {
-            QFile::remove(part);
-            if (QFileInfo(old).isFile())
+            batch.drop(name);
+            if (const QString old = findInFolder(sFolder, name); QFileInfo(old).isFile())
                 QFile::remove(old);
             return 0;
         }
         if (r != 0 && r != 115) {
-            QFile::remove(part);
+            batch.drop(name);
             showCardError(r, failedText(stepName), true);
             return r;
         }
-        if (!QFileInfo::exists(part))
-            return 0;  // nothing to keep (no statistics)
-        if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(target).constData()) != 0) {
-            const int e = errno;
-            QFile::remove(part);
-            closeWorking();
-            errorBox(failedText(stepName) + (e == ENOSPC ? QStringLiteral("\nﾃﾞｨｽｸの空き容量が不足しています。")
-                                                          : QStringLiteral("(%1)").arg(e)));
-            return e;
-        }
-        if (old != target && QFileInfo(old).isFile())
-            QFile::remove(old);
+        if (QFileInfo::exists(part))
+            batch.keep(name);  // else nothing to keep (no statistics)
         return 0;
     };
 
     if (const std::int32_t r = readInto(kCardData, [&](const QString& f) { return control_.ReadCardData(f); }, -1);
         r != 0)
-        return r;
+        return finish(r);
     ++currentStep;
     if (iAction == 12) {
         setStep(QStringLiteral("集計データ読み込み"));
@@ -301,17 +304,20 @@ std::int32_t CardEngine::copyToFolder(int iAction, const QString& sFolder, int& 
         ++currentStep;
         if (const std::int32_t r = readInto(csv, [&](const QString& f) { return control_.SaveTotalData(f, date); }, -1);
             r != 0)
-            return r;
+            return finish(r);
     }
     setStep(QStringLiteral("メッセージの読み込み"));
     stepWorking(1, {});
-    if (const std::int32_t r = readMessages(sFolder); r != 0)
-        return r;
+    if (const std::int32_t r = readMessages(sFolder, &batch); r != 0)
+        return finish(r);
+    control_.setStagedFiles(true);
     setStep(QStringLiteral("ファームウェアデータの読み込み"));
     lastLength = 0;
     stepWorking(1, {});
     if (const std::int32_t r = readInto(kFirmware, [&](const QString& f) { return control_.ReadMessage(96, f); }, 400);
         r != 0)
+        return finish(r);
+    if (const std::int32_t r = finish(0); r != 0)
         return r;
     stepWorking(1, QStringLiteral("カードデータの読み込み終了"));
     if (iAction == 10)

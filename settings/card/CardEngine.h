@@ -17,6 +17,8 @@
 
 namespace mk::card {
 
+class FolderBatch;
+
 // Result codes of an action run besides the control's.
 enum : std::int32_t {
     kActionNothing = -1,   // nothing was done
@@ -136,8 +138,9 @@ public:
     // Reads the channels planned "READ" into sFolder. Each file is read
     // under a temporary name and moved over the old one when complete; the
     // files of the other planned channels are removed only after every read
-    // succeeded.
-    std::int32_t readMessages(const QString& sFolder);
+    // succeeded. With `into`, the files are staged there and its owner
+    // moves them.
+    std::int32_t readMessages(const QString& sFolder, FolderBatch* into = nullptr);
     // Whole-card copy: 12 card to folder, 11 folder to card, 10 card to
     // folder and then onto as many cards as the user inserts.
     std::int32_t copyCard(int iAction, const QString& sFolder);

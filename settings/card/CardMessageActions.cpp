@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstring>
 #include <algorithm>
+#include <optional>
 
 namespace mk::card {
 namespace {
@@ -274,7 +275,7 @@ void CardEngine::actionEraseCard()
     endMessage(stepName);
 }
 
-std::int32_t CardEngine::readMessages(const QString& sFolder)
+std::int32_t CardEngine::readMessages(const QString& sFolder, FolderBatch* into)
 {
     QByteArray hb = cardInfoBytes(appFile(QStringLiteral("ReadCard.dat"))).left(int(pld::kHeaderSize));
     hb.resize(int(pld::kHeaderSize), '\0');
@@ -291,7 +292,10 @@ std::int32_t CardEngine::readMessages(const QString& sFolder)
     std::vector<int> done;
     // Every message is read under a staging name; the old files are replaced
     // together once the reads are over.
-    FolderBatch batch(sFolder);
+    std::optional<FolderBatch> own;
+    if (!into)
+        own.emplace(sFolder);
+    FolderBatch& batch = into ? *into : *own;
     control_.setStagedFiles(true);
     for (const auto& [no, plan] : rows) {
         const int ch = no - 100;
@@ -316,7 +320,7 @@ std::int32_t CardEngine::readMessages(const QString& sFolder)
     }
     control_.setStagedFiles(false);
     // What was read, also before a failure or a cancel, takes the place of the old files.
-    if (const int e = batch.commit(); e != 0) {
+    if (const int e = own ? own->commit() : 0; e != 0) {
         box(failedText(text) + (e == ENOSPC ? QStringLiteral("\nﾃﾞｨｽｸの空き容量が不足しています。")
                                             : QStringLiteral("(%1)").arg(e)),
             MsgIcon::Critical);

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <system_error>
 #include <thread>
@@ -20,9 +22,44 @@ namespace {
 
 QByteArray native(const QString& path) { return QFile::encodeName(path); }
 
+// Threads that sync files side by side.
+constexpr size_t kSyncThreads = 8;
+
+// Syncs every file; 0 or the errno of a failure. The syncs run side by side,
+// so that the disk's cache flushes overlap instead of queueing one after
+// another, and only these files are waited for, never the rest of the file
+// system.
+int syncFiles(const std::vector<QByteArray>& paths)
+{
+    std::atomic<size_t> next{0};
+    std::atomic<int> failure{0};
+    auto work = [&] {
+        for (size_t i; (i = next++) < paths.size();) {
+            const int fd = ::open(paths[i].constData(), O_RDONLY | O_CLOEXEC);
+            const int e = fd < 0 ? errno : ::fdatasync(fd) == 0 ? 0 : errno;
+            if (fd >= 0)
+                ::close(fd);
+            int none = 0;
+            if (e)
+                failure.compare_exchange_strong(none, e);
+        }
+    };
+    std::vector<std::thread> helpers;
+    try {
+        while (helpers.size() + 1 < std::min(kSyncThreads, paths.size()))
+            helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+        // Fewer helpers: this thread does the rest.
+    }
+    work();
+    for (std::thread& t : helpers)
+        t.join();
+    return failure;
+}
+
 } // namespace
 
-FolderBatch::FolderBatch(QString folder) : folder_(std::move(folder))
+FolderBatch::FolderBatch(QString folder, Kind kind) : folder_(std::move(folder)), kind_(kind)
 {
     // Staging files of a run that was killed before it renamed them.
     const QStringList stale =
@@ -44,22 +81,31 @@ QString FolderBatch::stage(const QString& name)
     return part;
 }
 
-void FolderBatch::keep(const QString& name) { kept_ << name; }
+void FolderBatch::keep(const QString& name)
+{
+    kept_ << name;
+    if (kind_ == Kind::Scratch)
+        return;
+    // The file starts on its way to the disk now, while the next ones are
+    // read, so that the sync at the end finds little left to write.
+    const int fd = ::open(native(folder_ + stagingName(name)).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+        ::close(fd);
+    }
+}
 
 void FolderBatch::drop(const QString& name) { QFile::remove(folder_ + stagingName(name)); }
 
 int FolderBatch::commit()
 {
-    // One sync of the folder's file system writes every new file at once,
-    // where a sync per file would wait for the disk once per file.
-    if (!kept_.isEmpty()) {
-        const int fd = ::open(native(folder_ + stagingName(kept_.front())).constData(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            return errno;
-        const int r = ::syncfs(fd) == 0 ? 0 : errno;
-        ::close(fd);
-        if (r)
-            return r;
+    if (kind_ == Kind::Durable && !kept_.isEmpty()) {
+        std::vector<QByteArray> paths;
+        paths.reserve(size_t(kept_.size()));
+        for (const QString& name : kept_)
+            paths.push_back(native(folder_ + stagingName(name)));
+        if (const int e = syncFiles(paths))
+            return e;
     }
     // The old files stay open across their replacement, so that freeing their
     // data happens when they are closed, on a thread of its own, and not
@@ -95,6 +141,8 @@ int FolderBatch::commit()
         if (old != target)
             QFile::remove(old);
     }
+    if (kind_ == Kind::Scratch)
+        return 0;
     const int dir = ::open(native(folder_).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0)
         return errno;

@@ -11,8 +11,11 @@ namespace mk::card {
 
 class FolderBatch {
 public:
+    // Scratch: a folder of the program's own that is made again whenever it
+    // is needed; its files are renamed into place without waiting for the disk.
+    enum class Kind { Durable, Scratch };
     // `folder` ends with '/'.
-    explicit FolderBatch(QString folder);
+    explicit FolderBatch(QString folder, Kind kind = Kind::Durable);
     ~FolderBatch();
     FolderBatch(const FolderBatch&) = delete;
     FolderBatch& operator=(const FolderBatch&) = delete;
@@ -32,6 +35,7 @@ public:
 
 private:
     QString folder_;
+    Kind kind_;
     QStringList kept_;
 };
 

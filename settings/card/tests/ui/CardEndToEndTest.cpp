@@ -408,6 +408,76 @@ TEST_F(CardEndToEnd, AReadKilledAnywhereLeavesOldOrCompleteNewFiles)
     }
 }
 
+// A backup into a folder of old files, killed at points through its reads:
+// the card data, each message and the firmware are each the old file or the
+// complete new one, and the next backup leaves no staging file behind.
+TEST_F(CardEndToEnd, ABackupKilledAnywhereLeavesOldOrCompleteNewFiles)
+{
+    ui.answers = {mk::vbYes};
+    ASSERT_EQ(engine->refreshCard(true).code, 0);
+    fillFixtureSet();
+    setMessage(11, QStringLiteral("a"), wav(11, 40000));
+    setMessage(81, QStringLiteral("b"), wav(81, 40000));
+    gsbSetMessageUse();
+    ASSERT_EQ(engine->execute(2), 0);
+    QByteArray program(131072, '\x5A');
+    program.replace(3, 7, "MKTELCO");
+    program.replace(130816, 7, "MK586EN");
+    mk::test::writeBytes(path(QStringLiteral("Firmware.bin")), program);
+    ASSERT_EQ(control->WriteMessage(96, path(QStringLiteral("Firmware.bin"))), 0);
+    ASSERT_EQ(engine->refreshCard(true).code, 0);
+
+    // A complete backup, with the number of pumps it takes.
+    const QString done = path(QStringLiteral("done/")), out = path(QStringLiteral("out/"));
+    QDir().mkpath(done);
+    QDir().mkpath(out);
+    int pumps = 0;
+    mk::controlModule().pump = [&] { ++pumps; };
+    host.folder = done;
+    ui.answers = {mk::vbYes};
+    ASSERT_EQ(engine->execute(12), 0);
+    mk::controlModule().pump = nullptr;
+    const QStringList names = QDir(done).entryList(QDir::Files | QDir::Hidden);
+    ASSERT_EQ(names, (QStringList{"CardData.pld", "Firmware.bin", "MSG_11.wav", "MSG_81.wav"}));
+    ASSERT_GT(pumps, 10);
+    ASSERT_EQ(engine->refreshCard(true).code, 0);
+
+    for (int killAt : {1, pumps / 4, pumps / 2, 3 * pumps / 4, pumps, pumps + 1000}) {
+        SCOPED_TRACE(killAt);
+        for (const QString& name : names)
+            mk::test::writeBytes(out + name, "old");
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            int n = 0;
+            mk::controlModule().pump = [&] {
+                if (++n == killAt)
+                    ::_exit(3);
+            };
+            host.folder = out;
+            ui.answers = {mk::vbYes};
+            ::_exit(engine->execute(12) == 0 ? 4 : 5);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), killAt > pumps ? 4 : 3);
+        for (const QString& name : names) {
+            const QByteArray now = mk::test::readBytes(out + name);
+            EXPECT_TRUE(now == "old" || now == mk::test::readBytes(done + name))
+                << name.toStdString() << " holds " << now.size() << " bytes";
+        }
+
+        host.folder = out;
+        ui.answers = {mk::vbYes};
+        ASSERT_EQ(engine->execute(12), 0);
+        EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden), names);
+        for (const QString& name : names)
+            EXPECT_EQ(mk::test::readBytes(out + name), mk::test::readBytes(done + name)) << name.toStdString();
+        ASSERT_EQ(engine->refreshCard(true).code, 0);
+    }
+}
+
 namespace {
 
 // A source card for the copy: registered data and 19 recorded channels.
