@@ -97,10 +97,13 @@ QLabel* makeTipLabel(QWidget* parent, const QString& name)
 void paintPatternButton(QPushButton* b, std::optional<std::int32_t> bgr)
 {
     const QString pressed = QStringLiteral("QPushButton:checked { font-weight: bold; border: 2px inset #404040; }");
-    b->setStyleSheet(bgr ? QStringLiteral("QPushButton { background-color: %1; border: 1px outset #808080; }")
-                                   .arg(vbColor(*bgr).name())
-                               + pressed
-                         : pressed);
+    const QString sheet = bgr ? QStringLiteral("QPushButton { background-color: %1; border: 1px outset #808080; }")
+                                        .arg(vbColor(*bgr).name())
+                                    + pressed
+                              : pressed;
+    // A new sheet restyles the button: only a colour that changed pays for it.
+    if (b->styleSheet() != sheet)
+        b->setStyleSheet(sheet);
 }
 
 } // namespace mk

@@ -106,11 +106,16 @@ void frmPattern::msbShowForm(QWidget* objForm, int iPatternNo, const QString&)
     if (gfShowNumber)
         caption = QStringLiteral("11-%1.").arg(page + 1) + caption;
     setCaption(caption);
+    // The page's first pattern and a page switch on the way select patterns
+    // too; only the one asked for is loaded.
+    m_opening = true;
     optPatternType[page]->setChecked(true);
     optPatternType_Click(page);
 
     setPatternNo(0);
     setPatternNo(iPatternNo);
+    m_opening = false;
+    loadPattern(iPatternNo);
 
     endShow(cmdBack);
     ui().processEvents();
@@ -192,6 +197,13 @@ void frmPattern::lblPatternNo_Change()
         optPattern_Click(n);
         return;
     }
+    if (!m_opening)
+        loadPattern(n);
+}
+
+void frmPattern::loadPattern(int n)
+{
+    QPushButton* b = optPattern[static_cast<size_t>(n)];
     psbSetEnabled(false);
     recompute::patternEditorShow();
     psbReadDayPatternData();

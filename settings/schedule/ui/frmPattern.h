@@ -61,6 +61,7 @@ private:
     void setStepNo(int k);
     void setStepMode(int m);
     void lblPatternNo_Change();
+    void loadPattern(int n);
     void lblStepNo_Change();
     void lblStepMode_Change();
 
@@ -149,6 +150,7 @@ private:
     QString m_comboTag;              // "Read" while the combo follows lblStepMode
     QString m_commentTag;            // "1" once the comment was typed
     bool m_inSyukujitu = false;
+    bool m_opening = false;          // msbShowForm loads its pattern once, at the end
     int miDragMode = 3;
     bool mfDblClick = false;
 };

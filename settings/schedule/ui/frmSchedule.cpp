@@ -393,7 +393,8 @@ void frmSchedule::sstMonth_MouseUp(int i, Qt::MouseButton button)
                 paintDay(i, d, codes[static_cast<size_t>(d)], names.value(d), miMode == 0);
             if (miMode == 1)
                 psbAskEditPattern(b.PatternNo);
-            if (!frameWindow()->isMinimized() && !isHidden())
+            // Not while the pattern editor it opened has the screen.
+            if (frameWindow()->isVisible() && !frameWindow()->isMinimized())
                 psbSetScheduleEnabled(true);
         }
     }

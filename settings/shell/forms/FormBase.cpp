@@ -129,12 +129,16 @@ void FormBase::beginShow(QWidget* objForm)
         QWidget* win = windowOf(objForm);
         if (objForm->objectName() == QLatin1String("frmMenu")) {
             win->hide();
-        } else {
+        } else if (gfDebug) {
             // In debug mode the chain stays in sight, disabled and minimised.
             win->setEnabled(false);
             win->showMinimized();
             win->repaint();
-            win->setVisible(gfDebug);
+        } else {
+            // Out of sight at once: minimising first would lay out and paint
+            // a window nobody sees.
+            win->setEnabled(false);
+            win->hide();
         }
         win->repaint();
     }

@@ -5,6 +5,7 @@
 #include "TestFolder.h"
 #include "frmMain.h"
 #include "frmMenu.h"
+#include "frmSchedule.h"
 
 #include "Clock.h"
 #include "Database.h"
@@ -16,6 +17,7 @@
 #include <QCheckBox>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QTableWidget>
 
 #include <gtest/gtest.h>
 
@@ -71,8 +73,23 @@ TEST(TimerRoad, MenuOverviewEditorAndBack)
         EXPECT_TRUE(overview->isVisible());
 
         overview->findChild<QPushButton*>(QStringLiteral("cmdYear"))->click();
-        QWidget* calendar = shownScreen(QStringLiteral("frmSchedule"));
+        auto* calendar = qobject_cast<mk::frmSchedule*>(shownScreen(QStringLiteral("frmSchedule")));
         ASSERT_NE(calendar, nullptr);
+        // A pattern without steps put on days asks to edit it; the editor
+        // has the screen and the calendar stays out of reach until it returns.
+        calendar->choosePatternRow(3);
+        port.answers = {mk::vbYes};
+        auto* may = calendar->findChild<QTableWidget*>(QStringLiteral("sstMonth_0"));
+        may->selectColumn(0);
+        calendar->sstMonth_MouseUp(0);
+        QWidget* patternEditor = shownScreen(QStringLiteral("frmPattern"));
+        ASSERT_NE(patternEditor, nullptr);
+        EXPECT_FALSE(calendar->isVisible());
+        EXPECT_FALSE(calendar->isEnabled());
+        patternEditor->findChild<QPushButton*>(QStringLiteral("cmdBack"))->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(calendar->isVisible());
+        EXPECT_TRUE(calendar->isEnabled());
         calendar->findChild<QPushButton*>(QStringLiteral("cmdBack"))->click();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
