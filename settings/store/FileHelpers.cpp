@@ -2,6 +2,7 @@
 
 #include "AppPath.h"
 #include "Globals.h"
+#include "ProgramState.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -21,11 +22,9 @@ namespace fs = std::filesystem;
 namespace mk {
 
 namespace {
-QString& lastDialogFolder()
-{
-    static QString folder;
-    return folder;
-}
+// The folder the last file chooser ended in, for the next one.
+ProgramState<QString> g_lastDialogFolder;
+QString& lastDialogFolder() { return *g_lastDialogFolder; }
 } // namespace
 
 QString documentsFolder()

@@ -1,6 +1,7 @@
 #include "Globals.h"
 
 #include "Database.h"
+#include "ProgramState.h"
 #include "SettingState.h"
 
 bool gfDebug = false;
@@ -20,4 +21,5 @@ void gsbResetGlobals()
     gsAppPath.clear();
     gdbData.close();
     gsbResetSettingState();
+    mk::resetProgramState();
 }

@@ -13,5 +13,6 @@ extern QString gsAppPath;  // data folder, absolute, with a trailing "/"
 // The program's title: caption of the frame and of every catalogue box.
 inline const QString kAppTitle = QStringLiteral("MK-586ENLﾃﾞｰﾀ入力ｿﾌﾄ");
 
-// Puts every global back to its start value (for tests).
+// Puts every global back to its start value, and with them every
+// ProgramState of the program (ProgramState.h): what a new run finds.
 void gsbResetGlobals();

@@ -4,6 +4,7 @@
 #include "Clock.h"
 #include "Database.h"
 #include "ErrorReport.h"
+#include "ProgramState.h"
 #include "WidthConvert.h"
 
 #include <QDate>
@@ -211,22 +212,24 @@ ScheduleRows loadScheduleRows(int thisYear)
 } // namespace mk
 
 namespace {
-std::optional<mk::ScheduleRows> g_schedule;
+// The rows of the open schedule data, between gsbOpenScheduleData(true) and (false).
+mk::ProgramState<std::optional<mk::ScheduleRows>> g_schedule;
 }
 
 void gsbOpenScheduleData(bool fOpen)
 {
     if (!fOpen) {
-        g_schedule.reset();
+        g_schedule->reset();
         return;
     }
-    g_schedule = mk::loadScheduleRows(mk::Clock::now().date().year());
+    *g_schedule = mk::loadScheduleRows(mk::Clock::now().date().year());
 }
 
 void gsbGetScheduleData(int iYear, int iMonth, std::vector<std::uint8_t>& aCode, QStringList& aName,
                         bool fKeepKind)
 {
-    if (!g_schedule)
+    const std::optional<mk::ScheduleRows>& rows = *g_schedule;
+    if (!rows)
         throw sql::Error(SQLITE_MISUSE, QStringLiteral("schedule data not open (gsbGetScheduleData)"));
-    mk::resolveMonth(*g_schedule, iYear, iMonth, aCode, aName, fKeepKind);
+    mk::resolveMonth(*rows, iYear, iMonth, aCode, aName, fKeepKind);
 }

@@ -13,6 +13,7 @@
 #include "MessageFolder.h"
 #include "MsgBox.h"
 #include "PlainBox.h"
+#include "ProgramState.h"
 #include "SettingData.h"
 #include "SettingState.h"
 #include "UiPort.h"
@@ -40,11 +41,8 @@ namespace {
 
 using msg::Message;
 
-frmMessage::PlayerFactory& playerFactory()
-{
-    static frmMessage::PlayerFactory f;
-    return f;
-}
+ProgramState<frmMessage::PlayerFactory> g_playerFactory;
+frmMessage::PlayerFactory& playerFactory() { return *g_playerFactory; }
 
 } // namespace
 

@@ -13,6 +13,7 @@
 #include "PageSinks.h"
 #include "PlainBox.h"
 #include "PrintTitles.h"
+#include "ProgramState.h"
 #include "ProjectFile.h"
 #include "TextInput.h"
 #include "UiPort.h"
@@ -74,19 +75,22 @@ QString debugCode()
 
 } // namespace
 
-frmPrinter::Kept& frmPrinter::kept()
+// The dialog's choices and its layout engine live for the whole run.
+ProgramState<frmPrinter::Kept>& frmPrinter::keptState()
 {
-    static Kept k;
+    static ProgramState<Kept> k;
     return k;
 }
 
+frmPrinter::Kept& frmPrinter::kept() { return *keptState(); }
+
 Engine& frmPrinter::engine()
 {
-    static Engine e;
-    return e;
+    static ProgramState<Engine> e;
+    return *e;
 }
 
-void frmPrinter::resetKeptState() { kept() = Kept{}; }
+void frmPrinter::resetKeptState() { keptState().reset(); }
 
 frmPrinter::frmPrinter(PrinterCatalog* catalog, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)

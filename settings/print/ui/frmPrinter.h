@@ -30,6 +30,8 @@ class PrinterCatalog;
 namespace mk {
 
 class frmPrintPreview;
+template <class T>
+class ProgramState;
 
 class frmPrinter : public QDialog {
     Q_OBJECT
@@ -69,6 +71,7 @@ private:
         int miWidthLine = 0;
         QString sKeyBuffer;         // characters typed on 中止
     };
+    static ProgramState<Kept>& keptState();
     static Kept& kept();
     static constexpr int kMarginMin = 1, kMarginMax = 30, kLineMin = 1, kLineMax = 5;
 

@@ -3,6 +3,7 @@
 #include "Caption.h"
 #include "ControlVersions.h"
 #include "Globals.h"
+#include "ProgramState.h"
 #include "UiPort.h"
 
 #include <QApplication>
@@ -31,11 +32,8 @@ public:
     QString DriverVersion() override { return QStringLiteral("—"); }
 };
 
-VersionSourceFactory& factory()
-{
-    static VersionSourceFactory f;
-    return f;
-}
+ProgramState<VersionSourceFactory> g_factory;
+VersionSourceFactory& factory() { return *g_factory; }
 
 } // namespace
 

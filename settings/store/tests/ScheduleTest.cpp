@@ -238,6 +238,11 @@ TEST_F(ScheduleTest, NeedsOpenRows)
     gsbGetScheduleData(2024, 5, codes, names, true);
     gsbOpenScheduleData(false);
     EXPECT_THROW(gsbGetScheduleData(2024, 5, codes, names, true), sql::Error);
+
+    // Rows left open are not what the next run finds.
+    gsbOpenScheduleData(true);
+    gsbResetGlobals();
+    EXPECT_THROW(gsbGetScheduleData(2024, 5, codes, names, true), sql::Error);
 }
 
 TEST_F(ScheduleTest, ResolutionOnlyReads)
