@@ -94,7 +94,7 @@ void CardEngine::actionBackupCard()
     const QString folder = host_.pickFolder(0);
     if (folder.isEmpty())
         return cancel();
-    if (const std::int32_t r = copyCard(12, gfnsAddBackslash(folder)); r != 0) {
+    if (const std::int32_t r = copyCard(CardAction::BackupCard, gfnsAddBackslash(folder)); r != 0) {
         result = r;
         return;
     }
@@ -117,7 +117,7 @@ void CardEngine::actionRestoreCard()
         gfniMsgBox(126, folder);
         return cancel();
     }
-    if (const std::int32_t r = copyCard(11, folder); r != 0) {
+    if (const std::int32_t r = copyCard(CardAction::RestoreCard, folder); r != 0) {
         result = r;
         return;
     }
@@ -149,7 +149,7 @@ void CardEngine::actionCopyCard()
     }
     std::int32_t r;
     try {
-        r = copyCard(10, folder);
+        r = copyCard(CardAction::CopyCard, folder);
     } catch (...) {
         removeTree(folder);
         throw;
@@ -158,16 +158,16 @@ void CardEngine::actionCopyCard()
     result = r;
 }
 
-std::int32_t CardEngine::copyCard(int iAction, const QString& sFolder)
+std::int32_t CardEngine::copyCard(CardAction iAction, const QString& sFolder)
 {
     int half = 0;
-    if (iAction == 10 || iAction == 12)
+    if (iAction == CardAction::CopyCard || iAction == CardAction::BackupCard)
         if (const std::int32_t r = copyToFolder(iAction, sFolder, half); r != 0)
             return r;
-    if (iAction == 11) {
-        return copyFromFolder(11, sFolder, half, nullptr);
+    if (iAction == CardAction::RestoreCard) {
+        return copyFromFolder(CardAction::RestoreCard, sFolder, half, nullptr);
     }
-    if (iAction == 12)
+    if (iAction == CardAction::BackupCard)
         return 0;
     for (;;) {
         // Each destination starts afresh: nothing a refused or failed card
@@ -189,7 +189,7 @@ std::int32_t CardEngine::copyCard(int iAction, const QString& sFolder)
                 return r;
         }
         bool messagesOnly = false;
-        const std::int32_t r = copyFromFolder(10, sFolder, half, &messagesOnly);
+        const std::int32_t r = copyFromFolder(CardAction::CopyCard, sFolder, half, &messagesOnly);
         // A card the copy could not be planned for or whose card data or
         // firmware failed ends the copy; a failed message was shown by the
         // transfer and the user may go on with another card.
@@ -212,18 +212,18 @@ std::int32_t CardEngine::checkDestination()
             const QString readCard = appFile(QStringLiteral("ReadCard.dat"));
             gsbKillFile(readCard);
             const std::int32_t r = control_.ReadCardData(readCard);
-            if (r == 0 || r == 115)
+            if (r == 0 || r == pld::kNoData)
                 return 0;
             showCardError(r, QStringLiteral("カード情報取得中にエラーが発生しました。"), false);
             return -1;
         }
-        if (code == 101)
+        if (code == pld::kNoCard)
             return -1;
-        if ((code >= 102 && code <= 104) || (code >= 601 && code <= 610)) {
+        if ((code >= pld::kOtherCard && code <= pld::kUnknownCard) || (code >= pld::kCardVersion && code <= pld::kMessagesBroken)) {
             showCardError(code, QStringLiteral("このカードにはコピー出来ません。"), false);
             return -1;
         }
-        if (code == 111) {
+        if (code == pld::kUnformatted) {
             const std::int32_t r = control_.Format();
             if (r == 0)
                 continue;
@@ -239,15 +239,15 @@ std::int32_t CardEngine::checkDestination()
 // name; what was read, also before a failure, replaces the old files in one
 // go at the end. The copy's own folder is scratch: nothing in it waits for
 // the disk.
-std::int32_t CardEngine::copyToFolder(int iAction, const QString& sFolder, int& half)
+std::int32_t CardEngine::copyToFolder(CardAction iAction, const QString& sFolder, int& half)
 {
     planEveryRow("READ");
-    if (const std::int32_t r = checkMessages(7, false, sFolder, false); r != 0 && r != kPlanNothing) {
+    if (const std::int32_t r = checkMessages(CardAction::ReadAllMessages, false, sFolder, false); r != 0 && r != kPlanNothing) {
         gfCancel = true;
         return r;
     }
     stepCount += 1;
-    if (iAction == 10) {
+    if (iAction == CardAction::CopyCard) {
         half = stepCount;
         stepCount *= 2;
     }
@@ -256,7 +256,7 @@ std::int32_t CardEngine::copyToFolder(int iAction, const QString& sFolder, int& 
     currentStep = 1;
     stepWorking(1, {});
 
-    FolderBatch batch(sFolder, iAction == 10 ? FolderBatch::Kind::Scratch : FolderBatch::Kind::Durable);
+    FolderBatch batch(sFolder, iAction == CardAction::CopyCard ? FolderBatch::Kind::Scratch : FolderBatch::Kind::Durable);
     control_.setStagedFiles(true);
     auto finish = [&](std::int32_t r) -> std::int32_t {
         control_.setStagedFiles(false);
@@ -280,7 +280,7 @@ std::int32_t CardEngine::copyToFolder(int iAction, const QString& sFolder, int& 
                 QFile::remove(old);
             return 0;
         }
-        if (r != 0 && r != 115) {
+        if (r != 0 && r != pld::kNoData) {
             batch.drop(name);
             showCardError(r, failedText(stepName), true);
             return r;
@@ -294,7 +294,7 @@ std::int32_t CardEngine::copyToFolder(int iAction, const QString& sFolder, int& 
         r != 0)
         return finish(r);
     ++currentStep;
-    if (iAction == 12) {
+    if (iAction == CardAction::BackupCard) {
         setStep(QStringLiteral("集計データ読み込み"));
         lastLength = 0;
         stepWorking(1, {});
@@ -314,20 +314,20 @@ std::int32_t CardEngine::copyToFolder(int iAction, const QString& sFolder, int& 
     setStep(QStringLiteral("ファームウェアデータの読み込み"));
     lastLength = 0;
     stepWorking(1, {});
-    if (const std::int32_t r = readInto(kFirmware, [&](const QString& f) { return control_.ReadMessage(96, f); }, 400);
+    if (const std::int32_t r = readInto(kFirmware, [&](const QString& f) { return control_.ReadMessage(96, f); }, pld::kNoMessage);
         r != 0)
         return finish(r);
     if (const std::int32_t r = finish(0); r != 0)
         return r;
     stepWorking(1, QStringLiteral("カードデータの読み込み終了"));
-    if (iAction == 10)
+    if (iAction == CardAction::CopyCard)
         currentStep = half;
     return 0;
 }
 
 // Part C: the folder onto the card. A damaged card data file is refused
 // before anything is written.
-std::int32_t CardEngine::copyFromFolder(int iAction, const QString& sFolder, int& half, bool* messagesOnly)
+std::int32_t CardEngine::copyFromFolder(CardAction iAction, const QString& sFolder, int& half, bool* messagesOnly)
 {
     setStep(QStringLiteral("登録データの書き込み"));
     const QString cardData = findInFolder(sFolder, kCardData);
@@ -340,17 +340,17 @@ std::int32_t CardEngine::copyFromFolder(int iAction, const QString& sFolder, int
         return kActionFailed;
     }
     planEveryRow("WRITE");
-    if (iAction == 10) {
+    if (iAction == CardAction::CopyCard) {
         stepCount = 3;
         currentStep = 1;
         stepWorking(1, {});
     }
-    if (const std::int32_t r = checkMessages(6, false, sFolder, false); r != 0) {
+    if (const std::int32_t r = checkMessages(CardAction::WriteAllMessages, false, sFolder, false); r != 0) {
         gfCancel = true;
         return r;
     }
     const int steps = stepCount + 1;
-    if (iAction == 11) {
+    if (iAction == CardAction::RestoreCard) {
         currentStep = 1;
         showWorking(steps, stepName + QStringLiteral("中"));
     } else {

@@ -4,9 +4,11 @@
 // progress arithmetic, the card error box, the format and repair prompts and
 // the card status refresh. The screen lends its display through
 // CardScreenHost; the card is reached through CardControl.
+#include "CardAction.h"
 #include "CardControl.h"
 #include "CardFormat.h"
 #include "DataCheck.h"
+#include "ResultCodes.h"
 
 #include <QString>
 
@@ -23,8 +25,8 @@ class FolderBatch;
 enum : std::int32_t {
     kActionNothing = -1,   // nothing was done
     kActionCancelled = 800,
-    kPlanRoomShort = 107,
-    kPlanNothing = 400,
+    kPlanRoomShort = pld::kNoFreeBlock,
+    kPlanNothing = pld::kNoMessage,
     kActionFailed = 1000,  // a run-time failure inside the action
 };
 
@@ -102,8 +104,8 @@ class CardEngine {
 public:
     CardEngine(CardControl& control, CardScreenHost& host);
 
-    // cmdExecute_Click: runs action `code` in the frame. Returns the result.
-    std::int32_t execute(int code);
+    // cmdExecute_Click: runs an action in the frame. Returns the result.
+    std::int32_t execute(CardAction action);
 
     // Progress window.
     void showWorking(int iSteps, const QString& sText);
@@ -131,9 +133,9 @@ public:
     // bytes) through WriteCard.dat; a failure shows the card error box.
     std::int32_t writeCardName(const QString& name);
 
-    // Message plan of tblCard rows 101-194 (write rules only with iAction
-    // other than 7 and 12).
-    std::int32_t checkMessages(int iAction, bool fErase, const QString& sFolder, bool fAsk);
+    // Message plan of tblCard rows 101-194 (the read rules for reading all
+    // messages and the backup, the write rules otherwise).
+    std::int32_t checkMessages(CardAction iAction, bool fErase, const QString& sFolder, bool fAsk);
     std::int32_t writeMessages();
     // Reads the channels planned "READ" into sFolder. Each file is read
     // under a temporary name and moved over the old one when complete; the
@@ -141,9 +143,10 @@ public:
     // succeeded. With `into`, the files are staged there and its owner
     // moves them.
     std::int32_t readMessages(const QString& sFolder, FolderBatch* into = nullptr);
-    // Whole-card copy: 12 card to folder, 11 folder to card, 10 card to
-    // folder and then onto as many cards as the user inserts.
-    std::int32_t copyCard(int iAction, const QString& sFolder);
+    // Whole-card copy: the backup card to folder, the restore folder to
+    // card, the copy card to folder and then onto as many cards as the user
+    // inserts.
+    std::int32_t copyCard(CardAction iAction, const QString& sFolder);
 
     // State of the running action.
     int stepCount = 1;
@@ -160,7 +163,7 @@ public:
     static QString messageName(int ch);
 
     // Actions built elsewhere run in the same frame.
-    void addAction(int code, std::function<void(CardEngine&)> action) { extraActions_[code] = std::move(action); }
+    void addAction(CardAction code, std::function<void(CardEngine&)> action) { extraActions_[code] = std::move(action); }
 
     // Helpers for the actions: the step name shown, the current step, a
     // question of the catalogue, a cancel, a failed control call (card error
@@ -180,7 +183,7 @@ public:
 
 private:
 
-    void run(int code);
+    void run(CardAction action);
     void actionWriteRegist(bool withMessages);
     void actionReadRegist();
     void actionSaveTotal();
@@ -202,10 +205,10 @@ private:
     void actionRestoreCard();
     void actionBackupCard();
     bool nothingToCopy();
-    std::int32_t copyToFolder(int iAction, const QString& sFolder, int& half);
+    std::int32_t copyToFolder(CardAction iAction, const QString& sFolder, int& half);
     std::int32_t checkDestination();
     // messagesOnly: set when the failure was one of the message transfers.
-    std::int32_t copyFromFolder(int iAction, const QString& sFolder, int& half, bool* messagesOnly);
+    std::int32_t copyFromFolder(CardAction iAction, const QString& sFolder, int& half, bool* messagesOnly);
 
     void lock(bool enabled, bool refresh);
     void closeWorking();
@@ -225,7 +228,7 @@ private:
     CardScreenHost& host_;
     bool working_ = false;
     int max_ = 100;
-    std::map<int, std::function<void(CardEngine&)>> extraActions_;
+    std::map<CardAction, std::function<void(CardEngine&)>> extraActions_;
     std::int32_t shownStatus_ = -1;
 };
 

@@ -3,6 +3,7 @@
 // One set of offsets for the writer, the reader and the card information;
 // where each area sits in the file is the control's (CardDataFile.h).
 #include "CardDataFile.h"
+#include "ResultCodes.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -103,12 +104,12 @@ constexpr std::uint8_t kDataVersion[3] = {1, 0, 0};
 // so the card screen shows one text per cause.
 enum : std::int32_t {
     kCardDone = 0,
-    kCardFileOpen = 300,     // the file cannot be opened
-    kCardFileShort = 302,    // not a card data file's size
-    kCardFileWrite = 303,    // the file could not be written completely
-    kCardFileId = 306,       // not the unit's card id
-    kCardVersion = 116,      // written by a newer program
-    kCardDataInvalid = 32755,  // the settings hold data the card cannot carry
+    kCardFileOpen = pld::kFileOpen,    // the file cannot be opened
+    kCardFileShort = pld::kFileRead,   // not a card data file's size
+    kCardFileWrite = pld::kFileWrite,  // the file could not be written completely
+    kCardFileId = pld::kFileFormat,    // not the unit's card id
+    kCardVersion = pld::kBadVersion,   // written by a newer program
+    kCardDataInvalid = 32755,          // the settings hold data the card cannot carry
 };
 
 // What the card screen lends the codec: "now" and its progress window.

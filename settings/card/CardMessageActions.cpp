@@ -118,7 +118,7 @@ void CardEngine::actionWriteAll()
     const QString folder = host_.pickFolder(1);
     if (folder.isEmpty())
         return cancel();
-    if (const std::int32_t r = checkMessages(6, false, withSlash(folder), true); r != 0)
+    if (const std::int32_t r = checkMessages(CardAction::WriteAllMessages, false, withSlash(folder), true); r != 0)
         return cancel(r);
     showWorking(stepCount, stepName + QStringLiteral("中"));
     if (const std::int32_t r = writeMessages(); r != 0) {
@@ -138,7 +138,7 @@ void CardEngine::actionReadAll()
     const QString folder = host_.pickFolder(0);
     if (folder.isEmpty())
         return cancel();
-    if (const std::int32_t r = checkMessages(7, false, withSlash(folder), true); r != 0)
+    if (const std::int32_t r = checkMessages(CardAction::ReadAllMessages, false, withSlash(folder), true); r != 0)
         return cancel(r);
     showWorking(stepCount, stepName + QStringLiteral("中"));
     if (const std::int32_t r = readMessages(withSlash(folder)); r != 0) {
@@ -154,7 +154,7 @@ void CardEngine::actionEraseAll()
 {
     stepCount = 1;
     planAll("ERASE");
-    if (const std::int32_t r = checkMessages(8, true, {}, true); r != 0)
+    if (const std::int32_t r = checkMessages(CardAction::EraseAllMessages, true, {}, true); r != 0)
         return cancel(r);
     setStep(QStringLiteral("メッセージの消去"));
     showWorking(stepCount, stepName + QStringLiteral("中"));
@@ -214,7 +214,7 @@ void CardEngine::actionWriteFirmware()
     }
     showWorking(1, stepName + QStringLiteral("中"));
     std::int32_t r = control_.WriteMessage(96, file);
-    if (r == 115) {
+    if (r == pld::kNoData) {
         // The settings block holds no data: it is cleared so that it does, then the write is tried once more.
         CardBlockFlags clear{};
         clear[cbfLine] = 2;
@@ -222,7 +222,7 @@ void CardEngine::actionWriteFirmware()
             return;
         r = control_.WriteMessage(96, file);
     }
-    if (r == 304 || r == 306) {
+    if (r == pld::kFileExtension || r == pld::kFileFormat) {
         result = r;
         showCardError(r, control_.ErrorMessage(r), true);
         return;

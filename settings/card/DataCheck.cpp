@@ -66,7 +66,7 @@ std::vector<Planned> plannedMessages(bool operationOnly)
 // The unit's program is too old for the data when the major version the
 // card information shows of it ("Ver.1.00") is below the major data version
 // this program writes: the comparison the reader makes before it takes the
-// file (result 116). A card without a version ("Ver.-.--") is taken there,
+// file (result pld::kBadVersion). A card without a version ("Ver.-.--") is taken there,
 // so it is not warned about here.
 bool unitTooOld(const QString& cpuVersion)
 {

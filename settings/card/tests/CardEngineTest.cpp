@@ -140,7 +140,7 @@ TEST_F(CardEngineTest, ActionsCallTheControlWithTheirFlags)
         ui.shown.clear();
         ui.answers = c.answers;
         ui.fileAnswers = {path(QStringLiteral("stats"))};
-        const std::int32_t r = engine.execute(c.code);
+        const std::int32_t r = engine.execute(CardAction(c.code));
         EXPECT_EQ(r, c.result) << boxTexts().join(u'\n').toStdString();
         EXPECT_EQ(control.calls, c.calls);
         EXPECT_TRUE(ui.answers.empty()) << "every question was asked";
@@ -179,7 +179,7 @@ TEST_F(CardEngineTest, TheProgressNeverPassesTheBarsMaxWhileTheCardImageIsMadeOr
         cardHeader({});
         host.everPast = false;
         ui.answers = c.answers;
-        ASSERT_EQ(engine.execute(c.code), 0) << boxTexts().join(u'\n').toStdString();
+        ASSERT_EQ(engine.execute(CardAction(c.code)), 0) << boxTexts().join(u'\n').toStdString();
         EXPECT_FALSE(host.everPast);
         EXPECT_EQ(host.lastValue, host.maxValue) << "full at the end";
     }
@@ -192,7 +192,7 @@ TEST_F(CardEngineTest, AssignedOnlyKeepsTheOtherMessages)
     gsbSetMessageUse();
     cardHeader({12});
     host.assignedOnly = true;
-    EXPECT_EQ(engine.execute(2), 0);
+    EXPECT_EQ(engine.execute(CardAction::WriteRegistMessages), 0);
     EXPECT_EQ(control.calls.filter(QStringLiteral("WriteMessage")), QStringList{"WriteMessage 11 MSG_11.wav"})
         << "channel 12 keeps its recording, and no question was needed";
     EXPECT_TRUE(ui.numbers().empty() || ui.numbers().back() == 0);
@@ -232,7 +232,7 @@ TEST_F(CardEngineTest, RefusalsAndQuestionsEndWithoutTheCard)
         ui.shown.clear();
         ui.beeps = 0;
         ui.answers = c.answers;
-        EXPECT_EQ(engine.execute(c.code), c.result);
+        EXPECT_EQ(engine.execute(CardAction(c.code)), c.result);
         EXPECT_EQ(ui.numbers(), c.boxes);
         EXPECT_EQ(ui.beeps, c.beeps);
         EXPECT_TRUE(control.calls.isEmpty()) << control.calls.join(", ").toStdString();
@@ -245,7 +245,7 @@ TEST_F(CardEngineTest, CodesWithoutAnActionSayTheFunctionDoesNotWork)
 {
     for (int code : {0, 16, 19, 23, -1}) {
         ui.shown.clear();
-        EXPECT_EQ(engine.execute(code), -1);
+        EXPECT_EQ(engine.execute(CardAction(code)), -1);
         ASSERT_EQ(ui.shown.size(), 1u);
         EXPECT_EQ(ui.shown[0].text, QStringLiteral("この機能は動作しません。"));
     }
@@ -274,7 +274,7 @@ TEST_F(CardEngineTest, ControlFailuresShowTheCardErrorBox)
         host.events.clear();
         ui.answers = {mk::vbYes};
         control.results[QStringLiteral("WriteCardData")] = {c.code};
-        EXPECT_EQ(engine.execute(14), c.code);
+        EXPECT_EQ(engine.execute(CardAction::ClearTotal), c.code);
         ASSERT_EQ(ui.shown.size(), 2u);
         EXPECT_EQ(ui.shown[1].number, c.catalogue);
         if (!c.text.isEmpty()) {
@@ -310,7 +310,7 @@ TEST_F(CardEngineTest, TheProgressWindowIsOffTheScreenUnderTheLastBoxOutsideDebu
         host.events.clear();
         ui.answers = {mk::vbYes};
         control.results[QStringLiteral("WriteCardData")] = {c.code};
-        EXPECT_EQ(engine.execute(14), c.code);
+        EXPECT_EQ(engine.execute(CardAction::ClearTotal), c.code);
         const auto open = host.events.indexOf(QStringLiteral("working 100 集計データの消去中"));
         const auto closed = host.events.indexOf(QStringLiteral("working closed"));
         ASSERT_GE(open, 0);
@@ -348,7 +348,7 @@ TEST_F(CardEngineTest, ReadingTheRegisteredDataReplacesTheSetOnlyOnSuccess)
         ui.answers = {mk::vbYes};
         control.results[QStringLiteral("ReadCardData")] = {c.readResult};
         control.cardImage = c.image;
-        EXPECT_EQ(engine.execute(3), c.result);
+        EXPECT_EQ(engine.execute(CardAction::ReadRegist), c.result);
         EXPECT_EQ(rows(QStringLiteral("SELECT fldSetNo, fldValue FROM tblSetting ORDER BY fldSetNo")), before);
         EXPECT_TRUE(gfDataChange);
         EXPECT_EQ(gdbData.path(), path(mk::kWorkDbName));
@@ -360,7 +360,7 @@ TEST_F(CardEngineTest, ReadingTheRegisteredDataReplacesTheSetOnlyOnSuccess)
     ui.answers = {mk::vbYes};
     control.cardImage = image;
     gfDataChange = false;
-    EXPECT_EQ(engine.execute(3), 0);
+    EXPECT_EQ(engine.execute(CardAction::ReadRegist), 0);
     EXPECT_EQ(gdbData.path(), path(mk::kWorkDbName));
     EXPECT_EQ(gdbData.scalarInt(QStringLiteral("SELECT fldValue FROM tblSetting WHERE fldSetNo = 7")), 120);
     EXPECT_EQ(gdbData.scalarInt(QStringLiteral("SELECT count(*) FROM tblCard")), 133) << "the screen's table is back";
@@ -372,7 +372,7 @@ TEST_F(CardEngineTest, ReadingTheRegisteredDataReplacesTheSetOnlyOnSuccess)
 TEST_F(CardEngineTest, RunTimeFailuresAreReportedAndTheProgramGoesOn)
 {
     gdbData.exec(QStringLiteral("DROP TABLE tblDayStep"));
-    EXPECT_EQ(engine.execute(1), kActionFailed);
+    EXPECT_EQ(engine.execute(CardAction::WriteRegist), kActionFailed);
     ASSERT_FALSE(ui.shown.empty());
     EXPECT_TRUE(ui.shown.back().text.startsWith(QStringLiteral("書き込みデータのチェック中にエラーが発生しました。")))
         << ui.shown.back().text.toStdString();
@@ -403,7 +403,7 @@ TEST_F(CardEngineTest, TheStatisticsFileGetsItsSuffixAndACancelIsSilent)
         ui.shown.clear();
         host.events.clear();
         ui.fileAnswers = {c.answer.isEmpty() ? QString() : path(c.answer)};
-        engine.execute(13);
+        engine.execute(CardAction::SaveTotal);
         EXPECT_EQ(control.calls, c.call.isEmpty() ? QStringList() : QStringList{c.call});
         EXPECT_EQ(ui.fileRequests.back().fileName, QStringLiteral("2025-03-14_09-26"));
         EXPECT_EQ(QDir::cleanPath(ui.fileRequests.back().directory), QDir::cleanPath(start)) << c.answer.toStdString();
@@ -420,7 +420,7 @@ TEST_F(CardEngineTest, TheStatisticsFileGetsItsSuffixAndACancelIsSilent)
     ui.shown.clear();
     ui.beeps = 0;
     host.events.clear();
-    engine.execute(13);
+    engine.execute(CardAction::SaveTotal);
     EXPECT_EQ(ui.beeps, 1);
     EXPECT_TRUE(ui.shown.empty());
     EXPECT_EQ(host.events.last(), QStringLiteral("unlock"));
@@ -430,7 +430,7 @@ TEST_F(CardEngineTest, TheDataCheckStopsTheWrite)
 {
     // No answer mode at all: one warning; 戻る in the list stops the action.
     host.dataCheckAnswer = 1;
-    EXPECT_EQ(engine.execute(1), -1);
+    EXPECT_EQ(engine.execute(CardAction::WriteRegist), -1);
     ASSERT_FALSE(host.lastFindings.empty());
     EXPECT_TRUE(hasWarning(host.lastFindings));
     EXPECT_TRUE(control.calls.isEmpty());
@@ -454,7 +454,7 @@ TEST_F(CardEngineTest, PlanningRefusesWhatCannotFit)
         cardHeader({}, c.chip1, c.perBlock);
         control.calls.clear();
         ui.shown.clear();
-        EXPECT_EQ(engine.execute(2), c.result);
+        EXPECT_EQ(engine.execute(CardAction::WriteRegistMessages), c.result);
         if (c.result != 0) {
             EXPECT_TRUE(control.calls.isEmpty()) << "nothing is written when the plan fails";
         }
@@ -635,7 +635,7 @@ TEST_F(CardEngineTest, MessagePlanRoomStepsAndQuestions)
         ui.shown.clear();
         ui.answers = {mk::vbYes};
         engine.stepCount = 0;
-        EXPECT_EQ(engine.checkMessages(6, false, {}, true), c.result);
+        EXPECT_EQ(engine.checkMessages(CardAction::WriteAllMessages, false, {}, true), c.result);
         EXPECT_EQ(ui.numbers(), c.boxes);
         if (c.result == 0) {
             EXPECT_EQ(engine.stepCount, c.steps);
@@ -694,12 +694,12 @@ TEST_F(CardEngineTest, ReadingIntoAFolderKeepsTheUsersFilesUntilEveryReadSucceed
     // The read of the second channel (5) fails: nothing of the user's is lost.
     control.results[QStringLiteral("ReadMessage")] = {0, 107};
     ui.answers = {mk::vbYes};
-    EXPECT_EQ(engine.execute(7), 107);
+    EXPECT_EQ(engine.execute(CardAction::ReadAllMessages), 107);
     EXPECT_EQ(folderFiles(), (QStringList{"MSG_02.wav=voice of channel 2", "MSG_04.wav=old 4", "msg_06.WAV=old 6"}));
 
     // All reads succeed: the folder holds exactly the card's messages.
     ui.answers = {mk::vbYes};
-    EXPECT_EQ(engine.execute(7), 0);
+    EXPECT_EQ(engine.execute(CardAction::ReadAllMessages), 0);
     EXPECT_EQ(folderFiles(), (QStringList{"MSG_02.wav=voice of channel 2", "MSG_05.wav=voice of channel 5",
                                           "MSG_06.wav=voice of channel 6"}));
     EXPECT_EQ(ui.numbers().front(), 26) << "the overwrite question names the folder";
@@ -758,7 +758,7 @@ TEST_F(CardEngineTest, MessageAndCardActionsCallTheControl)
         ui.shown.clear();
         c.setUp();
         ui.answers = c.answers;
-        EXPECT_EQ(engine.execute(c.code), c.result) << boxTexts().join(u'\n').toStdString();
+        EXPECT_EQ(engine.execute(CardAction(c.code)), c.result) << boxTexts().join(u'\n').toStdString();
         EXPECT_EQ(control.calls, c.calls);
         EXPECT_TRUE(ui.answers.empty());
     }
@@ -790,7 +790,7 @@ TEST_F(CardEngineTest, RefusalsOfTheMessageAndCardActions)
         ui.shown.clear();
         ui.beeps = 0;
         c.setUp();
-        engine.execute(c.code);
+        engine.execute(CardAction(c.code));
         EXPECT_EQ(ui.numbers(), c.boxes);
         EXPECT_EQ(ui.beeps, c.beeps);
         EXPECT_TRUE(control.calls.isEmpty()) << control.calls.join(", ").toStdString();
@@ -798,7 +798,7 @@ TEST_F(CardEngineTest, RefusalsOfTheMessageAndCardActions)
     // In service mode a ".hex" firmware file is taken.
     gfService = true;
     ui.fileAnswers = {path(QStringLiteral("fw.hex"))};
-    EXPECT_EQ(engine.execute(20), 0);
+    EXPECT_EQ(engine.execute(CardAction::WriteFirmware), 0);
     EXPECT_EQ(control.calls, QStringList{"WriteMessage 96 fw.hex"});
 }
 
@@ -835,7 +835,7 @@ TEST_F(CardEngineTest, TheCopyFolderGoesWithoutFollowingLinks)
     control.cardImage = QByteArray(int(pld::kCardDataFileSize), '\0');
     // Copy, then Cancel at the question for the destination card.
     ui.answers = {mk::vbYes, mk::vbCancel};
-    EXPECT_EQ(engine.execute(10), kActionCancelled);
+    EXPECT_EQ(engine.execute(CardAction::CopyCard), kActionCancelled);
     EXPECT_EQ(ui.numbers(), (std::vector<int>{30, 304}));
     EXPECT_EQ(control.calls.first(), QStringLiteral("ReadCardData .part-CardData.pld"));
     EXPECT_FALSE(QFileInfo::exists(copyTempFolder()));

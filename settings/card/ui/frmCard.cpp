@@ -177,7 +177,7 @@ bool frmCard::returnToOpener()
 void frmCard::cmdExecute_Click(int index)
 {
     m_pressed = index;
-    m_engine->execute(int(m_action));
+    m_engine->execute(m_action);
 }
 
 void frmCard::pldStatusChange(qint32 lStatus)

@@ -128,7 +128,7 @@ struct Bench {
         mk::card::CardEngine engine(card, host);
         mk::ScriptedUiPort port;
         port.answers = std::move(answers);
-        return engine.execute(action);
+        return engine.execute(mk::card::CardAction(action));
     }
     // The reference: the image of a full card copied and synced.
     double syncedCopy()

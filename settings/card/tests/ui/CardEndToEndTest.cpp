@@ -107,7 +107,7 @@ TEST_F(CardEndToEnd, FormatWriteWithMessagesAndReadBackIntoANewSet)
         setMessage(channels[i], QStringLiteral("テキスト"), wav(channels[i], lengths[i]));
     gsbSetMessageUse();
     ui.shown.clear();
-    ASSERT_EQ(engine->execute(2), 0) << (ui.shown.empty() ? "" : ui.shown.back().text.toStdString());
+    ASSERT_EQ(engine->execute(CardAction::WriteRegistMessages), 0) << (ui.shown.empty() ? "" : ui.shown.back().text.toStdString());
     // The set as written: the check before the write brought its derived flags up to date.
     const QStringList source = carried();
     EXPECT_EQ(ui.shown.back().text, QStringLiteral("登録データの書き込みが終了しました。"));
@@ -128,7 +128,7 @@ TEST_F(CardEndToEnd, FormatWriteWithMessagesAndReadBackIntoANewSet)
     copyCardTable();
     engine->refreshCard(true);
     ui.answers = {mk::vbYes};
-    ASSERT_EQ(engine->execute(3), 0);
+    ASSERT_EQ(engine->execute(CardAction::ReadRegist), 0);
     EXPECT_EQ(host.projectName, QStringLiteral("カードデータ"));
     const QStringList back = carried();
     QStringList lost, gained;
@@ -154,7 +154,7 @@ TEST_F(CardEndToEnd, AFailedReadLeavesTheOpenSetAsItWas)
     ui.answers = {mk::vbYes};
     ASSERT_EQ(engine->refreshCard(true).code, 0);
     fillFixtureSet();
-    ASSERT_EQ(engine->execute(1), 0);
+    ASSERT_EQ(engine->execute(CardAction::WriteRegist), 0);
     ASSERT_EQ(engine->refreshCard(true).code, 0);
 
     // Another set is open, with unsaved changes; the card is pulled while it is read.
@@ -164,7 +164,7 @@ TEST_F(CardEndToEnd, AFailedReadLeavesTheOpenSetAsItWas)
     ui.shown.clear();
     ui.answers = {mk::vbYes};
     QFile::rename(image, image + QStringLiteral(".out"));
-    const std::int32_t r = engine->execute(3);
+    const std::int32_t r = engine->execute(CardAction::ReadRegist);
     EXPECT_NE(r, 0);
     EXPECT_NE(r, kActionCancelled);
     EXPECT_EQ(carried(), before);
@@ -201,7 +201,7 @@ TEST_F(CardEndToEnd, BackupRestoreAndCopyCarryTheWholeCard)
     setMessage(11, QStringLiteral("a"), wav(11, 16000));
     setMessage(81, QStringLiteral("b"), wav(81, 4000));
     gsbSetMessageUse();
-    ASSERT_EQ(engine->execute(2), 0);
+    ASSERT_EQ(engine->execute(CardAction::WriteRegistMessages), 0);
     const QString firmware = path(QStringLiteral("Firmware.bin"));
     // A program image: 128 KiB with the maker's and the model's marks.
     QByteArray program(131072, '\x5A');
@@ -230,7 +230,7 @@ TEST_F(CardEndToEnd, BackupRestoreAndCopyCarryTheWholeCard)
     mk::test::writeBytes(folder + QStringLiteral("MSG_12.wav"), "old");
     host.folder = folder;
     port.answers = {mk::vbYes};
-    ASSERT_EQ(engine->execute(12), 0) << port.shown.back().text.toStdString();
+    ASSERT_EQ(engine->execute(CardAction::BackupCard), 0) << port.shown.back().text.toStdString();
     QStringList files = QDir(folder).entryList(QDir::Files);
     files.removeIf([](const QString& f) { return f.endsWith(QLatin1String(".csv")); });
     EXPECT_EQ(files, (QStringList{"CardData.pld", "Firmware.bin", "MSG_11.wav", "MSG_81.wav"}));
@@ -242,7 +242,7 @@ TEST_F(CardEndToEnd, BackupRestoreAndCopyCarryTheWholeCard)
     port.answers = {mk::vbYes};
     ASSERT_EQ(engine->refreshCard(true).code, 0);
     port.answers = {mk::vbYes};
-    ASSERT_EQ(engine->execute(11), 0) << port.shown.back().text.toStdString();
+    ASSERT_EQ(engine->execute(CardAction::RestoreCard), 0) << port.shown.back().text.toStdString();
     EXPECT_EQ(messages(), sourceMessages);
     auto systemAreas = [&](const QString& file) {
         control->ReadCardData(file);
@@ -267,7 +267,7 @@ TEST_F(CardEndToEnd, BackupRestoreAndCopyCarryTheWholeCard)
     };
     port.answers = {mk::vbYes, mk::vbOK, mk::vbNo};
     port.shown.clear();
-    ASSERT_EQ(engine->execute(10), 0) << port.shown.back().text.toStdString();
+    ASSERT_EQ(engine->execute(CardAction::CopyCard), 0) << port.shown.back().text.toStdString();
     EXPECT_EQ(port.numbers(), (std::vector<int>{30, 304, 29}));
     EXPECT_EQ(messages(), sourceMessages);
     EXPECT_EQ(systemAreas(path(QStringLiteral("copied.pld"))),
@@ -281,7 +281,7 @@ TEST_F(CardEndToEnd, ADamagedBackupIsRefusedBeforeTheCardIsTouched)
     ui.answers = {mk::vbYes};
     ASSERT_EQ(engine->refreshCard(true).code, 0);
     fillFixtureSet();
-    ASSERT_EQ(engine->execute(1), 0);
+    ASSERT_EQ(engine->execute(CardAction::WriteRegist), 0);
     const QString folder = path(QStringLiteral("backup/"));
     QDir().mkpath(folder);
     ASSERT_EQ(control->ReadCardData(folder + QStringLiteral("cardDATA.pld")), 0);
@@ -293,7 +293,7 @@ TEST_F(CardEndToEnd, ADamagedBackupIsRefusedBeforeTheCardIsTouched)
     host.folder = folder;
     ui.answers = {mk::vbYes};
     ui.shown.clear();
-    EXPECT_EQ(engine->execute(11), kActionFailed);
+    EXPECT_EQ(engine->execute(CardAction::RestoreCard), kActionFailed);
     EXPECT_EQ(ui.shown.back().text, QStringLiteral("カードデータ（CardData.pld）が壊れているため、書き込みできません。"));
     EXPECT_EQ(mk::test::readBytes(image), before);
 }
@@ -310,7 +310,7 @@ TEST_F(CardEndToEnd, AllMessagesThroughFolders)
     QFile::rename(wav(30, 3008), in + QStringLiteral("msg_30.wav"));  // whole 16-byte units
     mk::test::writeBytes(in + QStringLiteral("MSG_02.wav"), "RIFF but not really");
     host.folder = in;
-    ASSERT_EQ(engine->execute(6), 0) << ui.shown.back().text.toStdString();
+    ASSERT_EQ(engine->execute(CardAction::WriteAllMessages), 0) << ui.shown.back().text.toStdString();
     EXPECT_EQ(control->MessageTime(1), 1500);
     EXPECT_EQ(control->MessageTime(2), 0);
     EXPECT_EQ(control->MessageTime(30), 376);
@@ -320,7 +320,7 @@ TEST_F(CardEndToEnd, AllMessagesThroughFolders)
     ASSERT_EQ(engine->refreshCard(true).code, 0);
     host.folder = out;
     ui.answers = {mk::vbYes};
-    ASSERT_EQ(engine->execute(7), 0) << ui.shown.back().text.toStdString();
+    ASSERT_EQ(engine->execute(CardAction::ReadAllMessages), 0) << ui.shown.back().text.toStdString();
     EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden), (QStringList{"MSG_01.wav", "MSG_30.wav"}));
     auto audio = [](const QString& file) {
         const QByteArray b = mk::test::readBytes(file);
@@ -354,7 +354,7 @@ TEST_F(CardEndToEnd, AReadKilledAnywhereLeavesOldOrCompleteNewFiles)
     for (int ch : channels)
         QFile::rename(wav(ch, 40000), in + CardEngine::messageName(ch));
     host.folder = in;
-    ASSERT_EQ(engine->execute(6), 0) << ui.shown.back().text.toStdString();
+    ASSERT_EQ(engine->execute(CardAction::WriteAllMessages), 0) << ui.shown.back().text.toStdString();
     ASSERT_EQ(engine->refreshCard(true).code, 0);
 
     // 40000 samples take 3 blocks a channel; the last point lets the read finish.
@@ -374,7 +374,7 @@ TEST_F(CardEndToEnd, AReadKilledAnywhereLeavesOldOrCompleteNewFiles)
             };
             host.folder = out;
             ui.answers = {mk::vbYes};
-            engine->execute(7);
+            engine->execute(CardAction::ReadAllMessages);
             ::_exit(4);
         }
         int status = 0;
@@ -398,7 +398,7 @@ TEST_F(CardEndToEnd, AReadKilledAnywhereLeavesOldOrCompleteNewFiles)
         // The next read finishes and takes the staging files of the killed one away.
         host.folder = out;
         ui.answers = {mk::vbYes};
-        ASSERT_EQ(engine->execute(7), 0);
+        ASSERT_EQ(engine->execute(CardAction::ReadAllMessages), 0);
         EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden),
                   (QStringList{"MSG_01.wav", "MSG_02.wav", "MSG_30.wav"}));
         for (int ch : channels)
@@ -419,7 +419,7 @@ TEST_F(CardEndToEnd, ABackupKilledAnywhereLeavesOldOrCompleteNewFiles)
     setMessage(11, QStringLiteral("a"), wav(11, 40000));
     setMessage(81, QStringLiteral("b"), wav(81, 40000));
     gsbSetMessageUse();
-    ASSERT_EQ(engine->execute(2), 0);
+    ASSERT_EQ(engine->execute(CardAction::WriteRegistMessages), 0);
     QByteArray program(131072, '\x5A');
     program.replace(3, 7, "MKTELCO");
     program.replace(130816, 7, "MK586EN");
@@ -435,7 +435,7 @@ TEST_F(CardEndToEnd, ABackupKilledAnywhereLeavesOldOrCompleteNewFiles)
     mk::controlModule().pump = [&] { ++pumps; };
     host.folder = done;
     ui.answers = {mk::vbYes};
-    ASSERT_EQ(engine->execute(12), 0);
+    ASSERT_EQ(engine->execute(CardAction::BackupCard), 0);
     mk::controlModule().pump = nullptr;
     const QStringList names = QDir(done).entryList(QDir::Files | QDir::Hidden);
     ASSERT_EQ(names, (QStringList{"CardData.pld", "Firmware.bin", "MSG_11.wav", "MSG_81.wav"}));
@@ -456,7 +456,7 @@ TEST_F(CardEndToEnd, ABackupKilledAnywhereLeavesOldOrCompleteNewFiles)
             };
             host.folder = out;
             ui.answers = {mk::vbYes};
-            ::_exit(engine->execute(12) == 0 ? 4 : 5);
+            ::_exit(engine->execute(CardAction::BackupCard) == 0 ? 4 : 5);
         }
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
@@ -470,7 +470,7 @@ TEST_F(CardEndToEnd, ABackupKilledAnywhereLeavesOldOrCompleteNewFiles)
 
         host.folder = out;
         ui.answers = {mk::vbYes};
-        ASSERT_EQ(engine->execute(12), 0);
+        ASSERT_EQ(engine->execute(CardAction::BackupCard), 0);
         EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden), names);
         for (const QString& name : names)
             EXPECT_EQ(mk::test::readBytes(out + name), mk::test::readBytes(done + name)) << name.toStdString();
@@ -492,7 +492,7 @@ TEST_F(CardEndToEnd, CopyOntoATooSmallCardEndsThereAndTheNextCopyCarriesEveryCha
     port.answers = {mk::vbYes};
     ASSERT_EQ(engine->refreshCard(true).code, 0);
     fillFixtureSet();
-    ASSERT_EQ(engine->execute(1), 0);
+    ASSERT_EQ(engine->execute(CardAction::WriteRegist), 0);
     for (int ch : kCopied)
         ASSERT_EQ(control->WriteMessage(short(ch), wav(ch, 120000 + std::uint32_t(ch) * 16)), 0) << ch;
     ASSERT_EQ(engine->refreshCard(true).code, 0);
@@ -533,7 +533,7 @@ TEST_F(CardEndToEnd, CopyOntoATooSmallCardEndsThereAndTheNextCopyCarriesEveryCha
     };
     port.answers = {mk::vbYes, mk::vbOK, mk::vbYes};
     port.shown.clear();
-    EXPECT_EQ(engine->execute(10), kPlanRoomShort);
+    EXPECT_EQ(engine->execute(CardAction::CopyCard), kPlanRoomShort);
     EXPECT_EQ(port.numbers(), (std::vector<int>{30, 304, 122})) << "the copy ends at the shortage";
     EXPECT_FALSE(engine->workingOpen());
     QFile::rename(image, small);
@@ -551,7 +551,7 @@ TEST_F(CardEndToEnd, CopyOntoATooSmallCardEndsThereAndTheNextCopyCarriesEveryCha
     };
     port.answers = {mk::vbYes, mk::vbOK, mk::vbNo};
     port.shown.clear();
-    EXPECT_EQ(engine->execute(10), 0) << port.shown.back().text.toStdString();
+    EXPECT_EQ(engine->execute(CardAction::CopyCard), 0) << port.shown.back().text.toStdString();
     EXPECT_EQ(port.numbers(), (std::vector<int>{30, 304, 29}));
     EXPECT_EQ(recorded(), source);
     EXPECT_EQ(settingsAreas(path(QStringLiteral("copied.pld"))), sourceData);
@@ -599,7 +599,7 @@ TEST_F(CardEndToEnd, AnEndSignalDuringAWriteOfAllMessagesLeavesAWholeCard)
     host.folder = in;
     EndBySignal end(image);
     EndBySignal::arm();
-    ASSERT_EQ(engine->execute(6), 0) << ui.shown.back().text.toStdString();
+    ASSERT_EQ(engine->execute(CardAction::WriteAllMessages), 0) << ui.shown.back().text.toStdString();
     ASSERT_FALSE(end.ended.isEmpty()) << "the signal was answered";
     EXPECT_EQ(end.held, 1) << "the end waited for the command";
 
@@ -615,7 +615,7 @@ TEST_F(CardEndToEnd, AnEndSignalDuringARestoreLeavesAWholeCard)
     ui.answers = {mk::vbYes};
     ASSERT_EQ(engine->refreshCard(true).code, 0);
     fillFixtureSet();
-    ASSERT_EQ(engine->execute(1), 0);
+    ASSERT_EQ(engine->execute(CardAction::WriteRegist), 0);
     const QString folder = path(QStringLiteral("backup/"));
     QDir().mkpath(folder);
     ASSERT_EQ(control->ReadCardData(folder + QStringLiteral("CardData.pld")), 0);
@@ -626,7 +626,7 @@ TEST_F(CardEndToEnd, AnEndSignalDuringARestoreLeavesAWholeCard)
     EndBySignal end(image);
     EndBySignal::arm();
     ui.answers = {mk::vbYes};
-    ASSERT_EQ(engine->execute(11), 0) << ui.shown.back().text.toStdString();
+    ASSERT_EQ(engine->execute(CardAction::RestoreCard), 0) << ui.shown.back().text.toStdString();
     ASSERT_FALSE(end.ended.isEmpty());
     EXPECT_EQ(end.held, 1);
 
