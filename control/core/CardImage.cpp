@@ -155,6 +155,7 @@ bool CardImage::open(const std::string& path, std::string* error)
     blockBytes_ = blockBytes;
     dataStart_ = dataStart;
     table_ = std::move(table);
+    blankPages_.assign(blocks, 0);
     slotCount_ = uint32_t(slotsInFile);
     freeSlots_.clear();
     for (uint32_t s = slotCount_; s-- > 0;)
@@ -169,6 +170,7 @@ void CardImage::close()
         ::close(fd_);
     fd_ = -1;
     table_.clear();
+    blankPages_.clear();
     freeSlots_.clear();
 }
 
@@ -189,6 +191,22 @@ uint32_t CardImage::storedBlocks() const
 }
 
 uint64_t CardImage::slotOffset(uint32_t slot) const { return dataStart_ + uint64_t(slot) * blockBytes_; }
+
+uint32_t CardImage::allPages() const
+{
+    const uint32_t pages = blockBytes_ / kPageSize;
+    return pages >= 32 ? ~0u : (1u << pages) - 1;
+}
+
+uint32_t CardImage::pagesOf(uint32_t offset, uint32_t count) const
+{
+    // Blocks of more than 32 pages are not followed page by page.
+    if (count == 0 || blockBytes_ / kPageSize > 32)
+        return 0;
+    const uint32_t first = offset / kPageSize, last = (offset + count - 1) / kPageSize;
+    const uint32_t upTo = last >= 31 ? ~0u : (1u << (last + 1)) - 1;
+    return upTo & ~((1u << first) - 1);
+}
 
 bool CardImage::writeEntry(uint32_t block)
 {
@@ -221,7 +239,7 @@ bool CardImage::program(uint32_t block, uint32_t offset, const uint8_t* data, ui
     if (fd_ < 0 || block >= blocks_ || offset > blockBytes_ || count > blockBytes_ - offset
         || table_[block] == kFactoryBad)
         return false;
-    std::vector<uint8_t> old(count);
+    const uint32_t touched = pagesOf(offset, count);
     if (table_[block] == kErased) {
         uint32_t slot;
         if (!freeSlots_.empty()) {
@@ -230,29 +248,36 @@ bool CardImage::program(uint32_t block, uint32_t offset, const uint8_t* data, ui
         } else {
             slot = slotCount_++;
         }
-        // A program of a whole erased block fills its slot in one write; the
-        // block counts as programmed only once the table says so.
-        if (offset == 0 && count == blockBytes_) {
-            if (!fullPwrite(fd_, data, count, slotOffset(slot))) {
-                freeSlots_.push_back(slot);
-                return false;
-            }
-            table_[block] = slot + 1;
-            return writeEntry(block);
+        // The slot of an erased block is filled in one write, 0xFF around
+        // the data; the block counts as programmed only once the table says so.
+        const uint8_t* whole = data;
+        std::vector<uint8_t> merged;
+        if (offset != 0 || count != blockBytes_) {
+            merged.assign(blockBytes_, 0xFF);
+            std::memcpy(merged.data() + offset, data, count);
+            whole = merged.data();
         }
-        std::vector<uint8_t> blank(blockBytes_, 0xFF);
-        if (!fullPwrite(fd_, blank.data(), blank.size(), slotOffset(slot)))
+        if (!fullPwrite(fd_, whole, blockBytes_, slotOffset(slot))) {
+            freeSlots_.push_back(slot);
             return false;
+        }
         table_[block] = slot + 1;
-        if (!writeEntry(block))
-            return false;
-        std::memset(old.data(), 0xFF, count);
-    } else if (!fullPread(fd_, old.data(), count, slotOffset(table_[block] - 1) + offset)) {
-        return false;
+        blankPages_[block] = allPages() & ~touched;
+        return writeEntry(block);
     }
+    const uint64_t at = slotOffset(table_[block] - 1) + offset;
+    // Pages still blank since the block was programmed take the data as it is.
+    if (touched != 0 && (blankPages_[block] & touched) == touched) {
+        blankPages_[block] &= ~touched;
+        return fullPwrite(fd_, data, count, at);
+    }
+    std::vector<uint8_t> old(count);
+    if (!fullPread(fd_, old.data(), count, at))
+        return false;
     for (uint32_t i = 0; i < count; ++i)
         old[i] &= data[i];
-    return fullPwrite(fd_, old.data(), count, slotOffset(table_[block] - 1) + offset);
+    blankPages_[block] &= ~touched;
+    return fullPwrite(fd_, old.data(), count, at);
 }
 
 bool CardImage::erase(uint32_t block)
@@ -263,6 +288,7 @@ bool CardImage::erase(uint32_t block)
     if (e == kErased)
         return true;
     table_[block] = kErased;
+    blankPages_[block] = 0;
     freeSlots_.push_back(e - 1);
     return writeEntry(block);
 }

@@ -49,6 +49,9 @@ private:
     static constexpr uint32_t kFactoryBad = 0xFFFFFFFFu;
     uint64_t slotOffset(uint32_t slot) const;
     bool writeEntry(uint32_t block);
+    // Page masks: every page of a block, and the pages a byte range touches.
+    uint32_t allPages() const;
+    uint32_t pagesOf(uint32_t offset, uint32_t count) const;
 
     int fd_ = -1;
     uint8_t chip1_ = 0, chip2_ = 0;
@@ -57,6 +60,9 @@ private:
     uint32_t blockBytes_ = 0;
     uint64_t dataStart_ = 0;
     std::vector<uint32_t> table_;     // per block: 0 erased, ~0 bad, else slot + 1
+    // Per programmed block: the pages known to be blank since this image
+    // was opened, which a program can write without reading them first.
+    std::vector<uint32_t> blankPages_;
     std::vector<uint32_t> freeSlots_;
     uint32_t slotCount_ = 0;
 };

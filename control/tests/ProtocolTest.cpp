@@ -241,6 +241,47 @@ TEST(Emulated, DamagedImageCountsAsNoCard)
     EXPECT_FALSE(rig.emu->imageError().empty());
 }
 
+// A program only clears bits, whether the page is new to the block, written
+// before, or written before the image was last opened.
+TEST(Emulated, ProgramOnlyClearsBits)
+{
+    Rig rig;
+    const uint32_t P = kPageSize;
+    auto page = [&](uint8_t seed) { return pattern(P, seed); };
+    auto both = [](std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
+        for (size_t i = 0; i < a.size(); ++i)
+            a[i] &= b[i];
+        return a;
+    };
+    CardImage img;
+    ASSERT_TRUE(img.open(rig.image));
+    const uint32_t B = img.bytesPerBlock();
+    ASSERT_TRUE(img.program(5, 3 * P, page(1).data(), P));
+    ASSERT_TRUE(img.program(5, 3 * P, page(2).data(), P));
+    ASSERT_TRUE(img.program(5, 5 * P, page(3).data(), P));
+    img.close();
+    ASSERT_TRUE(img.open(rig.image));
+    ASSERT_TRUE(img.program(5, 5 * P, page(4).data(), P));
+    ASSERT_TRUE(img.program(5, 6 * P, page(5).data(), P));
+    std::vector<uint8_t> expected(B, 0xFF);
+    auto put = [&](uint32_t at, const std::vector<uint8_t>& v) { std::copy(v.begin(), v.end(), expected.begin() + at * P); };
+    put(3, both(page(1), page(2)));
+    put(5, both(page(3), page(4)));
+    put(6, page(5));
+    std::vector<uint8_t> got(B);
+    ASSERT_TRUE(img.read(5, 0, got.data(), B));
+    EXPECT_EQ(got, expected);
+
+    // A whole block over a written one; an erased block takes the data as it is.
+    ASSERT_TRUE(img.program(5, 0, pattern(B, 6).data(), B));
+    ASSERT_TRUE(img.read(5, 0, got.data(), B));
+    EXPECT_EQ(got, both(expected, pattern(B, 6)));
+    ASSERT_TRUE(img.erase(5));
+    ASSERT_TRUE(img.program(5, 0, pattern(B, 7).data(), B));
+    ASSERT_TRUE(img.read(5, 0, got.data(), B));
+    EXPECT_EQ(got, pattern(B, 7));
+}
+
 TEST(Environment, ChoosesTheReader)
 {
     uint16_t v = 0, p = 0;
