@@ -5,6 +5,7 @@
 #include "Clock.h"
 #include "Database.h"
 #include "DerivedFlags.h"
+#include "Numbers.h"
 #include "SettingData.h"
 #include "SettingState.h"
 #include "StoreTransaction.h"
@@ -105,10 +106,10 @@ struct Reader {
             case 37: case 38: case 39:
                 v = std::abs(int(settingByte(img, no, r.address, {cc::LineFirst, cc::LineLast})) - 1);
                 break;
-            case 132:
+            case setno::TwoStep:
                 v = std::abs(int(settingByte(img, no, r.address, {cc::RegistFirst, cc::RegistLast})) - 1);
                 break;
-            case 202: case 203: case 204: case 205:
+            case setno::AnsTrans: case setno::AnsTree: case setno::TransOnly: case setno::AnsOnly:
                 v = settingByte(img, no, r.address, {cc::AnsModeFirst, cc::AnsModeLast});
                 break;
             default: {
@@ -256,7 +257,7 @@ struct Reader {
             gdbData.exec(QStringLiteral("UPDATE tblGroup SET fldAnsOnly = 0 WHERE fldGroupNo BETWEEN ?1 AND ?2"), lo,
                          hi);
         if (gfAnsTree)
-            setSetting(131, anyRow ? 0 : 1);
+            setSetting(setno::TreeAnsOnly, anyRow ? 0 : 1);
     }
 
     void messageUse() const
@@ -339,7 +340,7 @@ struct Reader {
             hooks.step();
             holidays();
         }
-        setSetting(206, gfTimer ? 1 : 0);
+        setSetting(setno::Timer, gfTimer ? 1 : 0);
         hooks.step();
         hooks.add(6);
     }

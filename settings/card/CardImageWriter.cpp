@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "Database.h"
+#include "Numbers.h"
 #include "Schedule.h"
 #include "SettingState.h"
 #include "WidthConvert.h"
@@ -82,10 +83,10 @@ void placeSetting(Image& img, const SettingRow& r, Range range, bool fOperation)
     case 37: case 38: case 39:
         putSettingByte(img, r, r.address, std::abs(r.value - 1), kLineRange);
         break;
-    case 132:
+    case setno::TwoStep:
         putSettingByte(img, r, r.address, std::abs(r.value - 1), kRegistRange);
         break;
-    case 202: case 203: case 204: case 205:
+    case setno::AnsTrans: case setno::AnsTree: case setno::TransOnly: case setno::AnsOnly:
         putSettingByte(img, r, r.address, fOperation ? 0 : r.value, kAnsModeRange);
         break;
     default:

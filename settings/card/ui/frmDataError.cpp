@@ -104,8 +104,9 @@ frmDataError::frmDataError(QWidget* owner)
         gfCancel = true;
         reject();
     });
-    connect(cmdHelp, &QPushButton::clicked, this,
-            [this] { gsbShowHelp(window(), m_mode == int(card::CheckMode::Operation) ? 34 : 33); });
+    connect(cmdHelp, &QPushButton::clicked, this, [this] {
+        gsbShowHelp(window(), m_mode == int(card::CheckMode::Operation) ? helptopic::DataCheckTest : helptopic::DataCheck);
+    });
 }
 
 void frmDataError::psbSetFindings(const std::vector<card::Finding>& findings, card::CheckMode mode)
