@@ -49,6 +49,20 @@ Pld_MkEnl::~Pld_MkEnl()
 
 void Pld_MkEnl::setAboutBoxHandler(void (*handler)(Pld_MkEnl&)) { aboutBoxHandler = handler; }
 
+void Pld_MkEnl::onStatusChange(std::function<void(qint32)> handler)
+{
+    disconnect(statusHandler_);
+    if (handler)
+        statusHandler_ = connect(this, &Pld_MkEnl::StatusChange, this, std::move(handler));
+}
+
+void Pld_MkEnl::onPositionChange(std::function<void(qint32, qint32)> handler)
+{
+    disconnect(positionHandler_);
+    if (handler)
+        positionHandler_ = connect(this, &Pld_MkEnl::PositionChange, this, std::move(handler));
+}
+
 // --- properties -------------------------------------------------------------
 
 void Pld_MkEnl::startUpdateTimer()

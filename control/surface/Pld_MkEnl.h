@@ -3,6 +3,8 @@
 // its card screen and version window. Every card operation is a method that
 // returns a result code (0 = done); the events report card status, progress
 // and mode. The module state behind it is shared by all instances.
+#include "PldControl.h"
+
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -11,7 +13,7 @@
 
 namespace mk {
 
-class Pld_MkEnl : public QObject {
+class Pld_MkEnl : public QObject, public PldControl {
     Q_OBJECT
     Q_PROPERTY(bool Enabled READ Enabled WRITE setEnabled)
     Q_PROPERTY(qint32 UpDateInterval READ UpDateInterval WRITE setUpDateInterval)
@@ -36,57 +38,57 @@ public:
     ~Pld_MkEnl() override;
 
     // Properties.
-    bool Enabled() const { return enabled_; }
-    void setEnabled(bool on);
+    bool Enabled() const override { return enabled_; }
+    void setEnabled(bool on) override;
     qint32 UpDateInterval() const { return updateInterval_; }
-    void setUpDateInterval(qint32 ms);
+    void setUpDateInterval(qint32 ms) override;
     bool AutoRead() const { return autoRead_; }
-    void setAutoRead(bool on);
+    void setAutoRead(bool on) override;
     qint32 CardExists();
-    qint32 ActionMode() const;
+    qint32 ActionMode() const override;
     qint32 Position() const;
     qint32 Length() const;
-    bool CheckCard() const { return checkCard_; }
-    void setCheckCard(bool on);
+    bool CheckCard() const override { return checkCard_; }
+    void setCheckCard(bool on) override;
     qint32 CheckInterval() const { return checkInterval_; }
-    void setCheckInterval(qint32 ms);
-    QString MyVersion() const;
+    void setCheckInterval(qint32 ms) override;
+    QString MyVersion() const override;
     QString MyName() const;
-    QString DriverVersion() const;
+    QString DriverVersion() const override;
     QString DriverName() const;
     qint32 CardStatus() const { return cardStatus_; }
-    QString PldCpuVersion();
-    bool Dozeward() const { return dozeward_; }
-    void setDozeward(bool on);
+    QString PldCpuVersion() override;
+    bool Dozeward() const override { return dozeward_; }
+    void setDozeward(bool on) override;
     qint32 Remain();
 
     // Parameterised properties.
-    Q_INVOKABLE QString ErrorMessage(qint32 lErrorNo) const;
+    Q_INVOKABLE QString ErrorMessage(qint32 lErrorNo) const override;
     Q_INVOKABLE qint32 MessageTime(short iCh);
 
     // Methods.
-    Q_INVOKABLE qint32 ReadCardData(const QString& pszFileName);
-    Q_INVOKABLE qint32 StopMessage();
-    Q_INVOKABLE qint32 Format();
-    Q_INVOKABLE qint32 ReadMessage(short iCh, const QString& pszFileName);
-    Q_INVOKABLE qint32 WriteMessage(short iCh, const QString& pszFileName);
+    Q_INVOKABLE qint32 ReadCardData(const QString& pszFileName) override;
+    Q_INVOKABLE qint32 StopMessage() override;
+    Q_INVOKABLE qint32 Format() override;
+    Q_INVOKABLE qint32 ReadMessage(short iCh, const QString& pszFileName) override;
+    Q_INVOKABLE qint32 WriteMessage(short iCh, const QString& pszFileName) override;
     Q_INVOKABLE qint32 ByteToTime(qint32 lByteCount);
-    Q_INVOKABLE qint32 PlayMessage(short iCh, short iSpeed);
+    Q_INVOKABLE qint32 PlayMessage(short iCh, short iSpeed) override;
     Q_INVOKABLE qint32 PauseMessage();
-    Q_INVOKABLE qint32 Repair(qint32 lError);
+    Q_INVOKABLE qint32 Repair(qint32 lError) override;
     // `pMode` points at the twelve area flags.
-    qint32 WriteCardData(const QString& pszFileName, const int16_t* pMode, bool bVercheck);
+    qint32 WriteCardData(const QString& pszFileName, const int16_t* pMode, bool bVercheck) override;
     Q_INVOKABLE qint32 WriteCardData(const QString& pszFileName, const QList<qint16>& pMode,
                                      bool bVercheck);
-    Q_INVOKABLE qint32 GetCardError();
-    Q_INVOKABLE qint32 SaveTotalData(const QString& pszFileName, const QString& pszOutDate);
-    Q_INVOKABLE qint32 EraseMessage(short iCh);
+    Q_INVOKABLE qint32 GetCardError() override;
+    Q_INVOKABLE qint32 SaveTotalData(const QString& pszFileName, const QString& pszOutDate) override;
+    Q_INVOKABLE qint32 EraseMessage(short iCh) override;
     Q_INVOKABLE void AboutBox();
 
     // ReadMessage, ReadCardData and SaveTotalData write into the host's
     // staging files: in place and not synced, because the host syncs a
     // folder of them at once before it renames them over the old files.
-    void setStagedFiles(bool on) { stagedFiles_ = on; }
+    void setStagedFiles(bool on) override { stagedFiles_ = on; }
 
     // A property put marks the control modified (the host may ask).
     bool isModified() const { return modified_; }
@@ -96,6 +98,10 @@ public:
     qint32 reportedMode() const { return mlMode_; }
     bool updateTimerActive() const { return timer1_.isActive(); }
     bool checkTimerActive() const { return timer2_.isActive(); }
+
+    QObject* qobject() override { return this; }
+    void onStatusChange(std::function<void(qint32)> handler) override;
+    void onPositionChange(std::function<void(qint32, qint32)> handler) override;
 
     // Where the About box comes from; the widgets part of the library sets it.
     static void setAboutBoxHandler(void (*handler)(Pld_MkEnl&));
@@ -134,6 +140,8 @@ private:
     bool stagedFiles_ = false;
     QTimer timer1_;
     QTimer timer2_;
+    QMetaObject::Connection statusHandler_;
+    QMetaObject::Connection positionHandler_;
 };
 
 } // namespace mk

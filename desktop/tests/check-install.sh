@@ -23,7 +23,7 @@ root="$scratch/dest$prefix"
 (cd "$scratch/dest" && find . | sort)
 
 step "the installed tree"
-for f in bin/MK586ENL bin/pldtool bin/mkprint bin/DozeGard lib/libPld_MkEnl.so lib/libmk_sound_output.so \
+for f in bin/MK586ENL bin/pldtool bin/mkprint bin/DozeGard lib/libPld_MkEnl.so lib/libmk_sound_output.so lib/libmk_print_output.so \
          share/MK586ENL/Master.dat share/MK586ENL/CardInitial.dat share/MK586ENL/help/1.html \
          share/MK586ENL/help/index.html "share/applications/$id.desktop" "share/metainfo/$id.metainfo.xml"; do
   [ -e "$root/$f" ] || fail "missing $f"

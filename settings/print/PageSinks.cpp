@@ -1,33 +1,18 @@
 #include "PageSinks.h"
 
+#include "ModuleLoader.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QPrinter>
-#include <QPrinterInfo>
 
 #include <cstdio>
 #include <unistd.h>
 
 namespace mk::print {
-
-QPageSize pageSizeFor(int paperCode, int widthTw, int heightTw)
-{
-    switch (paperCode) {
-    case 9: return QPageSize(QPageSize::A4);
-    case 11: return QPageSize(QPageSize::A5);
-    case 13: return QPageSize(QPageSize::B5);
-    default: break;
-    }
-    // B4 of this table (250 x 354 mm) and every user size: the size itself,
-    // always given upright; the orientation turns it.
-    const double w = std::min(widthTw, heightTw) / 56.7;
-    const double h = std::max(widthTw, heightTw) / 56.7;
-    return QPageSize(QSizeF(w, h), QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
-}
 
 // --- PDF -----------------------------------------------------------------------
 
@@ -125,100 +110,19 @@ void ImageSink::setupPaper(int, int widthTw, int heightTw, int)
 void ImageSink::endDocument(QPainter& painter) { painter.end(); }
 void ImageSink::discardDocument(QPainter& painter) { painter.end(); }
 
-// --- a printer ---------------------------------------------------------------
-
-PrinterSink::PrinterSink(const QPrinterInfo& info, const QPrinter* settings)
-    : m_printer(std::make_unique<QPrinter>(info, QPrinter::HighResolution))
-{
-    m_printer->setFullPage(false);
-    m_printer->setDocName(QStringLiteral("MK586ENL"));
-    if (settings) {
-        m_printer->setDuplex(settings->duplex());
-        m_printer->setColorMode(settings->colorMode());
-        m_printer->setCopyCount(settings->copyCount());
-    }
-}
-
-PrinterSink::~PrinterSink() = default;
-
-void PrinterSink::setupPaper(int paperCode, int widthTw, int heightTw, int orientation)
-{
-    QPageLayout layout = m_printer->pageLayout();
-    layout.setPageSize(pageSizeFor(paperCode, widthTw, heightTw));
-    if (orientation == 1)
-        layout.setOrientation(QPageLayout::Portrait);
-    else if (orientation == 2)
-        layout.setOrientation(QPageLayout::Landscape);
-    // Margins 0 are raised to what the printer can reach: the origin is then
-    // the corner of the printable area.
-    layout.setMode(QPageLayout::StandardMode);
-    layout.setMargins(QMarginsF(0, 0, 0, 0));
-    m_printer->setPageLayout(layout);
-}
-
-QPaintDevice* PrinterSink::metricsDevice() { return m_printer.get(); }
-
-QPaintDevice* PrinterSink::beginDocument() { return m_printer.get(); }
-
-void PrinterSink::newPage()
-{
-    if (!m_printer->newPage())
-        throw PrinterFailure(482, QStringLiteral("the printer did not take a new page"));
-}
-
-void PrinterSink::endDocument(QPainter& painter)
-{
-    painter.end();
-    if (m_printer->printerState() == QPrinter::Error)
-        throw PrinterFailure(482, QStringLiteral("the printer reported an error"));
-}
-
-void PrinterSink::discardDocument(QPainter& painter)
-{
-    m_printer->abort();
-    if (painter.isActive())
-        painter.end();
-}
-
-namespace {
-// The unprintable edge of the upright sheet, in twips.
-QMarginsF uprightMinimum(const QPrinter& p)
-{
-    QPageLayout layout = p.pageLayout();
-    layout.setOrientation(QPageLayout::Portrait);
-    layout.setUnits(QPageLayout::Point);
-    return layout.minimumMargins() * 20.0;
-}
-} // namespace
-
-int PrinterSink::physicalOffsetXTwips() { return roundEven(static_cast<float>(uprightMinimum(*m_printer).left())); }
-int PrinterSink::physicalOffsetYTwips() { return roundEven(static_cast<float>(uprightMinimum(*m_printer).top())); }
-QString PrinterSink::deviceName() const { return m_printer->printerName(); }
-QString PrinterSink::driverName() const { return QStringLiteral("CUPS"); }
-void PrinterSink::setColour(bool colour) { m_printer->setColorMode(colour ? QPrinter::Color : QPrinter::GrayScale); }
-void PrinterSink::setDocumentName(const QString& name) { m_printer->setDocName(name); }
-
 // --- the system's printers ---------------------------------------------------
 
-QStringList SystemPrinters::names() const { return QPrinterInfo::availablePrinterNames(); }
-
-QString SystemPrinters::port(int index) const
+std::unique_ptr<SystemPrinters> SystemPrinters::load(QString* why)
 {
-    const QList<QPrinterInfo> all = QPrinterInfo::availablePrinters();
-    if (index < 0 || index >= all.size())
-        return {};
-    const QString where = all.at(index).location();
-    return where.isEmpty() ? all.at(index).printerName() : where;
-}
-
-QString SystemPrinters::currentName() const { return QPrinterInfo::defaultPrinterName(); }
-
-std::unique_ptr<PageSink> SystemPrinters::sinkFor(int index, const QPrinter* settings)
-{
-    const QList<QPrinterInfo> all = QPrinterInfo::availablePrinters();
-    if (index < 0 || index >= all.size())
-        throw PrinterFailure(484, QStringLiteral("no such printer"));
-    return std::make_unique<PrinterSink>(all.at(index), settings);
+    using Create = SystemPrinters* (*)();
+    std::string reason;
+    const auto create = reinterpret_cast<Create>(loadModuleEntry(kPrintOutputModule, "mkCreateSystemPrinters", &reason));
+    if (!create) {
+        if (why)
+            *why = QString::fromLocal8Bit(reason);
+        return nullptr;
+    }
+    return std::unique_ptr<SystemPrinters>(create());
 }
 
 // --- a PDF file in place of a printer ----------------------------------------

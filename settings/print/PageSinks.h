@@ -15,7 +15,7 @@
 
 class QPdfWriter;
 class QPrinter;
-class QPrinterInfo;
+class QWidget;
 
 namespace mk::print {
 
@@ -73,31 +73,6 @@ private:
     QSize m_twips{0, 0};
 };
 
-// A printer of the system, through a printer object of its own.
-class PrinterSink : public PageSink {
-public:
-    // settings: a printer object the user set up (duplex, colour, copies),
-    // whose choices this run takes over; the system's defaults stay as they are.
-    explicit PrinterSink(const QPrinterInfo& info, const QPrinter* settings = nullptr);
-    ~PrinterSink() override;
-    void setupPaper(int paperCode, int widthTw, int heightTw, int orientation) override;
-    QPaintDevice* metricsDevice() override;
-    QPaintDevice* beginDocument() override;
-    void newPage() override;
-    void endDocument(QPainter& painter) override;
-    void discardDocument(QPainter& painter) override;
-    int physicalOffsetXTwips() override;
-    int physicalOffsetYTwips() override;
-    QString deviceName() const override;
-    QString driverName() const override;
-    void setColour(bool colour) override;
-    void setDocumentName(const QString& name) override;
-    QPrinter& printer() { return *m_printer; }
-
-private:
-    std::unique_ptr<QPrinter> m_printer;
-};
-
 // The printers a print dialog offers, and a sink for one of them.
 class PrinterCatalog {
 public:
@@ -109,14 +84,21 @@ public:
     virtual std::unique_ptr<PageSink> sinkFor(int index, const QPrinter* settings = nullptr) = 0;
 };
 
-// The printers the system knows (CUPS).
+// The printers the system knows (CUPS), through Qt Print Support. They are
+// a module of their own (mk_print_output), loaded when a print dialog first
+// lists them: nothing that never prints loads Qt Print Support.
 class SystemPrinters : public PrinterCatalog {
 public:
-    QStringList names() const override;
-    QString port(int index) const override;
-    QString currentName() const override;
-    std::unique_ptr<PageSink> sinkFor(int index, const QPrinter* settings = nullptr) override;
+    // The page setup dialog for printer `index`; setup (made at the first
+    // call) keeps what the user chose, for the runs that take it over.
+    virtual void pageSetup(int index, std::shared_ptr<QPrinter>& setup, QWidget* parent) = 0;
+
+    // The module is loaded at the first call. nullptr when it cannot be
+    // loaded; *why then says why.
+    static std::unique_ptr<SystemPrinters> load(QString* why = nullptr);
 };
+
+inline constexpr const char* kPrintOutputModule = "libmk_print_output.so";
 
 // The system's printers and, after them, a PDF file in place of a printer,
 // so printing needs no printer. Each document of a run goes to a file the

@@ -11,29 +11,9 @@
 #include <QPainter>
 
 #include <algorithm>
-#include <cfenv>
 #include <cmath>
 
 namespace mk::print {
-
-int roundEven(float x)
-{
-    // lrint rounds in the current mode, which is to-nearest-even unless
-    // someone changed it; make sure of it.
-    const int old = std::fegetround();
-    if (old != FE_TONEAREST)
-        std::fesetround(FE_TONEAREST);
-    const long r = std::lrint(x);
-    if (old != FE_TONEAREST)
-        std::fesetround(old);
-    return static_cast<int>(r);
-}
-
-int mmToTwips(int mm)
-{
-    const float product = static_cast<float>(mm) * 56.7f;
-    return roundEven(product);
-}
 
 namespace {
 

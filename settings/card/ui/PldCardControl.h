@@ -3,14 +3,14 @@
 // comes during a command to the card waits until the command is done, so the
 // program never ends with a card left half written.
 #include "CardControl.h"
-#include "Pld_MkEnl.h"
+#include "PldControl.h"
 #include "TerminationSignals.h"
 
 namespace mk::card {
 
 class PldCardControl : public CardControl {
 public:
-    explicit PldCardControl(Pld_MkEnl& control) : c_(control) {}
+    explicit PldCardControl(PldControl& control) : c_(control) {}
 
     bool Enabled() const override { return c_.Enabled(); }
     void setEnabled(bool on) override { c_.setEnabled(on); }
@@ -63,7 +63,7 @@ public:
     QString ErrorMessage(std::int32_t code) const override { return c_.ErrorMessage(code); }
 
 private:
-    Pld_MkEnl& c_;
+    PldControl& c_;
 };
 
 } // namespace mk::card

@@ -5,6 +5,7 @@
 #include "Globals.h"
 #include "MessageFolder.h"
 #include "MsgBox.h"
+#include "PlainBox.h"
 #include "ProjectFile.h"
 #include "SettingData.h"
 #include "DerivedFlags.h"
@@ -42,12 +43,13 @@ bool& frmCard::useStandbyGuard()
 frmCard::frmCard(QWidget* parent)
     : FormBase(QStringLiteral("frmCard"), parent)
 {
-    pldMK586ENL = new Pld_MkEnl(this);
-    pldMK586ENL->setObjectName(QStringLiteral("pldMK586ENL"));
+    // The opener has loaded the control library: making one cannot fail.
+    pldMK586ENL = createPldControl(this);
+    pldMK586ENL->qobject()->setObjectName(QStringLiteral("pldMK586ENL"));
     m_control = std::make_unique<PldCardControl>(*pldMK586ENL);
     m_engine = std::make_unique<CardEngine>(*m_control, *this);
-    connect(pldMK586ENL, &Pld_MkEnl::StatusChange, this, &frmCard::pldStatusChange);
-    connect(pldMK586ENL, &Pld_MkEnl::PositionChange, this, &frmCard::pldPositionChange);
+    pldMK586ENL->onStatusChange([this](qint32 lStatus) { pldStatusChange(lStatus); });
+    pldMK586ENL->onPositionChange([this](qint32 lPosition, qint32 lTotal) { pldPositionChange(lPosition, lTotal); });
     buildControls();
     formLoad();
 }
@@ -234,6 +236,13 @@ bool frmCard::eventFilter(QObject* watched, QEvent* ev)
 void registerCardScreen()
 {
     registerScreen(QStringLiteral("frmCard"), [](QWidget* objForm, const QVariantList& args) {
+        // The control library is loaded when the card screen first opens.
+        if (QString why; !loadPldControl(&why)) {
+            ui().messageBox(plainBox(QStringLiteral("カードリーダライタの制御ライブラリ（%1）を読み込めないため、"
+                                                    "カード画面を開けません。\n").arg(QLatin1String(kPldControlLibrary)) + why,
+                                     MsgIcon::Critical));
+            return;
+        }
         auto* card = new frmCard;
         card->msbShowForm(objForm, args.isEmpty() ? 0 : args.value(0).toInt());
     });

@@ -46,7 +46,7 @@ public:
     void msbShowForm(QWidget* objForm, int lCardAction);
     void msbBackForm(const QString& sFormName, int16_t iInfo) override;
 
-    Pld_MkEnl* pldMK586ENL;
+    PldControl* pldMK586ENL;
     card::CardEngine& engine() { return *m_engine; }
 
     // --- controls, named as the screen names them ---------------------------

@@ -29,9 +29,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QPageSetupDialog>
-#include <QPrinter>
-#include <QPrinterInfo>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -90,13 +87,36 @@ Engine& frmPrinter::engine()
     return *e;
 }
 
+namespace {
+
+// The printers offered when the system's cannot be reached: none.
+class NoPrinters : public PrinterCatalog {
+public:
+    QStringList names() const override { return {}; }
+    QString port(int) const override { return {}; }
+    QString currentName() const override { return {}; }
+    std::unique_ptr<PageSink> sinkFor(int, const QPrinter*) override { throw PrinterFailure(484, QStringLiteral("no such printer")); }
+};
+
+} // namespace
+
 void frmPrinter::resetKeptState() { keptState().reset(); }
 
 frmPrinter::frmPrinter(PrinterCatalog* catalog, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     if (!catalog) {
-        m_systemPrinters = std::make_unique<SystemPrinters>();
+        QString why;
+        if (auto printers = SystemPrinters::load(&why)) {
+            m_pageSetup = printers.get();
+            m_systemPrinters = std::move(printers);
+        } else {
+            // Printing to a PDF file needs no printer module.
+            ui().messageBox(plainBox(QStringLiteral("プリンタを使うための印刷モジュール（%1）を読み込めません。"
+                                                    "PDF ファイルへの出力だけができます。\n").arg(QLatin1String(kPrintOutputModule)) + why,
+                                     MsgIcon::Exclamation));
+            m_systemPrinters = std::make_unique<NoPrinters>();
+        }
         catalog = m_systemPrinters.get();
     }
     m_ownCatalog = std::make_unique<PrintersAndPdfFile>(*catalog, [this](int n) { return choosePdfFile(n); });
@@ -454,14 +474,8 @@ void frmPrinter::cmdProperty_Click()
 {
     // The setup is this dialog's own: the run takes it over, the system's
     // printer defaults stay as they are.
-    const QList<QPrinterInfo> all = QPrinterInfo::availablePrinters();
-    const int i = cboPrinter->currentIndex();
-    if (i < 0 || i >= all.size())
-        return;
-    if (!m_setupPrinter)
-        m_setupPrinter = std::make_unique<QPrinter>(all.at(i));
-    QPageSetupDialog dlg(m_setupPrinter.get(), this);
-    dlg.exec();
+    if (m_pageSetup)
+        m_pageSetup->pageSetup(cboPrinter->currentIndex(), m_setupPrinter, this);
 }
 
 void frmPrinter::cmdSave_Click()

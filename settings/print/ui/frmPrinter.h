@@ -25,6 +25,7 @@ class QToolButton;
 
 namespace mk::print {
 class PrinterCatalog;
+class SystemPrinters;
 }
 
 namespace mk {
@@ -100,6 +101,7 @@ private:
     int yearOf(int which) const;
 
     std::unique_ptr<print::PrinterCatalog> m_systemPrinters;
+    print::SystemPrinters* m_pageSetup = nullptr;   // the system's printers, when they are offered
     std::unique_ptr<print::PrinterCatalog> m_ownCatalog;   // the printers and the PDF file
     print::PrinterCatalog* m_catalog;
     std::int16_t miPrintMode = 0;
@@ -107,7 +109,7 @@ private:
     bool m_running = false;
     bool m_unloaded = false;
     frmPrintPreview* m_preview = nullptr;
-    std::unique_ptr<QPrinter> m_setupPrinter;   // what the setup dialog chose, for this dialog only
+    std::shared_ptr<QPrinter> m_setupPrinter;   // what the setup dialog chose, for this dialog only
 
 public:
     QComboBox* cboPrinter = nullptr;

@@ -11,7 +11,6 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPointer>
-#include <QPrinterInfo>
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
@@ -154,11 +153,6 @@ void showPage(QWidget* owner, const QString& path, const QString& missingNote)
     w->activateWindow();
 }
 
-bool defaultPrinterExists()
-{
-    return !QPrinterInfo::defaultPrinterName().isEmpty() || !QPrinterInfo::availablePrinterNames().isEmpty();
-}
-
 } // namespace
 
 QString helpFolder()
@@ -210,7 +204,7 @@ void gsbPrint(int16_t iPrintMode, int iNo)
     if (iPrintMode == mk::printmode::Nothing)
         return;
     try {
-        const bool printer = mk::g_probe ? mk::g_probe() : mk::defaultPrinterExists();
+        const bool printer = mk::g_probe && mk::g_probe();
         if (!printer) {
             gfniMsgBox(mk::msgno::NoPrinter);
             return;

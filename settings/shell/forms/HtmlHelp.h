@@ -31,7 +31,8 @@ QString helpPagePath(long lTopic);
 // The help window while one is open.
 QWidget* helpWindow();
 
-// Whether a printer exists (tests replace the probe).
+// Whether something can be printed on: the print dialog installs the probe
+// with itself (tests replace it); without one, nothing can.
 using PrinterProbe = std::function<bool()>;
 void setPrinterProbe(PrinterProbe probe);
 // Opens the print dialog modally with a print mode and number. The print

@@ -1,6 +1,6 @@
 #include "ControlVersions.h"
 
-#include "Pld_MkEnl.h"
+#include "PldControl.h"
 
 namespace mk {
 namespace {
@@ -8,21 +8,28 @@ namespace {
 // The version window's own instance of the card reader/writer control.
 class ControlVersionSource : public VersionSource {
 public:
-    void setEnabled(bool on) override { m_control.setEnabled(on); }
-    void setDozeward(bool on) override { m_control.setDozeward(on); }
-    QString MyVersion() override { return m_control.MyVersion(); }
-    QString PldCpuVersion() override { return m_control.PldCpuVersion(); }
-    QString DriverVersion() override { return m_control.DriverVersion(); }
+    explicit ControlVersionSource(PldControl* control) : m_control(control) {}
+    void setEnabled(bool on) override { m_control->setEnabled(on); }
+    void setDozeward(bool on) override { m_control->setDozeward(on); }
+    QString MyVersion() override { return m_control->MyVersion(); }
+    QString PldCpuVersion() override { return m_control->PldCpuVersion(); }
+    QString DriverVersion() override { return m_control->DriverVersion(); }
 
 private:
-    Pld_MkEnl m_control;
+    std::unique_ptr<PldControl> m_control;
 };
 
 } // namespace
 
 void useControlVersions()
 {
-    setVersionSourceFactory([] { return std::make_unique<ControlVersionSource>(); });
+    // The control library is loaded when the version window first opens;
+    // without it the window shows its placeholders.
+    setVersionSourceFactory([]() -> std::unique_ptr<VersionSource> {
+        if (PldControl* control = createPldControl(nullptr))
+            return std::make_unique<ControlVersionSource>(control);
+        return nullptr;
+    });
 }
 
 } // namespace mk

@@ -12,6 +12,7 @@
 #include "FakeCardControl.h"
 #include "Globals.h"
 #include "PldCardControl.h"
+#include "Pld_MkEnl.h"
 #include "ScriptedUiPort.h"
 #include "SettingData.h"
 

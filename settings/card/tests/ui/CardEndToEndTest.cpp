@@ -4,6 +4,7 @@
 #include "CardFixture.h"
 #include "FakeCardControl.h"
 #include "PldCardControl.h"
+#include "Pld_MkEnl.h"
 #include "TerminationSignals.h"
 #include "TestApp.h"
 

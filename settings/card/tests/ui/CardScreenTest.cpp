@@ -2,6 +2,7 @@
 // the picture and the grid, and pictures of it for a look.
 #include "CardFixture.h"
 #include "FormBase.h"
+#include "ModuleLoader.h"
 #include "Pld_MkEnl.h"
 #include "TestApp.h"
 #include "TestSupport.h"
@@ -32,6 +33,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTableWidget>
 #include <QTest>
 
@@ -367,6 +369,26 @@ TEST_F(CardScreen, AnUnformattedCardLeavesOnlyInitialising)
     EXPECT_TRUE(card->cmdExecute[3]->isEnabled());
     EXPECT_FALSE(card->cmdExecute[0]->isEnabled());
     EXPECT_FALSE(card->optAllData[1]->isEnabled());
+    close(card);
+}
+
+TEST_F(CardScreen, WithoutTheControlLibraryTheScreenDoesNotOpenAndSaysWhy)
+{
+    QWidget opener;
+    QTemporaryDir empty;
+    mk::setModuleFolderForTesting(empty.path().toStdString());
+    mk::frmCard* card = open(0, &opener);
+    mk::setModuleFolderForTesting({});
+    EXPECT_EQ(card, nullptr);
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_TRUE(ui.shown[0].text.contains(QStringLiteral("カード画面を開けません"))) << ui.shown[0].text.toStdString();
+    EXPECT_TRUE(ui.shown[0].text.contains(QLatin1String(mk::kPldControlLibrary)));
+    EXPECT_EQ(ui.shown[0].icon, mk::MsgIcon::Critical);
+
+    // Found again: the screen opens.
+    ui.shown.clear();
+    card = open(0, &opener);
+    ASSERT_NE(card, nullptr);
     close(card);
 }
 

@@ -9,6 +9,7 @@
 #include "ErrorReport.h"
 #include "Globals.h"
 #include "HtmlHelp.h"
+#include "ModuleLoader.h"
 #include "PageSinks.h"
 #include "ScriptedUiPort.h"
 
@@ -180,4 +181,26 @@ TEST_F(PdfFilePrinter, ThePrintEntryOpensTheDialogWithoutAnyPrinter)
     EXPECT_EQ(opened, std::vector<int>{20});
     setPrinterProbe(nullptr);
     setPrintDialogOpener(nullptr);
+}
+
+TEST_F(PdfFilePrinter, WithoutThePrinterModuleTheDialogSaysSoAndStillWritesThePdfFile)
+{
+    QTemporaryDir empty;
+    setModuleFolderForTesting(empty.path().toStdString());
+    auto dlg = std::make_unique<frmPrinter>();
+    setModuleFolderForTesting({});
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_TRUE(ui.shown[0].text.contains(QLatin1String(kPrintOutputModule))) << ui.shown[0].text.toStdString();
+    EXPECT_TRUE(ui.shown[0].text.contains(QStringLiteral("PDF ファイルへの出力だけができます。")));
+    dlg->prepare(20, 0);
+    dlg->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+    ASSERT_EQ(dlg->cboPrinter->count(), 1);
+    EXPECT_EQ(dlg->cboPrinter->currentText(), kPdfFilePrinter);
+
+    ui.shown.clear();
+    ui.fileAnswers.push_back(file("祝日.pdf"));
+    click(*dlg, dlg->cmdPrint);
+    EXPECT_EQ(boxTexts(), std::vector<QString>{QStringLiteral("印刷が終了しました。")});
+    EXPECT_GE(mk::test::pdfPages(file("祝日.pdf")), 1);
 }

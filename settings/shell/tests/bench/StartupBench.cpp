@@ -3,7 +3,7 @@
 // turn on the same display in the same run. A later start reuses a data
 // folder; a first start gets a new one. Both programs print one line at their
 // first paint (MK586ENL with MK586ENL_REPORT_FIRST_PAINT) and are then ended
-// with SIGTERM. Needs a display: run under xvfb-run.
+// with SIGTERM. Figures are medians. Needs a display: run under xvfb-run.
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -11,7 +11,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <csignal>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -48,40 +51,73 @@ Start startOnce(const QString& program, const QString& home)
     return s;
 }
 
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// One program's later and first starts.
+struct Runs {
+    std::vector<double> later, first, rss;
+    bool add(const QString& program, const QString& laterHome)
+    {
+        const Start l = startOnce(program, laterHome);
+        QTemporaryDir fresh;
+        const Start f = startOnce(program, fresh.path());
+        if (l.ms == 0 || f.ms == 0)
+            return false;
+        later.push_back(l.ms);
+        first.push_back(f.ms);
+        rss.push_back(l.rssMiB);
+        return true;
+    }
+};
+
+// Medians over the iterations, each figure also as a ratio to the bare
+// window's. MK586ENL_BASELINE_BIN names another build of the program (the
+// one before a change, with its own data files) to start in the same turns,
+// so that before and after are measured under the same load.
 void BM_StartToMainMenu(benchmark::State& state)
 {
     const QString program = QStringLiteral(MK586ENL_BIN), bare = QStringLiteral(BARE_WINDOW_BIN);
-    QTemporaryDir later;
+    const QString baseline = qEnvironmentVariable("MK586ENL_BASELINE_BIN");
+    QTemporaryDir later, baseLater;
     startOnce(program, later.path());  // seeds the data folder
-    double bareMs = 0, laterMs = 0, firstMs = 0, bareRss = 0, menuRss = 0;
-    int n = 0;
+    if (!baseline.isEmpty())
+        startOnce(baseline, baseLater.path());
+    std::vector<double> bareMs, bareRss;
+    Runs menu, base;
     for (auto _ : state) {
         const Start b = startOnce(bare, later.path());
-        const Start l = startOnce(program, later.path());
-        QTemporaryDir fresh;
-        const Start f = startOnce(program, fresh.path());
-        if (b.ms == 0 || l.ms == 0 || f.ms == 0) {
+        if (b.ms == 0 || !menu.add(program, later.path()) || (!baseline.isEmpty() && !base.add(baseline, baseLater.path()))) {
             state.SkipWithError("a program did not paint");
             break;
         }
-        bareMs += b.ms;
-        laterMs += l.ms;
-        firstMs += f.ms;
-        bareRss += b.rssMiB;
-        menuRss += l.rssMiB;
-        ++n;
-        state.SetIterationTime(l.ms / 1000);
+        bareMs.push_back(b.ms);
+        bareRss.push_back(b.rssMiB);
+        state.SetIterationTime(menu.later.back() / 1000);
     }
-    if (n == 0)
+    if (bareMs.empty())
         return;
-    state.counters["bare_ms"] = bareMs / n;
-    state.counters["later_ms"] = laterMs / n;
-    state.counters["first_ms"] = firstMs / n;
-    state.counters["later_x"] = laterMs / bareMs;
-    state.counters["first_x"] = firstMs / bareMs;
-    state.counters["bare_MiB"] = bareRss / n;
-    state.counters["menu_MiB"] = menuRss / n;
-    state.counters["memory_x"] = menuRss / bareRss;
+    const double bareT = median(bareMs), bareM = median(bareRss);
+    const auto report = [&](const char* prefix, const Runs& r) {
+        const std::string p = prefix;
+        state.counters[p + "later_ms"] = median(r.later);
+        state.counters[p + "first_ms"] = median(r.first);
+        state.counters[p + "later_x"] = median(r.later) / bareT;
+        state.counters[p + "first_x"] = median(r.first) / bareT;
+        state.counters[p + "menu_MiB"] = median(r.rss);
+        state.counters[p + "memory_x"] = median(r.rss) / bareM;
+    };
+    state.counters["bare_ms"] = bareT;
+    state.counters["bare_MiB"] = bareM;
+    report("", menu);
+    if (!baseline.isEmpty())
+        report("base_", base);
 }
 BENCHMARK(BM_StartToMainMenu)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);
 

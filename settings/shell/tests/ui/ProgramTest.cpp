@@ -210,6 +210,33 @@ TEST_F(ProgramTest, ATerminationSignalEndsTheProgramWhateverWindowIsOpen)
     EXPECT_TRUE(endBySignal(*first));
 }
 
+TEST_F(ProgramTest, StartUpLoadsNeitherTheCardControlNorPrintingNorSound)
+{
+    // They are loaded when a card screen, a print dialog or a player first
+    // needs them; the main menu needs none of them.
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("MK586ENL_HOME", folder.path);
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("MK586ENL_REPORT_FIRST_PAINT", "1");
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(MK586ENL_BIN), {});
+    ASSERT_TRUE(p.waitForStarted(5000));
+    QByteArray out;
+    while (!out.contains('\n') && p.waitForReadyRead(20000))
+        out += p.readAllStandardOutput();
+    ASSERT_TRUE(out.startsWith("first-paint")) << out.toStdString();
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(p.processId()));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    const QByteArray mapped = maps.readAll();
+    EXPECT_TRUE(mapped.contains("libQt6Widgets.so"));
+    for (const char* later : {"libPld_MkEnl.so", "libQt6Network.so", "libusb-1.0.so", "libmk_print_output.so",
+                              "libQt6PrintSupport.so", "libmk_sound_output.so", "libQt6Multimedia.so"})
+        EXPECT_FALSE(mapped.contains(later)) << later;
+    ::kill(pid_t(p.processId()), SIGTERM);
+    EXPECT_TRUE(p.waitForFinished(10000));
+}
+
 } // namespace
 
 namespace {

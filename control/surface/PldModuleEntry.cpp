@@ -1,0 +1,8 @@
+// Entry of the control library for a program that loads it when first
+// needed rather than linking it (see PldControl.h).
+#include "Pld_MkEnl.h"
+
+extern "C" __attribute__((visibility("default"))) mk::PldControl* mkCreatePldControl(QObject* parent)
+{
+    return new mk::Pld_MkEnl(parent);
+}

@@ -1,0 +1,32 @@
+// The program's side of the control library: loaded at the first control
+// made, so that Qt Network, libusb and the rest behind the control stay out
+// of the program's start-up.
+#include "ModuleLoader.h"
+#include "PldControl.h"
+
+namespace mk {
+
+namespace {
+
+using Create = PldControl* (*)(QObject*);
+
+Create entry(QString* why)
+{
+    std::string reason;
+    const auto create = reinterpret_cast<Create>(loadModuleEntry(kPldControlLibrary, "mkCreatePldControl", &reason));
+    if (!create && why)
+        *why = QString::fromLocal8Bit(reason);
+    return create;
+}
+
+} // namespace
+
+bool loadPldControl(QString* why) { return entry(why) != nullptr; }
+
+PldControl* createPldControl(QObject* parent, QString* why)
+{
+    const Create create = entry(why);
+    return create ? create(parent) : nullptr;
+}
+
+} // namespace mk
