@@ -247,12 +247,13 @@ void frmSchedule::vscJump_Change()
     picJump->hide();
 }
 
-void frmSchedule::showNotice(const QString& text)
+void frmSchedule::showNotice(const QString& text, bool fPump)
 {
     lblLoadMessage->setText(text);
     lblLoadMessage->raise();
     lblLoadMessage->show();
-    ui().processEvents();
+    if (fPump)
+        ui().processEvents();
 }
 
 void frmSchedule::psbShowMonthFrame()
@@ -309,8 +310,11 @@ void frmSchedule::paintDay(int grid, int day, std::uint8_t code, const QString& 
 
 void frmSchedule::psbShowMonthSchedule()
 {
-    psbSetScheduleEnabled(false);
-    showNotice(QStringLiteral("スケジュール表示中"));
+    // The notice is up from the month frames. Painting the whole screen
+    // greyed here would only be painted over by the filled months: the
+    // screen paints once, when the busy state ends.
+    psbSetScheduleEnabled(false, false);
+    showNotice(QStringLiteral("スケジュール表示中"), false);
     gsbOpenScheduleData(true);
     for (int i = 0; i < 4; ++i) {
         sstMonth[i]->setUpdatesEnabled(false);
@@ -415,7 +419,7 @@ void frmSchedule::psbAskEditPattern(int iPatternNo)
         }
 }
 
-void frmSchedule::psbSetScheduleEnabled(bool fEnabled)
+void frmSchedule::psbSetScheduleEnabled(bool fEnabled, bool fPump)
 {
     QWidget* frame = frameWindow()->window();
     const bool inFrame = frame != frameWindow();
@@ -432,7 +436,8 @@ void frmSchedule::psbSetScheduleEnabled(bool fEnabled)
     setEnabled(fEnabled);
     if (inFrame)
         frame->setEnabled(fEnabled);
-    ui().processEvents();
+    if (fPump)
+        ui().processEvents();
 }
 
 bool frmSchedule::eventFilter(QObject* obj, QEvent* ev)

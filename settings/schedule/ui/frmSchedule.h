@@ -50,8 +50,9 @@ private:
     void readPatternList();
     void setPatternNo(int n);
     void psbAskEditPattern(int iPatternNo);
-    void psbSetScheduleEnabled(bool fEnabled);
-    void showNotice(const QString& text);
+    // fPump: let pending events run (and the screen paint) at the end.
+    void psbSetScheduleEnabled(bool fEnabled, bool fPump = true);
+    void showNotice(const QString& text, bool fPump = true);
     void vscJump_Change();
 
     std::array<QGroupBox*, 4> fraMonth{};

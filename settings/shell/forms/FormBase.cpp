@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHash>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 
 namespace mk {
@@ -26,6 +27,14 @@ QWidget* windowOf(QWidget* w)
     if (auto* f = qobject_cast<FormBase*>(w))
         return f->frameWindow();
     return w;
+}
+
+// A screen shown while disabled is not made the area's active window; made
+// active only at its first click, it would paint itself whole again then.
+void activate(QWidget* win)
+{
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(win); sub && sub->mdiArea())
+        sub->mdiArea()->setActiveSubWindow(sub);
 }
 
 QString captionOf(QWidget* w)
@@ -157,6 +166,7 @@ void FormBase::endShow(QAbstractButton* cmdBack, const QString& fixedBackTip)
     prepareScreen(this);
     win->showNormal();
     win->setEnabled(true);
+    activate(win);
     ui().setBusy(false);
 }
 
@@ -168,6 +178,7 @@ void FormBase::msbBackForm(const QString&, int16_t)
     win->showNormal();
     win->repaint();
     win->setEnabled(true);
+    activate(win);
 }
 
 void FormBase::unloadForm()

@@ -130,6 +130,17 @@ TEST_F(NavigationTest, OpenerInChainHiddenOrMinimisedByMode)
     EXPECT_FALSE(flow->frameWindow()->isMinimized());
 }
 
+TEST_F(NavigationTest, TheScreenInFrontIsTheAreasActiveWindow)
+{
+    QMdiArea* area = frame->mdiArea();
+    Screen* flow = open(menu, QStringLiteral("frmShowFlow"));
+    EXPECT_EQ(area->activeSubWindow(), flow->frameWindow());
+    Screen* group = open(flow, QStringLiteral("frmGroupStep"));
+    EXPECT_EQ(area->activeSubWindow(), group->frameWindow());
+    group->unloadForm();
+    EXPECT_EQ(area->activeSubWindow(), flow->frameWindow());
+}
+
 TEST_F(NavigationTest, EveryScreenOfAChainOpensAtTheFramesTopLeft)
 {
     frame->resize(1024, 768);
