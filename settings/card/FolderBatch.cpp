@@ -1,10 +1,11 @@
 #include "FolderBatch.h"
 
-#include "CardEngine.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
 
 #include <algorithm>
 #include <atomic>
@@ -128,10 +129,23 @@ int FolderBatch::commit()
             }
         }
     } closeLater{oldFiles};
+    // The folder is listed once for the old file of every name, in any
+    // letter case (the first in name order, as the folder's lookups take it).
+    const QStringList entries = QDir(folder_).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    const QSet<QString> present(entries.begin(), entries.end());
+    QHash<QString, QString> byFolded;
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it)
+        byFolded.insert(it->toCaseFolded(), *it);
+    auto oldOf = [&](const QString& name) {
+        if (present.contains(name))
+            return folder_ + name;
+        const auto it = byFolded.constFind(name.toCaseFolded());
+        return folder_ + (it != byFolded.constEnd() ? *it : name);
+    };
     while (!kept_.isEmpty()) {
         const QString name = kept_.front();
         const QString target = folder_ + name;
-        const QString old = findInFolder(folder_, name);
+        const QString old = oldOf(name);
         const int held = ::open(native(old).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
         if (held >= 0)
             oldFiles.push_back(held);
