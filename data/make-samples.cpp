@@ -3,7 +3,7 @@
 // tone per character of the sample text, pauses at punctuation), so its
 // length follows the text the way a recording of it would; installers
 // replace the samples with their own recordings.
-#include "MessageFile.h"
+#include "core/MessageFile.h"
 
 #include <sqlite3.h>
 

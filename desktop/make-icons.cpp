@@ -1,6 +1,6 @@
 // Draws the program's icon into the icon theme's size folders:
 //   make-icons OUTDIR SIZE...  ->  OUTDIR/<SIZE>x<SIZE>/apps/<name>.png
-#include "ProgramIconArt.h"
+#include "desktop/ProgramIconArt.h"
 
 #include <QDir>
 #include <QGuiApplication>

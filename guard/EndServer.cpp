@@ -1,6 +1,6 @@
-#include "EndServer.h"
+#include "guard/EndServer.h"
 
-#include "GuardProtocol.h"
+#include "guard/GuardProtocol.h"
 
 #include <QLocalServer>
 #include <QLocalSocket>

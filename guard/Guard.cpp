@@ -1,6 +1,6 @@
-#include "Guard.h"
+#include "guard/Guard.h"
 
-#include "GuardProtocol.h"
+#include "guard/GuardProtocol.h"
 
 #include <QDir>
 

@@ -1,8 +1,8 @@
 #pragma once
 // The standby guard without its display: one instance per user, the sleep
 // inhibitor held while it runs, and the end command on its local socket.
-#include "EndServer.h"
-#include "SleepInhibitor.h"
+#include "guard/EndServer.h"
+#include "guard/SleepInhibitor.h"
 
 #include <QLockFile>
 #include <QObject>

@@ -1,4 +1,4 @@
-#include "GuardProtocol.h"
+#include "guard/GuardProtocol.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

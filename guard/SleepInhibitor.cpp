@@ -1,4 +1,4 @@
-#include "SleepInhibitor.h"
+#include "guard/SleepInhibitor.h"
 
 #include <QDBusMessage>
 #include <QDBusReply>

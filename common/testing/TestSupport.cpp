@@ -1,4 +1,4 @@
-#include "TestSupport.h"
+#include "common/testing/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -1,5 +1,5 @@
-#include "TerminationSignals.h"
-#include "TestSupport.h"
+#include "common/TerminationSignals.h"
+#include "common/testing/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QObject>

@@ -2,9 +2,9 @@
 // the full command exchange, with device commands per 16 KiB; the header
 // write's commands; CPU and peak heap of message transfers beside a raw copy
 // of the card image.
-#include "EmulatedPld740.h"
-#include "MessageFile.h"
-#include "PldCore.h"
+#include "core/EmulatedPld740.h"
+#include "core/MessageFile.h"
+#include "core/PldCore.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,8 +2,8 @@
 // Where each area sits in the card data file: the header, then the journal
 // page and the six system areas in card order. The control's transfer and
 // the settings program's card image codec both place areas by these.
-#include "CardLayout.h"
-#include "PldCore.h"
+#include "core/CardLayout.h"
+#include "core/PldCore.h"
 
 #include <cstdint>
 

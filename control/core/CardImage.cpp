@@ -1,7 +1,7 @@
-#include "CardImage.h"
+#include "core/CardImage.h"
 
-#include "ByteOrder.h"
-#include "Geometry.h"
+#include "core/ByteOrder.h"
+#include "core/Geometry.h"
 
 #include <algorithm>
 #include <cstring>

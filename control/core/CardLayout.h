@@ -1,6 +1,6 @@
 #pragma once
 // The unit's memory card: header block, system areas, block map, sums.
-#include "ByteOrder.h"
+#include "core/ByteOrder.h"
 
 #include <cstdint>
 

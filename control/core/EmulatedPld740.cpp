@@ -1,7 +1,7 @@
-#include "EmulatedPld740.h"
+#include "core/EmulatedPld740.h"
 
-#include "ByteOrder.h"
-#include "Geometry.h"
+#include "core/ByteOrder.h"
+#include "core/Geometry.h"
 
 #include <chrono>
 #include <cstring>

@@ -2,8 +2,8 @@
 // The PLD-740 in software: a card image file behind the device's own command
 // frames and replies, with faults that tests can inject. The card counts as
 // inserted while the image file exists.
-#include "CardImage.h"
-#include "Transport.h"
+#include "core/CardImage.h"
+#include "core/Transport.h"
 
 #include <cstdint>
 #include <deque>

@@ -1,6 +1,6 @@
-#include "FileIo.h"
+#include "core/FileIo.h"
 
-#include "ResultCodes.h"
+#include "core/ResultCodes.h"
 
 #include <cstdio>
 #include <fcntl.h>

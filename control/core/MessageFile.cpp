@@ -1,8 +1,8 @@
-#include "MessageFile.h"
+#include "core/MessageFile.h"
 
-#include "RiffReader.h"
-#include "RiffWriter.h"
-#include "ByteOrder.h"
+#include "sound/RiffReader.h"
+#include "sound/RiffWriter.h"
+#include "core/ByteOrder.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 // The card data file: the header and the seven system areas in one file.
-#include "FileIo.h"
-#include "PldCore.h"
+#include "core/FileIo.h"
+#include "core/PldCore.h"
 
 #include <algorithm>
 #include <cstring>

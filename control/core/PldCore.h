@@ -2,11 +2,11 @@
 // The control core: the PLD-740 command protocol, the card store and the
 // card operations, with no display. One PldCore works on one transport and
 // on the module state its owner keeps (the control shares one per process).
-#include "CardBlockFlags.h"
-#include "CardLayout.h"
-#include "Geometry.h"
-#include "ResultCodes.h"
-#include "Transport.h"
+#include "core/CardBlockFlags.h"
+#include "core/CardLayout.h"
+#include "core/Geometry.h"
+#include "core/ResultCodes.h"
+#include "core/Transport.h"
 
 #include <array>
 #include <cstdint>

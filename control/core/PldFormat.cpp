@@ -1,5 +1,5 @@
 // Format, deep verification, repair and the card queries.
-#include "PldCore.h"
+#include "core/PldCore.h"
 
 #include <algorithm>
 #include <cstring>

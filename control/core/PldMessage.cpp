@@ -1,9 +1,9 @@
 // Message transfer between card channels and message files, under the
 // journal so that an interrupted write or erasure can be completed later.
-#include "FileIo.h"
-#include "MessageFile.h"
-#include "PldCore.h"
-#include "RiffReader.h"
+#include "core/FileIo.h"
+#include "core/MessageFile.h"
+#include "core/PldCore.h"
+#include "sound/RiffReader.h"
 
 #include <algorithm>
 #include <cstring>

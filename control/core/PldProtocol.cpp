@@ -1,5 +1,5 @@
 // The PLD-740 command exchange: frame out, reply in, data phase.
-#include "PldCore.h"
+#include "core/PldCore.h"
 
 #include <chrono>
 #include <cstring>

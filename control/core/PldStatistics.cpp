@@ -1,6 +1,6 @@
 // Call statistics from the card as a Shift-JIS CSV file.
-#include "FileIo.h"
-#include "PldCore.h"
+#include "core/FileIo.h"
+#include "core/PldCore.h"
 
 #include <iconv.h>
 #include <string>

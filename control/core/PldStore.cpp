@@ -1,7 +1,7 @@
 // The card store: header, system areas with their sums, journal, allocation
 // and freeing of message blocks.
-#include "PldCore.h"
-#include "CardDataFile.h"
+#include "core/PldCore.h"
+#include "core/CardDataFile.h"
 
 #include <algorithm>
 #include <cctype>

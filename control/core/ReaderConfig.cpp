@@ -1,7 +1,7 @@
-#include "ReaderConfig.h"
+#include "core/ReaderConfig.h"
 
-#include "FileIo.h"
-#include "UsbTransport.h"
+#include "core/FileIo.h"
+#include "core/UsbTransport.h"
 
 #include <cstdio>
 #include <cstdlib>

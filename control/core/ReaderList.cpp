@@ -1,4 +1,4 @@
-#include "ReaderList.h"
+#include "core/ReaderList.h"
 
 #include <libusb.h>
 

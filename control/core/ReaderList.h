@@ -3,7 +3,7 @@
 // class with one bulk OUT and one bulk IN endpoint, the two pipes the
 // reader's commands and replies travel on. Its USB id is not known in
 // advance, so the user picks one of these (pldtool list-readers).
-#include "ReaderConfig.h"
+#include "core/ReaderConfig.h"
 
 #include <cstdint>
 #include <span>

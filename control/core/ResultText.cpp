@@ -1,5 +1,5 @@
 // The one table of result texts.
-#include "PldCore.h"
+#include "core/PldCore.h"
 
 #include <map>
 

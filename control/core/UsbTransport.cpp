@@ -1,7 +1,7 @@
-#include "UsbTransport.h"
+#include "core/UsbTransport.h"
 
-#include "EmulatedPld740.h"
-#include "ReaderConfig.h"
+#include "core/EmulatedPld740.h"
+#include "core/ReaderConfig.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 #pragma once
 // The real PLD-740 on libusb-1.0: bulk OUT carries frames and write data,
 // bulk IN carries replies and read data.
-#include "Transport.h"
+#include "core/Transport.h"
 
 #include <cstdint>
 #include <string>

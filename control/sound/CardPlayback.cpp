@@ -1,6 +1,6 @@
-#include "CardPlayback.h"
+#include "sound/CardPlayback.h"
 
-#include "ResultCodes.h"
+#include "core/ResultCodes.h"
 
 #include <algorithm>
 #include <new>

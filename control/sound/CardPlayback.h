@@ -6,8 +6,8 @@
 // The calls other than the feeder thread's own work all come from the
 // control's (UI) thread, possibly nested inside the host pump that
 // wavCardPlay runs while it reads the first blocks and while it waits.
-#include "AudioSink.h"
-#include "Clock.h"
+#include "sound/AudioSink.h"
+#include "sound/Clock.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "Clock.h"
+#include "sound/Clock.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "FakeSink.h"
+#include "sound/FakeSink.h"
 
 #include <algorithm>
 

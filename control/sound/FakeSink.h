@@ -1,8 +1,8 @@
 #pragma once
 // A sound output for tests: it keeps what it is given and plays it at the
 // open rate on a clock the test drives. Faults can be injected.
-#include "AudioSink.h"
-#include "Clock.h"
+#include "sound/AudioSink.h"
+#include "sound/Clock.h"
 
 #include <mutex>
 #include <vector>

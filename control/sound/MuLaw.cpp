@@ -1,4 +1,4 @@
-#include "MuLaw.h"
+#include "sound/MuLaw.h"
 
 #include <array>
 

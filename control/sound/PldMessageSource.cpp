@@ -1,6 +1,6 @@
-#include "PldMessageSource.h"
+#include "sound/PldMessageSource.h"
 
-#include "CardLayout.h"
+#include "core/CardLayout.h"
 
 #include <vector>
 

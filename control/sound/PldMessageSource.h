@@ -3,8 +3,8 @@
 // core and module state of its own, so the feeder thread shares nothing with
 // the control's card state. It never pumps: on the feeder thread there is
 // nothing to pump, and the playback pumps the host itself during its start.
-#include "CardPlayback.h"
-#include "PldCore.h"
+#include "sound/CardPlayback.h"
+#include "core/PldCore.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
-#include "QtAudioSink.h"
+#include "sound/QtAudioSink.h"
 
-#include "MuLaw.h"
+#include "sound/MuLaw.h"
 
 #include <QAudioDevice>
 #include <QAudioFormat>

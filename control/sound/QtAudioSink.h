@@ -3,7 +3,7 @@
 // 16-bit PCM and pushed to a QAudioSink that lives on a thread of its own,
 // so the control's feeder thread and its UI thread can both call in.
 // Without a sound device open() answers kSinkNoDevice.
-#include "AudioSink.h"
+#include "sound/AudioSink.h"
 
 #include <memory>
 

@@ -1,4 +1,4 @@
-#include "RiffReader.h"
+#include "sound/RiffReader.h"
 
 #include <algorithm>
 #include <cerrno>

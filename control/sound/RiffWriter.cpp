@@ -1,4 +1,4 @@
-#include "RiffWriter.h"
+#include "sound/RiffWriter.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 #pragma once
 // RIFF/WAVE writer: "fmt " (18 bytes for a compressed format, 16 for PCM),
 // a "fact" sample count for a compressed format, then "data".
-#include "RiffReader.h"
+#include "sound/RiffReader.h"
 
 #include <cstdint>
 #include <span>

@@ -1,4 +1,4 @@
-#include "SystemSink.h"
+#include "sound/SystemSink.h"
 
 #include <dlfcn.h>
 

@@ -2,7 +2,7 @@
 // The system's sound output. Qt Multimedia and the sound stack behind it
 // live in a module of their own (mk_sound_output), loaded the first time
 // something is played, so that nothing that never plays pays for them.
-#include "AudioSink.h"
+#include "sound/AudioSink.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
-#include "WaveFilePlayer.h"
+#include "sound/WaveFilePlayer.h"
 
-#include "RiffReader.h"
+#include "sound/RiffReader.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 // position, length, mode, and completion found by a periodic status step.
 // The screens use it through WavePlayer (Qt), which runs the step every
 // 250 ms; this part has no Qt so tests drive it directly.
-#include "AudioSink.h"
+#include "sound/AudioSink.h"
 
 #include <cstdint>
 #include <string>

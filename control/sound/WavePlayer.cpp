@@ -1,6 +1,6 @@
-#include "WavePlayer.h"
+#include "sound/WavePlayer.h"
 
-#include "SystemSink.h"
+#include "sound/SystemSink.h"
 
 namespace mk::sound {
 

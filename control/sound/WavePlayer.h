@@ -3,8 +3,8 @@
 // plays it without blocking, and reports through two signals: StatusUpdate
 // every 250 ms while a file is open, and Done when a play has run to its
 // end or a Stop has ended it.
-#include "AudioSink.h"
-#include "WaveFilePlayer.h"
+#include "sound/AudioSink.h"
+#include "sound/WaveFilePlayer.h"
 
 #include <QObject>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "ControlState.h"
+#include "surface/ControlState.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

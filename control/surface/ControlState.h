@@ -1,7 +1,7 @@
 #pragma once
 // State of the control module, one per process and shared by every control
 // instance, and the rules that decide what a call may do in it.
-#include "CardBackend.h"
+#include "surface/CardBackend.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,9 +1,9 @@
 // The card backend over the control core and the reader the environment
 // names. Every call connects afresh and disconnects when it returns.
-#include "CardBackend.h"
+#include "surface/CardBackend.h"
 
-#include "PldCore.h"
-#include "VersionInfo.h"
+#include "core/PldCore.h"
+#include "surface/VersionInfo.h"
 
 #include <QFile>
 

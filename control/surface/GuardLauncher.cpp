@@ -1,6 +1,6 @@
-#include "GuardLauncher.h"
+#include "surface/GuardLauncher.h"
 
-#include "GuardProtocol.h"
+#include "guard/GuardProtocol.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

@@ -1,10 +1,10 @@
-#include "Playback.h"
+#include "surface/Playback.h"
 
-#include "CardPlayback.h"
-#include "Clock.h"
-#include "ControlState.h"
-#include "PldMessageSource.h"
-#include "SystemSink.h"
+#include "sound/CardPlayback.h"
+#include "sound/Clock.h"
+#include "surface/ControlState.h"
+#include "sound/PldMessageSource.h"
+#include "sound/SystemSink.h"
 
 #include <QCoreApplication>
 

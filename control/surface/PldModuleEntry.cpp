@@ -1,6 +1,6 @@
 // Entry of the control library for a program that loads it when first
 // needed rather than linking it (see PldControl.h).
-#include "Pld_MkEnl.h"
+#include "surface/Pld_MkEnl.h"
 
 extern "C" __attribute__((visibility("default"))) mk::PldControl* mkCreatePldControl(QObject* parent)
 {

@@ -1,9 +1,9 @@
-#include "Pld_MkEnl.h"
+#include "surface/Pld_MkEnl.h"
 
-#include "ControlState.h"
-#include "GuardLauncher.h"
-#include "Playback.h"
-#include "VersionInfo.h"
+#include "surface/ControlState.h"
+#include "surface/GuardLauncher.h"
+#include "surface/Playback.h"
+#include "surface/VersionInfo.h"
 
 #include <QPointer>
 

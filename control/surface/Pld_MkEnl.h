@@ -3,7 +3,7 @@
 // its card screen and version window. Every card operation is a method that
 // returns a result code (0 = done); the events report card status, progress
 // and mode. The module state behind it is shared by all instances.
-#include "PldControl.h"
+#include "surface/loader/PldControl.h"
 
 #include <QObject>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "VersionInfo.h"
+#include "surface/VersionInfo.h"
 
 namespace mk {
 

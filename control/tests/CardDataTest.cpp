@@ -1,6 +1,6 @@
 // The card data file: round trip, the twelve area flags, version check and
 // the refusals that must leave the card alone.
-#include "TestRig.h"
+#include "tests/TestRig.h"
 
 #include <gtest/gtest.h>
 

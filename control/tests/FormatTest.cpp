@@ -1,5 +1,5 @@
 // Format, deep verification, repair, the card queries and the result texts.
-#include "TestRig.h"
+#include "tests/TestRig.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Power cut after every device command of every operation that writes:
 // after the program's own repair the card verifies 0, every channel and
 // every area holds its old or its new content, and no block is lost.
-#include "TestRig.h"
+#include "tests/TestRig.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Messages between card and files: WAV, DAT, BIN and HEX, erasure, the
 // journal, and the power-cut sweep.
-#include "TestRig.h"
+#include "tests/TestRig.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The command exchange: frames, replies, resends, stray and late packets,
 // time-outs, discovery and the identify decoding.
-#include "TestRig.h"
-#include "UsbTransport.h"
+#include "tests/TestRig.h"
+#include "core/UsbTransport.h"
 
 #include <gtest/gtest.h>
 

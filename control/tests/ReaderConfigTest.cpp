@@ -1,8 +1,8 @@
 // Where the real reader's id comes from, what pldtool writes for it, and
 // which USB interfaces count as a reader.
-#include "ReaderConfig.h"
-#include "ReaderList.h"
-#include "TestRig.h"
+#include "core/ReaderConfig.h"
+#include "core/ReaderList.h"
+#include "tests/TestRig.h"
 
 #include <gtest/gtest.h>
 

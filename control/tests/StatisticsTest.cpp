@@ -1,5 +1,5 @@
 // The call statistics CSV against a golden file, and its refusals.
-#include "TestRig.h"
+#include "tests/TestRig.h"
 
 #include <gtest/gtest.h>
 

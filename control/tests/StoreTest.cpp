@@ -1,6 +1,6 @@
 // The card store: kinds, header checks, area sums, allocation, freeing,
 // the journal, and the NAND behaviour of the emulated card.
-#include "TestRig.h"
+#include "tests/TestRig.h"
 
 #include <gtest/gtest.h>
 

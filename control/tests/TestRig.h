@@ -2,9 +2,9 @@
 // Shared fixtures of the control core tests: an emulated reader on a card
 // image in a temp folder, a clock the tests move, and a scripted transport
 // for exact reply sequences.
-#include "EmulatedPld740.h"
-#include "MessageFile.h"
-#include "PldCore.h"
+#include "core/EmulatedPld740.h"
+#include "core/MessageFile.h"
+#include "core/PldCore.h"
 
 #include <cstring>
 #include <deque>

@@ -1,5 +1,5 @@
 // pldtool as its users run it: exit codes and what it says.
-#include "TestRig.h"
+#include "tests/TestRig.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // pldtool: card images for the emulated PLD-740 and card operations on any
 // reader (the emulated one by -i FILE or PLD740_CARD_IMAGE, else libusb).
-#include "CardImage.h"
-#include "EmulatedPld740.h"
-#include "FileIo.h"
-#include "PldCore.h"
-#include "ReaderConfig.h"
-#include "ReaderList.h"
-#include "UsbTransport.h"
+#include "core/CardImage.h"
+#include "core/EmulatedPld740.h"
+#include "core/FileIo.h"
+#include "core/PldCore.h"
+#include "core/ReaderConfig.h"
+#include "core/ReaderList.h"
+#include "core/UsbTransport.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,7 +1,7 @@
 // The DozeGard program as a process: one per user, the end command, and the
 // logind sleep inhibitor held only while it runs.
-#include "GuardProtocol.h"
-#include "TestBus.h"
+#include "guard/GuardProtocol.h"
+#include "guard/tests/TestBus.h"
 
 #include <QFile>
 #include <QLocalSocket>

@@ -1,8 +1,8 @@
 // The end command and the guard's local server, in process.
-#include "EndServer.h"
-#include "Guard.h"
-#include "GuardProtocol.h"
-#include "TestBus.h"
+#include "guard/EndServer.h"
+#include "guard/Guard.h"
+#include "guard/GuardProtocol.h"
+#include "guard/tests/TestBus.h"
 
 #include <QDBusConnection>
 #include <QLocalServer>

@@ -1,6 +1,6 @@
 // The tray's menu and About box, offscreen.
-#include "GuardAboutBox.h"
-#include "GuardTray.h"
+#include "guard/ui/GuardAboutBox.h"
+#include "guard/ui/GuardTray.h"
 
 #include <QLabel>
 #include <QMenu>

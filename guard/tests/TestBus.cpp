@@ -1,4 +1,4 @@
-#include "TestBus.h"
+#include "guard/tests/TestBus.h"
 
 #include <QApplication>
 #include <QDBusArgument>

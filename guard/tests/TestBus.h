@@ -1,7 +1,7 @@
 #pragma once
 // Helpers of the guard tests: the application object, waiting on the event
 // loop, a temporary runtime folder, and a private bus with a logind stand-in.
-#include "TestSupport.h"
+#include "common/testing/TestSupport.h"
 
 #include <QProcess>
 #include <QString>

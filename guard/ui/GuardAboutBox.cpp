@@ -1,6 +1,6 @@
-#include "GuardAboutBox.h"
+#include "guard/ui/GuardAboutBox.h"
 
-#include "GuardIcon.h"
+#include "guard/ui/GuardIcon.h"
 
 #include <QGridLayout>
 #include <QLabel>

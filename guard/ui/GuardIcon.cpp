@@ -1,4 +1,4 @@
-#include "GuardIcon.h"
+#include "guard/ui/GuardIcon.h"
 
 #include <QPainter>
 #include <QPainterPath>

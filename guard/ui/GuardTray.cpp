@@ -1,8 +1,8 @@
-#include "GuardTray.h"
+#include "guard/ui/GuardTray.h"
 
-#include "GuardAboutBox.h"
-#include "GuardIcon.h"
-#include "GuardProtocol.h"
+#include "guard/ui/GuardAboutBox.h"
+#include "guard/ui/GuardIcon.h"
+#include "guard/GuardProtocol.h"
 
 #include <QCursor>
 #include <QMenu>

@@ -4,7 +4,7 @@
 #include <QObject>
 #include <QPointer>
 
-#include "GuardAboutBox.h"
+#include "guard/ui/GuardAboutBox.h"
 
 class QMenu;
 class QSystemTrayIcon;

@@ -1,9 +1,9 @@
 // DozeGard: keeps this user's machine from sleeping while the card
 // reader/writer is in use, until it is told to end.
-#include "Guard.h"
-#include "GuardProtocol.h"
-#include "GuardTray.h"
-#include "TerminationSignals.h"
+#include "guard/Guard.h"
+#include "guard/GuardProtocol.h"
+#include "guard/ui/GuardTray.h"
+#include "common/TerminationSignals.h"
 
 #include <QApplication>
 #include <QDBusConnection>

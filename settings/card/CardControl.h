@@ -1,7 +1,7 @@
 #pragma once
 // What the card screen asks of its hosted card control. The program puts the
 // real control behind it; tests put a scripted one.
-#include "CardBlockFlags.h"
+#include "core/CardBlockFlags.h"
 
 #include <QString>
 

@@ -1,16 +1,16 @@
 // Whole-card copy, backup and restore through a folder of files.
-#include "CardEngine.h"
-#include "CardText.h"
-#include "FolderBatch.h"
+#include "card/CardEngine.h"
+#include "card/CardText.h"
+#include "card/FolderBatch.h"
 
-#include "Clock.h"
-#include "Database.h"
-#include "FileHelpers.h"
-#include "Globals.h"
-#include "MsgBox.h"
-#include "UiPort.h"
+#include "store/Clock.h"
+#include "store/Database.h"
+#include "store/FileHelpers.h"
+#include "store/Globals.h"
+#include "store/MsgBox.h"
+#include "store/UiPort.h"
 
-#include "CardDataFile.h"
+#include "core/CardDataFile.h"
 
 #include <QDir>
 #include <QFile>

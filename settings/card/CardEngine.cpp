@@ -1,15 +1,15 @@
 // The frame every card action runs in: lock, progress window, result,
 // cancel, error path and the card error box.
-#include "CardEngine.h"
-#include "CardText.h"
+#include "card/CardEngine.h"
+#include "card/CardText.h"
 
-#include "CardImageWriter.h"
-#include "ErrorReport.h"
-#include "Database.h"
-#include "Globals.h"
-#include "MsgBox.h"
-#include "ResultCodes.h"
-#include "UiPort.h"
+#include "card/CardImageWriter.h"
+#include "store/ErrorReport.h"
+#include "store/Database.h"
+#include "store/Globals.h"
+#include "store/MsgBox.h"
+#include "core/ResultCodes.h"
+#include "store/UiPort.h"
 
 #include <algorithm>
 #include <cmath>

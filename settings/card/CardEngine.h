@@ -4,11 +4,11 @@
 // progress arithmetic, the card error box, the format and repair prompts and
 // the card status refresh. The screen lends its display through
 // CardScreenHost; the card is reached through CardControl.
-#include "CardAction.h"
-#include "CardControl.h"
-#include "CardFormat.h"
-#include "DataCheck.h"
-#include "ResultCodes.h"
+#include "card/CardAction.h"
+#include "card/CardControl.h"
+#include "card/CardFormat.h"
+#include "card/DataCheck.h"
+#include "core/ResultCodes.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
-#include "CardFormat.h"
+#include "card/CardFormat.h"
 
-#include "ShiftJis.h"
-#include "Vocabulary.h"
+#include "store/ShiftJis.h"
+#include "store/Vocabulary.h"
 
 #include <algorithm>
 #include <cstring>

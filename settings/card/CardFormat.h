@@ -2,8 +2,8 @@
 // The card image: what the settings set becomes inside the card data file.
 // One set of offsets for the writer, the reader and the card information;
 // where each area sits in the file is the control's (CardDataFile.h).
-#include "CardDataFile.h"
-#include "ResultCodes.h"
+#include "core/CardDataFile.h"
+#include "core/ResultCodes.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -1,16 +1,16 @@
-#include "CardImageReader.h"
+#include "card/CardImageReader.h"
 
-#include "Calendar.h"
-#include "CardImageWriter.h"
-#include "Clock.h"
-#include "Database.h"
-#include "DerivedFlags.h"
-#include "Numbers.h"
-#include "SettingData.h"
-#include "SettingState.h"
-#include "StoreTransaction.h"
-#include "Vocabulary.h"
-#include "WidthConvert.h"
+#include "store/Calendar.h"
+#include "card/CardImageWriter.h"
+#include "store/Clock.h"
+#include "store/Database.h"
+#include "store/DerivedFlags.h"
+#include "store/Numbers.h"
+#include "store/SettingData.h"
+#include "store/SettingState.h"
+#include "store/StoreTransaction.h"
+#include "store/Vocabulary.h"
+#include "store/WidthConvert.h"
 
 #include <QFile>
 

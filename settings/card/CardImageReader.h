@@ -3,7 +3,7 @@
 // (gdbData). The file is untrusted: its size, identifier and version are
 // checked before anything changes, and every code taken from it is checked
 // before it becomes a row; what is not valid is skipped.
-#include "CardFormat.h"
+#include "card/CardFormat.h"
 
 #include <QString>
 

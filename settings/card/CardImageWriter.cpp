@@ -1,11 +1,11 @@
-#include "CardImageWriter.h"
+#include "card/CardImageWriter.h"
 
-#include "Clock.h"
-#include "Database.h"
-#include "Numbers.h"
-#include "Schedule.h"
-#include "SettingState.h"
-#include "WidthConvert.h"
+#include "store/Clock.h"
+#include "store/Database.h"
+#include "store/Numbers.h"
+#include "store/Schedule.h"
+#include "store/SettingState.h"
+#include "store/WidthConvert.h"
 
 #include <QSaveFile>
 

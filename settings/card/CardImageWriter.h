@@ -1,7 +1,7 @@
 #pragma once
 // The card image writer: the open settings set (gdbData and the settings
 // globals loaded from it) to a card data file.
-#include "CardFormat.h"
+#include "card/CardFormat.h"
 
 #include <QByteArray>
 #include <QString>

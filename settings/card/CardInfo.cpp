@@ -1,13 +1,13 @@
-#include "CardInfo.h"
+#include "card/CardInfo.h"
 
-#include "CardFormat.h"
-#include "Database.h"
-#include "Globals.h"
-#include "ShiftJis.h"
-#include "StoreTransaction.h"
-#include "TelData.h"
-#include "Vocabulary.h"
-#include "WidthConvert.h"
+#include "card/CardFormat.h"
+#include "store/Database.h"
+#include "store/Globals.h"
+#include "store/ShiftJis.h"
+#include "store/StoreTransaction.h"
+#include "store/TelData.h"
+#include "store/Vocabulary.h"
+#include "store/WidthConvert.h"
 
 #include <QDateTime>
 #include <QFile>

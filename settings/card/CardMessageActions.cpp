@@ -1,20 +1,20 @@
 // The message, card-wide and firmware actions of the card screen, and the
 // read of messages into a folder.
-#include "CardEngine.h"
-#include "FolderBatch.h"
-#include "CardText.h"
+#include "card/CardEngine.h"
+#include "card/FolderBatch.h"
+#include "card/CardText.h"
 
-#include "CardFormat.h"
-#include "CardInfo.h"
-#include "Database.h"
-#include "FileHelpers.h"
-#include "Globals.h"
-#include "MsgBox.h"
-#include "UiPort.h"
-#include "WaveFile.h"
+#include "card/CardFormat.h"
+#include "card/CardInfo.h"
+#include "store/Database.h"
+#include "store/FileHelpers.h"
+#include "store/Globals.h"
+#include "store/MsgBox.h"
+#include "store/UiPort.h"
+#include "store/WaveFile.h"
 
-#include "ByteOrder.h"
-#include "CardDataFile.h"
+#include "core/ByteOrder.h"
+#include "core/CardDataFile.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,19 +1,19 @@
 // The message plan of tblCard: what each channel's row asks for, the room
 // it takes on the card, the questions it needs, and the erase-then-write
 // transfer of a plan.
-#include "CardEngine.h"
-#include "CardText.h"
+#include "card/CardEngine.h"
+#include "card/CardText.h"
 
-#include "ByteOrder.h"
-#include "CardDataFile.h"
-#include "CardImageWriter.h"
-#include "CardInfo.h"
-#include "Database.h"
-#include "FileHelpers.h"
-#include "Globals.h"
-#include "MsgBox.h"
-#include "UiPort.h"
-#include "WaveFile.h"
+#include "core/ByteOrder.h"
+#include "core/CardDataFile.h"
+#include "card/CardImageWriter.h"
+#include "card/CardInfo.h"
+#include "store/Database.h"
+#include "store/FileHelpers.h"
+#include "store/Globals.h"
+#include "store/MsgBox.h"
+#include "store/UiPort.h"
+#include "store/WaveFile.h"
 
 #include <QDir>
 #include <QFileInfo>

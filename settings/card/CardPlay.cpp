@@ -1,4 +1,4 @@
-#include "CardPlay.h"
+#include "card/CardPlay.h"
 
 namespace mk::card {
 

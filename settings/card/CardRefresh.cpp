@@ -1,13 +1,13 @@
 // The card status refresh and the card information it leaves in tblCard,
 // and the default of "割り付けした音声ファイルも書き込む".
-#include "CardEngine.h"
+#include "card/CardEngine.h"
 
-#include "CardInfo.h"
-#include "Database.h"
-#include "FileHelpers.h"
-#include "Globals.h"
-#include "ResultCodes.h"
-#include "SettingData.h"
+#include "card/CardInfo.h"
+#include "store/Database.h"
+#include "store/FileHelpers.h"
+#include "store/Globals.h"
+#include "core/ResultCodes.h"
+#include "store/SettingData.h"
 
 #include <QRegularExpression>
 

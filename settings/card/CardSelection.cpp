@@ -1,4 +1,4 @@
-#include "CardSelection.h"
+#include "card/CardSelection.h"
 
 namespace mk::card {
 

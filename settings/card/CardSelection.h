@@ -2,7 +2,7 @@
 // The card screen's choice of action: which tab, option and caption an opener's
 // action code opens, which code a tab's option gives, and what the action
 // picture and the card data grid show for a code. Pure tables.
-#include "CardAction.h"
+#include "card/CardAction.h"
 
 #include <QString>
 

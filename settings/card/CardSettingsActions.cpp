@@ -1,20 +1,20 @@
 // The actions on the registered data, the line and installation-test
 // settings and the call statistics.
-#include "CardEngine.h"
-#include "CardText.h"
+#include "card/CardEngine.h"
+#include "card/CardText.h"
 
-#include "CardImageReader.h"
-#include "CardImageWriter.h"
-#include "Clock.h"
-#include "Database.h"
-#include "ErrorReport.h"
-#include "FileHelpers.h"
-#include "Globals.h"
-#include "MsgBox.h"
-#include "ResultCodes.h"
-#include "SettingData.h"
-#include "SettingState.h"
-#include "UiPort.h"
+#include "card/CardImageReader.h"
+#include "card/CardImageWriter.h"
+#include "store/Clock.h"
+#include "store/Database.h"
+#include "store/ErrorReport.h"
+#include "store/FileHelpers.h"
+#include "store/Globals.h"
+#include "store/MsgBox.h"
+#include "core/ResultCodes.h"
+#include "store/SettingData.h"
+#include "store/SettingState.h"
+#include "store/UiPort.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,12 +1,12 @@
-#include "DataCheck.h"
+#include "card/DataCheck.h"
 
-#include "CardFormat.h"
-#include "Database.h"
-#include "DerivedFlags.h"
-#include "ErrorReport.h"
-#include "FileHelpers.h"
-#include "SettingData.h"
-#include "SettingState.h"
+#include "card/CardFormat.h"
+#include "store/Database.h"
+#include "store/DerivedFlags.h"
+#include "store/ErrorReport.h"
+#include "store/FileHelpers.h"
+#include "store/SettingData.h"
+#include "store/SettingState.h"
 
 #include <QRegularExpression>
 

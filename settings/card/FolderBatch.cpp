@@ -1,4 +1,4 @@
-#include "FolderBatch.h"
+#include "card/FolderBatch.h"
 
 
 #include <QDir>

@@ -1,11 +1,11 @@
-#include "FolderPicker.h"
+#include "card/FolderPicker.h"
 
-#include "CardEngine.h"
-#include "Database.h"
-#include "FileHelpers.h"
-#include "Globals.h"
-#include "ShiftJis.h"
-#include "WaveFile.h"
+#include "card/CardEngine.h"
+#include "store/Database.h"
+#include "store/FileHelpers.h"
+#include "store/Globals.h"
+#include "store/ShiftJis.h"
+#include "store/WaveFile.h"
 
 #include <QFileInfo>
 

@@ -1,9 +1,9 @@
-#include "DestinationRules.h"
+#include "editors/DestinationRules.h"
 
-#include "Numbers.h"
-#include "ShiftJis.h"
-#include "TextInput.h"
-#include "WidthConvert.h"
+#include "store/Numbers.h"
+#include "store/ShiftJis.h"
+#include "store/TextInput.h"
+#include "store/WidthConvert.h"
 
 namespace mk::dest {
 namespace {

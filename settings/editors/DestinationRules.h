@@ -3,7 +3,7 @@
 // the destination number editor): which kinds the line settings allow, the
 // limits and character filters of the name and number boxes, how a
 // destination is packed into its row and the order in which it is checked.
-#include "TelData.h"
+#include "store/TelData.h"
 
 #include <QString>
 

@@ -1,9 +1,9 @@
-#include "EntryPanel.h"
+#include "editors/EntryPanel.h"
 
-#include "Database.h"
-#include "ErrorReport.h"
-#include "UiPort.h"
-#include "Vocabulary.h"
+#include "store/Database.h"
+#include "store/ErrorReport.h"
+#include "store/UiPort.h"
+#include "store/Vocabulary.h"
 
 namespace mk::gs {
 using dest::kDisconnect;

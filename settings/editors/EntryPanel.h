@@ -3,8 +3,8 @@
 // the current step row (kind, tabs, name and number boxes, talk gain) and
 // its two guidance lists. The form mirrors this state into its widgets and
 // forwards the user's clicks and typing here.
-#include "DestinationRules.h"
-#include "StepGrid.h"
+#include "editors/DestinationRules.h"
+#include "editors/StepGrid.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,12 +1,12 @@
-#include "GroupSelection.h"
+#include "editors/GroupSelection.h"
 
-#include "DerivedFlags.h"
-#include "Globals.h"
-#include "Numbers.h"
-#include "SettingState.h"
-#include "TelData.h"
-#include "UiPort.h"
-#include "Vocabulary.h"
+#include "store/DerivedFlags.h"
+#include "store/Globals.h"
+#include "store/Numbers.h"
+#include "store/SettingState.h"
+#include "store/TelData.h"
+#include "store/UiPort.h"
+#include "store/Vocabulary.h"
 
 #include <cstdlib>
 

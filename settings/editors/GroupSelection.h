@@ -4,9 +4,9 @@
 // step row, the guidance combos and answer-only boxes, and the rule that a
 // group being left is stored first. The form forwards every click here and
 // then shows the state; nothing in here knows a widget.
-#include "EntryPanel.h"
-#include "GroupStepStore.h"
-#include "StepGrid.h"
+#include "editors/EntryPanel.h"
+#include "editors/GroupStepStore.h"
+#include "editors/StepGrid.h"
 
 #include <QString>
 

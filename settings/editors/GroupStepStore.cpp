@@ -1,15 +1,15 @@
-#include "GroupStepStore.h"
+#include "editors/GroupStepStore.h"
 
-#include "Database.h"
-#include "DerivedFlags.h"
-#include "ErrorReport.h"
-#include "Globals.h"
-#include "MsgBox.h"
-#include "SettingState.h"
-#include "StoreTransaction.h"
-#include "TextInput.h"
-#include "UiPort.h"
-#include "Vocabulary.h"
+#include "store/Database.h"
+#include "store/DerivedFlags.h"
+#include "store/ErrorReport.h"
+#include "store/Globals.h"
+#include "store/MsgBox.h"
+#include "store/SettingState.h"
+#include "store/StoreTransaction.h"
+#include "store/TextInput.h"
+#include "store/UiPort.h"
+#include "store/Vocabulary.h"
 
 namespace mk::gs {
 namespace {

@@ -3,7 +3,7 @@
 // families the group editor edits, reading them for the screen, and the
 // writes behind its commands. All routines work on gdbData, opened by the
 // caller; database errors reach the caller as sql::Error.
-#include "TelData.h"
+#include "store/TelData.h"
 
 #include <QString>
 

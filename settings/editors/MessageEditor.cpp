@@ -1,15 +1,15 @@
-#include "MessageEditor.h"
+#include "editors/MessageEditor.h"
 
-#include "Database.h"
-#include "ErrorReport.h"
-#include "FileHelpers.h"
-#include "Globals.h"
-#include "DestinationRules.h"
-#include "MsgBox.h"
-#include "ShiftJis.h"
-#include "StoreTransaction.h"
-#include "UiPort.h"
-#include "WaveFile.h"
+#include "store/Database.h"
+#include "store/ErrorReport.h"
+#include "store/FileHelpers.h"
+#include "store/Globals.h"
+#include "editors/DestinationRules.h"
+#include "store/MsgBox.h"
+#include "store/ShiftJis.h"
+#include "store/StoreTransaction.h"
+#include "store/UiPort.h"
+#include "store/WaveFile.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "StepGrid.h"
+#include "editors/StepGrid.h"
 
-#include "SettingState.h"
-#include "Vocabulary.h"
+#include "store/SettingState.h"
+#include "store/Vocabulary.h"
 
 namespace mk::gs {
 

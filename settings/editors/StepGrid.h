@@ -2,7 +2,7 @@
 // The step grid of the group editor without widgets: 11 rows (dials 1-9,
 // mis-selection, time-out) by 12 columns of text and cell colours, and the
 // rows that are hidden. The form mirrors it into its table.
-#include "GroupStepStore.h"
+#include "editors/GroupStepStore.h"
 
 #include <QString>
 

@@ -1,14 +1,14 @@
-#include "TelEditor.h"
+#include "editors/TelEditor.h"
 
-#include "Database.h"
-#include "DerivedFlags.h"
-#include "Globals.h"
-#include "MsgBox.h"
-#include "SettingState.h"
-#include "StoreTransaction.h"
-#include "TelData.h"
-#include "UiPort.h"
-#include "Vocabulary.h"
+#include "store/Database.h"
+#include "store/DerivedFlags.h"
+#include "store/Globals.h"
+#include "store/MsgBox.h"
+#include "store/SettingState.h"
+#include "store/StoreTransaction.h"
+#include "store/TelData.h"
+#include "store/UiPort.h"
+#include "store/Vocabulary.h"
 
 namespace mk::tel {
 namespace {

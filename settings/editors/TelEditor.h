@@ -4,7 +4,7 @@
 // each a grid of ten columns read from tblTelephone, and the register and
 // delete commands of their two entry panels. The form shows this state and
 // forwards the user's events.
-#include "EntryPanel.h"
+#include "editors/EntryPanel.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,13 +1,13 @@
 // The card information list: what the card screen last read from a card,
 // the information items on page 1 and the recorded length of every message
 // channel on page 2.
-#include "Reports.h"
+#include "print/Reports.h"
 
-#include "Database.h"
-#include "Globals.h"
-#include "MsgBox.h"
-#include "Vocabulary.h"
-#include "WidthConvert.h"
+#include "store/Database.h"
+#include "store/Globals.h"
+#include "store/MsgBox.h"
+#include "store/Vocabulary.h"
+#include "store/WidthConvert.h"
 
 namespace mk::print {
 

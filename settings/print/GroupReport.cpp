@@ -1,15 +1,15 @@
 // The transfer group lists: the selection patterns, the installation test
 // group and the tree groups, each group a block with its step table; a
 // whole tree first gets an overview page of the dial tree.
-#include "Reports.h"
+#include "print/Reports.h"
 
-#include "Database.h"
-#include "Globals.h"
-#include "MsgBox.h"
-#include "SettingState.h"
-#include "TelData.h"
-#include "Vocabulary.h"
-#include "WidthConvert.h"
+#include "store/Database.h"
+#include "store/Globals.h"
+#include "store/MsgBox.h"
+#include "store/SettingState.h"
+#include "store/TelData.h"
+#include "store/Vocabulary.h"
+#include "store/WidthConvert.h"
 
 #include <map>
 

@@ -1,14 +1,14 @@
 // The one-table lists: telephone numbers, holidays and specific days.
-#include "Reports.h"
+#include "print/Reports.h"
 
-#include "Database.h"
-#include "DerivedFlags.h"
-#include "ErrorReport.h"
-#include "MsgBox.h"
-#include "Numbers.h"
-#include "TelData.h"
-#include "Vocabulary.h"
-#include "WidthConvert.h"
+#include "store/Database.h"
+#include "store/DerivedFlags.h"
+#include "store/ErrorReport.h"
+#include "store/MsgBox.h"
+#include "store/Numbers.h"
+#include "store/TelData.h"
+#include "store/Vocabulary.h"
+#include "store/WidthConvert.h"
 
 namespace mk::print {
 

@@ -1,11 +1,11 @@
 // The message list: one section of channels a page, each channel with its
 // use mark, number, name and its comment wrapped over its reserved lines.
-#include "Reports.h"
+#include "print/Reports.h"
 
-#include "Database.h"
-#include "PrintTitles.h"
-#include "ShiftJis.h"
-#include "Vocabulary.h"
+#include "store/Database.h"
+#include "print/PrintTitles.h"
+#include "store/ShiftJis.h"
+#include "store/Vocabulary.h"
 
 namespace mk::print {
 

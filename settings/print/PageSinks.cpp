@@ -1,6 +1,6 @@
-#include "PageSinks.h"
+#include "print/PageSinks.h"
 
-#include "ModuleLoader.h"
+#include "common/ModuleLoader.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,7 +3,7 @@
 // the tests), the preview's page image, and a printer of the system. Each
 // run makes its own sink, so nothing it sets reaches the system's printer
 // defaults.
-#include "PrintEngine.h"
+#include "print/PrintEngine.h"
 
 #include <QBuffer>
 #include <QImage>

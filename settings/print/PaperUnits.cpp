@@ -1,7 +1,7 @@
 // Paper sizes and the twips arithmetic: shared by the print engine and the
 // system printer module, which is built from this file too.
-#include "PageSinks.h"
-#include "PrintEngine.h"
+#include "print/PageSinks.h"
+#include "print/PrintEngine.h"
 
 #include <algorithm>
 #include <cfenv>

@@ -1,10 +1,10 @@
 // The day pattern list "スケジュール一覧": two patterns a page, each with its
 // 24-hour chart and its table of up to 15 intervals.
-#include "Reports.h"
+#include "print/Reports.h"
 
-#include "Database.h"
-#include "MsgBox.h"
-#include "Vocabulary.h"
+#include "store/Database.h"
+#include "store/MsgBox.h"
+#include "store/Vocabulary.h"
 
 namespace mk::print {
 

@@ -1,10 +1,10 @@
-#include "PrintEngine.h"
+#include "print/PrintEngine.h"
 
-#include "Clock.h"
-#include "FileHelpers.h"
-#include "PrintTitles.h"
-#include "ShiftJis.h"
-#include "Vocabulary.h"
+#include "store/Clock.h"
+#include "store/FileHelpers.h"
+#include "print/PrintTitles.h"
+#include "store/ShiftJis.h"
+#include "store/Vocabulary.h"
 
 #include <QFontMetricsF>
 #include <QPaintDevice>

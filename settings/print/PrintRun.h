@@ -4,7 +4,7 @@
 // it. Cancel and failures end the run in order: the document is thrown
 // away and the caller learns how it ended. Only a print mode no screen can
 // ask for is fatal (a programming error).
-#include "PrintEngine.h"
+#include "print/PrintEngine.h"
 
 #include <QStringList>
 

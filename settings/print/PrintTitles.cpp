@@ -1,8 +1,8 @@
-#include "PrintTitles.h"
+#include "print/PrintTitles.h"
 
-#include "Numbers.h"
-#include "Vocabulary.h"
-#include "WidthConvert.h"
+#include "store/Numbers.h"
+#include "store/Vocabulary.h"
+#include "store/WidthConvert.h"
 
 QString pfnvGetListTitle(std::int16_t iPrintMode, int iNo)
 {

@@ -1,12 +1,12 @@
-#include "RenderInput.h"
+#include "print/RenderInput.h"
 
-#include "AppPath.h"
-#include "Database.h"
-#include "ErrorReport.h"
-#include "Globals.h"
-#include "PageSinks.h"
-#include "ProjectHeader.h"
-#include "SettingData.h"
+#include "store/AppPath.h"
+#include "store/Database.h"
+#include "store/ErrorReport.h"
+#include "store/Globals.h"
+#include "print/PageSinks.h"
+#include "store/ProjectHeader.h"
+#include "store/SettingData.h"
 
 #include <QFile>
 #include <QFileInfo>

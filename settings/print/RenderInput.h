@@ -1,7 +1,7 @@
 #pragma once
 // Rendering a settings set's lists to PDF without a display or a printer:
 // the command-line renderer's core, also used by the tests and benchmarks.
-#include "PrintRun.h"
+#include "print/PrintRun.h"
 
 #include <QString>
 #include <QStringList>

@@ -4,7 +4,7 @@
 // (SQL of fixed texts and bound numbers only), returns true when it drew
 // something and false when there was nothing to print, and leaves every
 // error and the cancel to the print run.
-#include "PrintEngine.h"
+#include "print/PrintEngine.h"
 
 #include <QStringList>
 

@@ -1,11 +1,11 @@
 // The annual schedule: every day of a range of years with the pattern that
 // runs on it, as calendars (six months a page, or twelve reduced, optionally
 // in colour) or as day lists (four months a page).
-#include "Reports.h"
+#include "print/Reports.h"
 
-#include "Schedule.h"
-#include "Vocabulary.h"
-#include "WidthConvert.h"
+#include "store/Schedule.h"
+#include "store/Vocabulary.h"
+#include "store/WidthConvert.h"
 
 namespace mk::print {
 

@@ -2,13 +2,13 @@
 // lines, the operating settings of the answer modes as lists. When the
 // sections are taller than the page, the list goes on on a new page under
 // the same header, with the section's title and headings repeated.
-#include "Reports.h"
+#include "print/Reports.h"
 
-#include "Database.h"
-#include "Globals.h"
-#include "PrintTitles.h"
-#include "SettingData.h"
-#include "Vocabulary.h"
+#include "store/Database.h"
+#include "store/Globals.h"
+#include "print/PrintTitles.h"
+#include "store/SettingData.h"
+#include "store/Vocabulary.h"
 
 namespace mk::print {
 

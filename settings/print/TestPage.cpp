@@ -1,11 +1,11 @@
 // The printer test page: the line settings list, and below it on the same
 // sheet corner marks of the printable area, a ruler, line-width samples,
 // the dialog's margins and the printer's properties.
-#include "Reports.h"
+#include "print/Reports.h"
 
-#include "Database.h"
-#include "FileHelpers.h"
-#include "Globals.h"
+#include "store/Database.h"
+#include "store/FileHelpers.h"
+#include "store/Globals.h"
 
 #include <QPaintDevice>
 #include <QPainter>

@@ -1,11 +1,11 @@
-#include "AnsModeChooser.h"
+#include "schedule/AnsModeChooser.h"
 
-#include "Database.h"
-#include "SettingState.h"
-#include "TelData.h"
-#include "TextInput.h"
-#include "Vocabulary.h"
-#include "WidthConvert.h"
+#include "store/Database.h"
+#include "store/SettingState.h"
+#include "store/TelData.h"
+#include "store/TextInput.h"
+#include "store/Vocabulary.h"
+#include "store/WidthConvert.h"
 
 namespace mk::ansmode {
 namespace {

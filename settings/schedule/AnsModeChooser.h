@@ -3,7 +3,7 @@
 // the three lists (selection groups, transfer-only numbers, answer-only
 // messages) with the mode validity table, and what the combo, a list row
 // and a new step mode do to one another.
-#include "DayStepStore.h"
+#include "schedule/DayStepStore.h"
 
 #include <QString>
 

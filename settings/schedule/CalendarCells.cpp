@@ -1,9 +1,9 @@
-#include "CalendarCells.h"
+#include "schedule/CalendarCells.h"
 
-#include "Database.h"
-#include "Globals.h"
-#include "Schedule.h"
-#include "Vocabulary.h"
+#include "store/Database.h"
+#include "store/Globals.h"
+#include "store/Schedule.h"
+#include "store/Vocabulary.h"
 
 namespace mk::calendar {
 

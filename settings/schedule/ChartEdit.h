@@ -2,8 +2,8 @@
 // Mouse editing of the day-pattern chart, free of any display: the minute
 // under the pointer, the 10-minute snap, the selection rectangle, and what a
 // press, a drag and a double-click do to the start and end entries.
-#include "DayChart.h"
-#include "DayStepStore.h"
+#include "store/DayChart.h"
+#include "schedule/DayStepStore.h"
 
 #include <optional>
 #include <vector>

@@ -1,9 +1,9 @@
-#include "DayStepStore.h"
+#include "schedule/DayStepStore.h"
 
-#include "Database.h"
-#include "ErrorReport.h"
-#include "Globals.h"
-#include "MsgBox.h"
+#include "store/Database.h"
+#include "store/ErrorReport.h"
+#include "store/Globals.h"
+#include "store/MsgBox.h"
 
 #include <algorithm>
 

@@ -1,12 +1,12 @@
-#include "HolidayList.h"
+#include "schedule/HolidayList.h"
 
-#include "Database.h"
-#include "ErrorReport.h"
-#include "Globals.h"
-#include "MasterAttached.h"
-#include "MsgBox.h"
-#include "ShiftJis.h"
-#include "UiPort.h"
+#include "store/Database.h"
+#include "store/ErrorReport.h"
+#include "store/Globals.h"
+#include "schedule/MasterAttached.h"
+#include "store/MsgBox.h"
+#include "store/ShiftJis.h"
+#include "store/UiPort.h"
 
 
 namespace mk::holiday {

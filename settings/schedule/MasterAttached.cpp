@@ -1,7 +1,7 @@
-#include "MasterAttached.h"
+#include "schedule/MasterAttached.h"
 
-#include "Database.h"
-#include "Globals.h"
+#include "store/Database.h"
+#include "store/Globals.h"
 
 #include <QFile>
 

@@ -1,9 +1,9 @@
-#include "PatternButtons.h"
+#include "schedule/PatternButtons.h"
 
-#include "Database.h"
-#include "DayStepStore.h"
-#include "TextInput.h"
-#include "Vocabulary.h"
+#include "store/Database.h"
+#include "schedule/DayStepStore.h"
+#include "store/TextInput.h"
+#include "store/Vocabulary.h"
 
 namespace mk {
 

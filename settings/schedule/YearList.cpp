@@ -1,10 +1,10 @@
-#include "YearList.h"
+#include "schedule/YearList.h"
 
-#include "CalendarCells.h"
-#include "Database.h"
-#include "Globals.h"
-#include "MasterAttached.h"
-#include "ShiftJis.h"
+#include "schedule/CalendarCells.h"
+#include "store/Database.h"
+#include "store/Globals.h"
+#include "schedule/MasterAttached.h"
+#include "store/ShiftJis.h"
 
 namespace mk::yearlist {
 

@@ -1,6 +1,6 @@
 // The five charts as data: boxes at their places, route geometry, labels.
 // Coordinates are twips within the chart (15 twips a pixel).
-#include "FlowChart.h"
+#include "shell/FlowChart.h"
 
 namespace mk::flow {
 namespace {

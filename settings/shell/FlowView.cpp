@@ -1,14 +1,14 @@
 // The drawing of the flow charts: from the working database and the answer
 // mode to what every box and route shows.
-#include "FlowChart.h"
+#include "shell/FlowChart.h"
 
-#include "Database.h"
-#include "DerivedFlags.h"
-#include "Globals.h"
-#include "Numbers.h"
-#include "SettingData.h"
-#include "SettingState.h"
-#include "Vocabulary.h"
+#include "store/Database.h"
+#include "store/DerivedFlags.h"
+#include "store/Globals.h"
+#include "store/Numbers.h"
+#include "store/SettingData.h"
+#include "store/SettingState.h"
+#include "store/Vocabulary.h"
 
 namespace mk::flow {
 namespace {

@@ -1,11 +1,11 @@
-#include "LineSettings.h"
+#include "shell/LineSettings.h"
 
-#include "CardImageReader.h"
-#include "Database.h"
-#include "Globals.h"
-#include "ProjectFile.h"
-#include "SetData.h"
-#include "SettingData.h"
+#include "card/CardImageReader.h"
+#include "store/Database.h"
+#include "store/Globals.h"
+#include "store/ProjectFile.h"
+#include "store/SetData.h"
+#include "store/SettingData.h"
 
 #include <QFile>
 

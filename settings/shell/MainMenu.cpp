@@ -1,12 +1,12 @@
-#include "MainMenu.h"
+#include "shell/MainMenu.h"
 
-#include "Database.h"
-#include "ErrorReport.h"
-#include "Globals.h"
-#include "Options.h"
-#include "SetData.h"
-#include "SettingData.h"
-#include "SettingState.h"
+#include "store/Database.h"
+#include "store/ErrorReport.h"
+#include "store/Globals.h"
+#include "store/Options.h"
+#include "store/SetData.h"
+#include "store/SettingData.h"
+#include "store/SettingState.h"
 
 #include <QFileInfo>
 

@@ -1,12 +1,12 @@
-#include "SettingGrid.h"
+#include "shell/SettingGrid.h"
 
-#include "Globals.h"
-#include "Numbers.h"
-#include "SettingData.h"
-#include "Sqlite.h"
-#include "StoreTransaction.h"
-#include "Vocabulary.h"
-#include "WidthConvert.h"
+#include "store/Globals.h"
+#include "store/Numbers.h"
+#include "store/SettingData.h"
+#include "store/Sqlite.h"
+#include "store/StoreTransaction.h"
+#include "store/Vocabulary.h"
+#include "store/WidthConvert.h"
 
 #include <cmath>
 

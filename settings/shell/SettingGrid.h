@@ -4,7 +4,7 @@
 // rows, the tabs and which rows each lists, and the entry by setting type.
 // The grid is the editor's only copy of the values between a fill from the
 // working database and a save back into it.
-#include "SetData.h"
+#include "store/SetData.h"
 
 #include <QString>
 

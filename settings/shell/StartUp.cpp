@@ -1,13 +1,13 @@
-#include "StartUp.h"
+#include "shell/StartUp.h"
 
-#include "Clock.h"
-#include "Database.h"
-#include "DebugLog.h"
-#include "ErrorReport.h"
-#include "FileHelpers.h"
-#include "Globals.h"
-#include "Options.h"
-#include "UiPort.h"
+#include "store/Clock.h"
+#include "store/Database.h"
+#include "store/DebugLog.h"
+#include "store/ErrorReport.h"
+#include "store/FileHelpers.h"
+#include "store/Globals.h"
+#include "store/Options.h"
+#include "store/UiPort.h"
 
 #include <QDir>
 #include <QFile>

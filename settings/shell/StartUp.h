@@ -2,7 +2,7 @@
 // The display-free steps of the program's start and end: command-line
 // switches, the start-up checks of the data folder and Master.dat, the
 // welcome decision and the exit clean-up.
-#include "ErrorReport.h"
+#include "store/ErrorReport.h"
 
 #include <QString>
 #include <QStringList>

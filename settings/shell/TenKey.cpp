@@ -1,7 +1,7 @@
-#include "TenKey.h"
+#include "shell/TenKey.h"
 
-#include "TextInput.h"
-#include "WidthConvert.h"
+#include "store/TextInput.h"
+#include "store/WidthConvert.h"
 
 namespace mk {
 

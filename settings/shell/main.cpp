@@ -1,8 +1,8 @@
 // Entry of the settings program.
-#include "ProgramStart.h"
-#include "QtUiPort.h"
-#include "TerminationSignals.h"
-#include "Translations.h"
+#include "shell/ui/ProgramStart.h"
+#include "store/ui/QtUiPort.h"
+#include "common/TerminationSignals.h"
+#include "store/ui/Translations.h"
 
 #include <QApplication>
 

@@ -1,6 +1,6 @@
-#include "AppPath.h"
+#include "store/AppPath.h"
 
-#include "Globals.h"
+#include "store/Globals.h"
 
 #include <QCoreApplication>
 #include <QDir>

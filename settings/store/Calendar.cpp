@@ -1,7 +1,7 @@
-#include "Calendar.h"
+#include "store/Calendar.h"
 
-#include "ErrorReport.h"
-#include "WidthConvert.h"
+#include "store/ErrorReport.h"
+#include "store/WidthConvert.h"
 
 #include <QDate>
 

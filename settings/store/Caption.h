@@ -1,6 +1,6 @@
 #pragma once
 // Window captions carry the screen number when "/NUMBER" was given.
-#include "Globals.h"
+#include "store/Globals.h"
 
 #include <QString>
 

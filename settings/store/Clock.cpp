@@ -1,4 +1,4 @@
-#include "Clock.h"
+#include "store/Clock.h"
 
 #include <optional>
 

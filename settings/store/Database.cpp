@@ -1,8 +1,8 @@
-#include "Database.h"
+#include "store/Database.h"
 
-#include "ErrorReport.h"
-#include "FileHelpers.h"
-#include "Globals.h"
+#include "store/ErrorReport.h"
+#include "store/FileHelpers.h"
+#include "store/Globals.h"
 
 #include <QDir>
 #include <QFile>

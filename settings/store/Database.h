@@ -2,7 +2,7 @@
 // The working database of the open settings set and its lifecycle: created
 // from Master.dat, checked, compacted, brought up to date with Master.dat
 // when a project file is opened.
-#include "Sqlite.h"
+#include "store/Sqlite.h"
 
 #include <QString>
 #include <QStringList>

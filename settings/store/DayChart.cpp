@@ -1,4 +1,4 @@
-#include "DayChart.h"
+#include "store/DayChart.h"
 
 #include <cmath>
 

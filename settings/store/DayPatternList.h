@@ -1,8 +1,8 @@
 #pragma once
 // What the day-pattern chart and the pattern list read of the working
 // database, free of any display.
-#include "DayChart.h"
-#include "Sqlite.h"
+#include "store/DayChart.h"
+#include "store/Sqlite.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,7 +1,7 @@
-#include "DebugLog.h"
+#include "store/DebugLog.h"
 
-#include "Clock.h"
-#include "Globals.h"
+#include "store/Clock.h"
+#include "store/Globals.h"
 
 #include <QFile>
 

@@ -1,12 +1,12 @@
-#include "DerivedFlags.h"
+#include "store/DerivedFlags.h"
 
-#include "Clock.h"
-#include "Database.h"
-#include "Globals.h"
-#include "SettingData.h"
-#include "SettingState.h"
-#include "StoreTransaction.h"
-#include "Vocabulary.h"
+#include "store/Clock.h"
+#include "store/Database.h"
+#include "store/Globals.h"
+#include "store/SettingData.h"
+#include "store/SettingState.h"
+#include "store/StoreTransaction.h"
+#include "store/Vocabulary.h"
 
 #include <array>
 #include <optional>

@@ -1,7 +1,7 @@
-#include "ErrorReport.h"
+#include "store/ErrorReport.h"
 
-#include "Globals.h"
-#include "UiPort.h"
+#include "store/Globals.h"
+#include "store/UiPort.h"
 
 #include <cstdio>
 #include <cstdlib>

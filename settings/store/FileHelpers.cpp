@@ -1,8 +1,8 @@
-#include "FileHelpers.h"
+#include "store/FileHelpers.h"
 
-#include "AppPath.h"
-#include "Globals.h"
-#include "ProgramState.h"
+#include "store/AppPath.h"
+#include "store/Globals.h"
+#include "store/ProgramState.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -3,7 +3,7 @@
 // settings program. Paths use "/"; paths stored by older files may use "\"
 // and are understood where a stored path is read (file name, extension,
 // parent folder, the [AppPath]/[SamplePath] tokens).
-#include "ErrorReport.h"
+#include "store/ErrorReport.h"
 
 #include <QString>
 

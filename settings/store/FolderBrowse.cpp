@@ -1,6 +1,6 @@
-#include "FolderBrowse.h"
+#include "store/FolderBrowse.h"
 
-#include "UiPort.h"
+#include "store/UiPort.h"
 
 #include <QDir>
 

@@ -1,8 +1,8 @@
-#include "Globals.h"
+#include "store/Globals.h"
 
-#include "Database.h"
-#include "ProgramState.h"
-#include "SettingState.h"
+#include "store/Database.h"
+#include "store/ProgramState.h"
+#include "store/SettingState.h"
 
 bool gfDebug = false;
 bool gfService = false;

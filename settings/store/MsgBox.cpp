@@ -1,6 +1,6 @@
-#include "MsgBox.h"
+#include "store/MsgBox.h"
 
-#include "Globals.h"
+#include "store/Globals.h"
 
 namespace mk {
 namespace {

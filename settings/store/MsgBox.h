@@ -2,9 +2,9 @@
 // The numbered message catalogue of the settings program. Every question,
 // refusal and notice is named by its number; screens compare the result with
 // vbOK (1), vbCancel (2), vbYes (6) and vbNo (7).
-#include "ErrorReport.h"
-#include "Numbers.h"
-#include "UiPort.h"
+#include "store/ErrorReport.h"
+#include "store/Numbers.h"
+#include "store/UiPort.h"
 
 #include <QString>
 

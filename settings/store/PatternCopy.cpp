@@ -1,14 +1,14 @@
-#include "PatternCopy.h"
+#include "store/PatternCopy.h"
 
-#include "Database.h"
-#include "ErrorReport.h"
-#include "Globals.h"
-#include "MsgBox.h"
-#include "StoreTransaction.h"
-#include "ShiftJis.h"
-#include "UiPort.h"
-#include "Vocabulary.h"
-#include "WidthConvert.h"
+#include "store/Database.h"
+#include "store/ErrorReport.h"
+#include "store/Globals.h"
+#include "store/MsgBox.h"
+#include "store/StoreTransaction.h"
+#include "store/ShiftJis.h"
+#include "store/UiPort.h"
+#include "store/Vocabulary.h"
+#include "store/WidthConvert.h"
 
 namespace mk {
 

@@ -1,9 +1,9 @@
-#include "ProjectHeader.h"
+#include "store/ProjectHeader.h"
 
-#include "Clock.h"
-#include "ErrorReport.h"
-#include "FileHelpers.h"
-#include "Globals.h"
+#include "store/Clock.h"
+#include "store/ErrorReport.h"
+#include "store/FileHelpers.h"
+#include "store/Globals.h"
 
 #include <QFile>
 

@@ -1,11 +1,11 @@
-#include "Schedule.h"
+#include "store/Schedule.h"
 
-#include "Calendar.h"
-#include "Clock.h"
-#include "Database.h"
-#include "ErrorReport.h"
-#include "ProgramState.h"
-#include "WidthConvert.h"
+#include "store/Calendar.h"
+#include "store/Clock.h"
+#include "store/Database.h"
+#include "store/ErrorReport.h"
+#include "store/ProgramState.h"
+#include "store/WidthConvert.h"
 
 #include <QDate>
 

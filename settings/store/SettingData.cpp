@@ -1,13 +1,13 @@
-#include "SettingData.h"
+#include "store/SettingData.h"
 
-#include "Database.h"
-#include "DerivedFlags.h"
-#include "ErrorReport.h"
-#include "Globals.h"
-#include "SettingState.h"
-#include "StoreTransaction.h"
-#include "TelData.h"
-#include "UiPort.h"
+#include "store/Database.h"
+#include "store/DerivedFlags.h"
+#include "store/ErrorReport.h"
+#include "store/Globals.h"
+#include "store/SettingState.h"
+#include "store/StoreTransaction.h"
+#include "store/TelData.h"
+#include "store/UiPort.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Loading the settings globals from tblSetting, and writing one setting back.
-#include "Numbers.h"
-#include "SetData.h"
+#include "store/Numbers.h"
+#include "store/SetData.h"
 
 namespace sql {
 class Statement;

@@ -1,4 +1,4 @@
-#include "SettingState.h"
+#include "store/SettingState.h"
 
 bool gfAnsTrans = false;
 bool gfAnsTree = false;

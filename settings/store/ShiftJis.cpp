@@ -1,4 +1,4 @@
-#include "ShiftJis.h"
+#include "store/ShiftJis.h"
 
 #include <QList>
 

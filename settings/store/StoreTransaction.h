@@ -2,7 +2,7 @@
 // One transaction per routine that changes several rows. A routine called
 // while a transaction is already open (a recompute sequence, a caller's own
 // unit of work) joins it: SQLite has no nested BEGIN.
-#include "Sqlite.h"
+#include "store/Sqlite.h"
 
 #include <sqlite3.h>
 

@@ -1,11 +1,11 @@
-#include "TelData.h"
+#include "store/TelData.h"
 
-#include "Database.h"
-#include "ErrorReport.h"
-#include "Globals.h"
-#include "MsgBox.h"
-#include "TextInput.h"
-#include "UiPort.h"
+#include "store/Database.h"
+#include "store/ErrorReport.h"
+#include "store/Globals.h"
+#include "store/MsgBox.h"
+#include "store/TextInput.h"
+#include "store/UiPort.h"
 
 using mk::trimBlanks;
 

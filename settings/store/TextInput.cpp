@@ -1,4 +1,4 @@
-#include "TextInput.h"
+#include "store/TextInput.h"
 
 #include <cmath>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "UiPort.h"
+#include "store/UiPort.h"
 
 namespace mk {
 namespace {

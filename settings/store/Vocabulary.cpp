@@ -1,11 +1,11 @@
-#include "Vocabulary.h"
+#include "store/Vocabulary.h"
 
-#include "Calendar.h"
-#include "ErrorReport.h"
-#include "Globals.h"
-#include "ShiftJis.h"
-#include "TextInput.h"
-#include "WidthConvert.h"
+#include "store/Calendar.h"
+#include "store/ErrorReport.h"
+#include "store/Globals.h"
+#include "store/ShiftJis.h"
+#include "store/TextInput.h"
+#include "store/WidthConvert.h"
 
 #include <QDate>
 #include <QRegularExpression>

@@ -2,8 +2,8 @@
 // The display vocabulary: how codes of the settings database read on every
 // screen and printed list (words, numbers, colours). Pure functions; the
 // setting conversions also read gfDebug.
-#include "SetData.h"
-#include "TelData.h"
+#include "store/SetData.h"
+#include "store/TelData.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,9 +1,9 @@
-#include "WaveFile.h"
+#include "store/WaveFile.h"
 
-#include "ErrorReport.h"
-#include "FileHelpers.h"
+#include "store/ErrorReport.h"
+#include "store/FileHelpers.h"
 
-#include "RiffReader.h"
+#include "sound/RiffReader.h"
 
 #include <QFile>
 

@@ -1,4 +1,4 @@
-#include "WidthConvert.h"
+#include "store/WidthConvert.h"
 
 #include <array>
 

@@ -1,12 +1,12 @@
 // Playback of card messages on the fake output and the virtual clock: ends,
 // stops, pauses, speeds, the stall guard, card failures, and the card read
 // through the emulated reader.
-#include "CardPlayback.h"
-#include "Clock.h"
-#include "FakeSink.h"
-#include "MemorySource.h"
-#include "PldMessageSource.h"
-#include "TestRig.h"
+#include "sound/CardPlayback.h"
+#include "sound/Clock.h"
+#include "sound/FakeSink.h"
+#include "sound/tests/MemorySource.h"
+#include "sound/PldMessageSource.h"
+#include "tests/TestRig.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 // A card message held in memory for playback tests, cut into blocks as the
 // card stores it, with failures that can be injected.
-#include "CardPlayback.h"
+#include "sound/CardPlayback.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,4 +1,4 @@
-#include "RiffReader.h"
+#include "sound/RiffReader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The pieces under both players: mu-law decoding, the virtual clock, the
 // fake output and the WAV writer.
-#include "Clock.h"
-#include "FakeSink.h"
-#include "MuLaw.h"
-#include "RiffReader.h"
-#include "RiffWriter.h"
+#include "sound/Clock.h"
+#include "sound/FakeSink.h"
+#include "sound/MuLaw.h"
+#include "sound/RiffReader.h"
+#include "sound/RiffWriter.h"
 
 #include <gtest/gtest.h>
 

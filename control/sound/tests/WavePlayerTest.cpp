@@ -1,11 +1,11 @@
 // The file player of the screens: position, length, mode and completion on
 // generated WAV files, bad files, and the system output without a device.
-#include "Clock.h"
-#include "FakeSink.h"
-#include "QtAudioSink.h"
-#include "RiffWriter.h"
-#include "WaveFilePlayer.h"
-#include "WavePlayer.h"
+#include "sound/Clock.h"
+#include "sound/FakeSink.h"
+#include "sound/QtAudioSink.h"
+#include "sound/RiffWriter.h"
+#include "sound/WaveFilePlayer.h"
+#include "sound/WavePlayer.h"
 
 #include <QCoreApplication>
 

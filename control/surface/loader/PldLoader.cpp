@@ -1,8 +1,8 @@
 // The program's side of the control library: loaded at the first control
 // made, so that Qt Network, libusb and the rest behind the control stay out
 // of the program's start-up.
-#include "ModuleLoader.h"
-#include "PldControl.h"
+#include "common/ModuleLoader.h"
+#include "surface/loader/PldControl.h"
 
 namespace mk {
 

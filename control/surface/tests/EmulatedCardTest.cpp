@@ -1,11 +1,11 @@
 // The control against the emulated reader, end to end: format, write a
 // message and read it back, the status poll, and the card pulled out
 // (image file removed).
-#include "CardImage.h"
-#include "ControlState.h"
-#include "MessageFile.h"
-#include "Pld_MkEnl.h"
-#include "TestApp.h"
+#include "core/CardImage.h"
+#include "surface/ControlState.h"
+#include "core/MessageFile.h"
+#include "surface/Pld_MkEnl.h"
+#include "surface/tests/TestApp.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,8 +1,8 @@
 #pragma once
 // A scripted card for the surface tests: identify answers from a queue,
 // long operations pump a chosen number of times, every call is recorded.
-#include "CardBackend.h"
-#include "ControlState.h"
+#include "surface/CardBackend.h"
+#include "surface/ControlState.h"
 
 #include <QStringList>
 

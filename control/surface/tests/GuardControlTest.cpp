@@ -1,10 +1,10 @@
 // Dozeward: the control starts DozeGard beside it and ends it when the last
 // control that wanted it lets go.
-#include "FakeCard.h"
-#include "GuardLauncher.h"
-#include "GuardProtocol.h"
-#include "Pld_MkEnl.h"
-#include "TestApp.h"
+#include "surface/tests/FakeCard.h"
+#include "surface/GuardLauncher.h"
+#include "guard/GuardProtocol.h"
+#include "surface/Pld_MkEnl.h"
+#include "surface/tests/TestApp.h"
 
 #include <QFileInfo>
 

@@ -1,13 +1,13 @@
 // PlayMessage, StopMessage and PauseMessage of the control over a message in
 // memory, the fake sound output and the virtual clock; the host's handlers
 // run from the pump, as they do while the control waits.
-#include "Clock.h"
-#include "ControlState.h"
-#include "FakeCard.h"
-#include "FakeSink.h"
-#include "MemorySource.h"
-#include "Playback.h"
-#include "Pld_MkEnl.h"
+#include "sound/Clock.h"
+#include "surface/ControlState.h"
+#include "surface/tests/FakeCard.h"
+#include "sound/FakeSink.h"
+#include "sound/tests/MemorySource.h"
+#include "surface/Playback.h"
+#include "surface/Pld_MkEnl.h"
 
 #include <gtest/gtest.h>
 

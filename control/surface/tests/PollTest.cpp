@@ -1,9 +1,9 @@
 // The two timer ticks, driven through their slots: the debounced card
 // status poll and the mode and progress report.
-#include "ControlState.h"
-#include "FakeCard.h"
-#include "Pld_MkEnl.h"
-#include "TestApp.h"
+#include "surface/ControlState.h"
+#include "surface/tests/FakeCard.h"
+#include "surface/Pld_MkEnl.h"
+#include "surface/tests/TestApp.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The control surface over a scripted card: admission, the method frame,
 // card status updates, the device getters, intervals.
-#include "ControlState.h"
-#include "FakeCard.h"
-#include "Pld_MkEnl.h"
-#include "TestApp.h"
-#include "VersionInfo.h"
+#include "surface/ControlState.h"
+#include "surface/tests/FakeCard.h"
+#include "surface/Pld_MkEnl.h"
+#include "surface/tests/TestApp.h"
+#include "surface/VersionInfo.h"
 
 #include <gtest/gtest.h>
 

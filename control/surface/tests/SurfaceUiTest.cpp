@@ -1,9 +1,9 @@
 // The debug indicator and the About box, offscreen.
-#include "FakeCard.h"
-#include "PldAboutBox.h"
-#include "PldIndicator.h"
-#include "Pld_MkEnl.h"
-#include "TestApp.h"
+#include "surface/tests/FakeCard.h"
+#include "surface/ui/PldAboutBox.h"
+#include "surface/ui/PldIndicator.h"
+#include "surface/Pld_MkEnl.h"
+#include "surface/tests/TestApp.h"
 
 #include <QLabel>
 

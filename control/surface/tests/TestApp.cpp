@@ -1,4 +1,4 @@
-#include "TestApp.h"
+#include "surface/tests/TestApp.h"
 
 #include <QApplication>
 

@@ -1,7 +1,7 @@
-#include "PldAboutBox.h"
+#include "surface/ui/PldAboutBox.h"
 
-#include "PldIcon.h"
-#include "Pld_MkEnl.h"
+#include "surface/ui/PldIcon.h"
+#include "surface/Pld_MkEnl.h"
 
 #include <QGridLayout>
 #include <QLabel>

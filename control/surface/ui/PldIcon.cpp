@@ -1,4 +1,4 @@
-#include "PldIcon.h"
+#include "surface/ui/PldIcon.h"
 
 #include <QPainter>
 #include <QPixmap>

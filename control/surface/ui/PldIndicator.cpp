@@ -1,7 +1,7 @@
-#include "PldIndicator.h"
+#include "surface/ui/PldIndicator.h"
 
-#include "Pld_MkEnl.h"
-#include "PldIcon.h"
+#include "surface/Pld_MkEnl.h"
+#include "surface/ui/PldIcon.h"
 
 #include <QPainter>
 #include <QTimer>

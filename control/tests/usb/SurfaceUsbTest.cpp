@@ -1,11 +1,11 @@
 // The control surface on the libusb backend: what the settings program does
 // with a card (format, write, read back, card data) gives what it gives on
 // the emulated reader, and a missing reader reaches it as 112.
-#include "ControlState.h"
-#include "MessageFile.h"
-#include "Pld_MkEnl.h"
-#include "TestRig.h"
-#include "UsbReaderBed.h"
+#include "surface/ControlState.h"
+#include "core/MessageFile.h"
+#include "surface/Pld_MkEnl.h"
+#include "tests/TestRig.h"
+#include "tests/usb/UsbReaderBed.h"
 
 #include <QApplication>
 #include <QFile>

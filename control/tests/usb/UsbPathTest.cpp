@@ -2,9 +2,9 @@
 // the exchange, card operations and power cuts give what the emulated
 // transport gives, and the faults of a real reader and bus reach the user as
 // their result codes.
-#include "TestRig.h"
-#include "UsbReaderBed.h"
-#include "UsbTransport.h"
+#include "tests/TestRig.h"
+#include "tests/usb/UsbReaderBed.h"
+#include "core/UsbTransport.h"
 
 #include <gtest/gtest.h>
 

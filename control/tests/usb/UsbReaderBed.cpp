@@ -1,4 +1,4 @@
-#include "UsbReaderBed.h"
+#include "tests/usb/UsbReaderBed.h"
 
 #include <umockdev.h>
 

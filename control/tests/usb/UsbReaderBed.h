@@ -8,7 +8,7 @@
 //
 // The test program must run with umockdev's preload library; see
 // usbTestEnvironment().
-#include "EmulatedPld740.h"
+#include "core/EmulatedPld740.h"
 
 #include <cstdint>
 #include <deque>

@@ -1,14 +1,14 @@
 // The card screen's actions without widgets: a scripted control and screen.
-#include "FileHelpers.h"
-#include "CardEngine.h"
-#include "CardFixture.h"
-#include "CardInfo.h"
-#include "FakeCardControl.h"
-#include "MessageFile.h"
-#include "MsgBox.h"
+#include "store/FileHelpers.h"
+#include "card/CardEngine.h"
+#include "card/tests/CardFixture.h"
+#include "card/CardInfo.h"
+#include "card/tests/FakeCardControl.h"
+#include "core/MessageFile.h"
+#include "store/MsgBox.h"
 
-#include "ByteOrder.h"
-#include "CardLayout.h"
+#include "core/ByteOrder.h"
+#include "core/CardLayout.h"
 
 #include <QDir>
 

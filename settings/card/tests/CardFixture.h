@@ -2,17 +2,17 @@
 // A working database made from the build's Master.dat (the real catalogue
 // with its card placement), helpers to fill a settings set, and a fixed
 // clock for the codec.
-#include "CardImageReader.h"
-#include "CardImageWriter.h"
-#include "Clock.h"
-#include "Database.h"
-#include "DerivedFlags.h"
-#include "ErrorReport.h"
-#include "Globals.h"
-#include "ScriptedUiPort.h"
-#include "SettingData.h"
-#include "SettingState.h"
-#include "UiPort.h"
+#include "card/CardImageReader.h"
+#include "card/CardImageWriter.h"
+#include "store/Clock.h"
+#include "store/Database.h"
+#include "store/DerivedFlags.h"
+#include "store/ErrorReport.h"
+#include "store/Globals.h"
+#include "store/testing/ScriptedUiPort.h"
+#include "store/SettingData.h"
+#include "store/SettingState.h"
+#include "store/UiPort.h"
 
 #include <QFile>
 #include <QTemporaryDir>

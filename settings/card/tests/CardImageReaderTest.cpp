@@ -1,8 +1,8 @@
 // The card image reader: files it refuses, the decoding of settings with
 // its tolerance rule, and the codes from the card it checks and skips.
-#include "CardFixture.h"
+#include "card/tests/CardFixture.h"
 
-#include "ShiftJis.h"
+#include "store/ShiftJis.h"
 
 #include <QRegularExpression>
 

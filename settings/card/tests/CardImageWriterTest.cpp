@@ -1,8 +1,8 @@
 // The card image writer: the blank file, a golden image of a full settings
 // set, the placement rules at their edges, and the data it refuses.
-#include "CardFixture.h"
+#include "card/tests/CardFixture.h"
 
-#include "ShiftJis.h"
+#include "store/ShiftJis.h"
 
 #include <QDir>
 #include <QTextStream>

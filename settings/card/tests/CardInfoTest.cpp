@@ -1,8 +1,8 @@
 // The card information list: the texts of tblCard from a card data file.
-#include "CardInfo.h"
+#include "card/CardInfo.h"
 
-#include "CardFixture.h"
-#include "ShiftJis.h"
+#include "card/tests/CardFixture.h"
+#include "store/ShiftJis.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // CardInitial.dat, as the build makes it, written to a freshly formatted
 // card through the control and read back: the factory values of Master.dat.
-#include "CardFixture.h"
+#include "card/tests/CardFixture.h"
 
-#include "CardImage.h"
-#include "EmulatedPld740.h"
-#include "PldCore.h"
+#include "core/CardImage.h"
+#include "core/EmulatedPld740.h"
+#include "core/PldCore.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Playing card recordings one after another (the debug 連続 box).
-#include "CardPlay.h"
+#include "card/CardPlay.h"
 
 #include <gtest/gtest.h>
 

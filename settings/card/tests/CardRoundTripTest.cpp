@@ -9,7 +9,7 @@
 // without guidance are written but not read back, and the line-settings
 // write carries the registered settings without their time, so the reader
 // leaves them.
-#include "CardFixture.h"
+#include "card/tests/CardFixture.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The card screen's choice tables: option to action, opener's action to
 // tab and caption, and what the picture and the grid show per action.
-#include "CardSelection.h"
+#include "card/CardSelection.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The pre-write data check: small variations of a settings set and the
 // findings they give, in order, with their levels.
-#include "CardEngine.h"
-#include "CardFixture.h"
-#include "DataCheck.h"
+#include "card/CardEngine.h"
+#include "card/tests/CardFixture.h"
+#include "card/DataCheck.h"
 
 using namespace mk::card;
 

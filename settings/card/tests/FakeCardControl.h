@@ -1,7 +1,7 @@
 #pragma once
 // A scripted card control and a recording screen host for the card engine.
-#include "CardEngine.h"
-#include "Globals.h"
+#include "card/CardEngine.h"
+#include "store/Globals.h"
 
 #include <QFile>
 #include <QStringList>

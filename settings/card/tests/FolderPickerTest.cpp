@@ -1,9 +1,9 @@
 // The folder picker's rules: the name offered, the checks of a typed name,
 // and the message list of a folder.
-#include "CardFixture.h"
-#include "FolderPicker.h"
-#include "MessageFile.h"
-#include "ShiftJis.h"
+#include "card/tests/CardFixture.h"
+#include "card/FolderPicker.h"
+#include "core/MessageFile.h"
+#include "store/ShiftJis.h"
 
 #include <QDir>
 

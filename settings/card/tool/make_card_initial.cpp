@@ -5,12 +5,12 @@
 //
 // SOURCE_DATE_EPOCH, when set, is the registration time on the card, so the
 // file is the same on every build of the same sources.
-#include "CardImageWriter.h"
-#include "Database.h"
-#include "DerivedFlags.h"
-#include "ErrorReport.h"
-#include "Globals.h"
-#include "SettingData.h"
+#include "card/CardImageWriter.h"
+#include "store/Database.h"
+#include "store/DerivedFlags.h"
+#include "store/ErrorReport.h"
+#include "store/Globals.h"
+#include "store/SettingData.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "CardPictures.h"
+#include "card/ui/CardPictures.h"
 
 #include <QPainter>
 #include <QPainterPath>

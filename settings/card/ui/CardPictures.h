@@ -1,7 +1,7 @@
 #pragma once
 // The pictures of the card screen's action picture: card, computer, waste
 // bin, the four arrows and the six data icons (lit and dark).
-#include "CardSelection.h"
+#include "card/CardSelection.h"
 
 #include <QPixmap>
 

@@ -1,6 +1,6 @@
-#include "FilePlayer.h"
+#include "card/ui/FilePlayer.h"
 
-#include "UiPort.h"
+#include "store/UiPort.h"
 
 namespace mk::card {
 

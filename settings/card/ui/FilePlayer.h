@@ -1,8 +1,8 @@
 #pragma once
 // The file player of the card screen and the folder picker. Both play
 // through the system's sound output unless a test has put another there.
-#include "AudioSink.h"
-#include "WavePlayer.h"
+#include "sound/AudioSink.h"
+#include "sound/WavePlayer.h"
 
 #include <QString>
 

@@ -2,9 +2,9 @@
 // The hosted card control behind the card screen's seam. An end signal that
 // comes during a command to the card waits until the command is done, so the
 // program never ends with a card left half written.
-#include "CardControl.h"
-#include "PldControl.h"
-#include "TerminationSignals.h"
+#include "card/CardControl.h"
+#include "surface/loader/PldControl.h"
+#include "common/TerminationSignals.h"
 
 namespace mk::card {
 

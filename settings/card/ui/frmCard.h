@@ -3,10 +3,10 @@
 // memory card. It hosts one card control, opens on the action its opener
 // asks for, shows the card's status and information, and runs the card
 // actions through the display-free CardEngine.
-#include "CardEngine.h"
-#include "CardSelection.h"
-#include "FormBase.h"
-#include "PldCardControl.h"
+#include "card/CardEngine.h"
+#include "card/CardSelection.h"
+#include "screens/FormBase.h"
+#include "card/ui/PldCardControl.h"
 
 #include <QPointer>
 

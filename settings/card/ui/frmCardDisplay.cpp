@@ -1,18 +1,18 @@
 // The card screen's state by card status, the card refresh and what it
 // shows, and the display the card actions borrow (lock, progress window).
-#include "frmCard.h"
+#include "card/ui/frmCard.h"
 
-#include "Database.h"
-#include "Globals.h"
-#include "GroupRule.h"
-#include "ProjectFile.h"
-#include "UiPort.h"
-#include "Vocabulary.h"
-#include "WidthConvert.h"
-#include "WindowHelpers.h"
-#include "frmDataError.h"
-#include "frmCardLayout.h"
-#include "frmWorking.h"
+#include "store/Database.h"
+#include "store/Globals.h"
+#include "store/ui/GroupRule.h"
+#include "store/ProjectFile.h"
+#include "store/UiPort.h"
+#include "store/Vocabulary.h"
+#include "store/WidthConvert.h"
+#include "store/ui/WindowHelpers.h"
+#include "card/ui/frmDataError.h"
+#include "card/ui/frmCardLayout.h"
+#include "screens/frmWorking.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,20 +1,20 @@
 // The card screen's card name editor, its message tab (channel, folder and
 // file list) and its two players.
-#include "frmCard.h"
+#include "card/ui/frmCard.h"
 
-#include "CardPlay.h"
-#include "FileHelpers.h"
-#include "FilePlayer.h"
-#include "Globals.h"
-#include "MsgBox.h"
-#include "ShiftJis.h"
-#include "UiPort.h"
-#include "Vocabulary.h"
-#include "WaveFile.h"
-#include "WavePlayer.h"
-#include "WindowHelpers.h"
-#include "frmGetFolder.h"
-#include "frmCardLayout.h"
+#include "card/CardPlay.h"
+#include "store/FileHelpers.h"
+#include "card/ui/FilePlayer.h"
+#include "store/Globals.h"
+#include "store/MsgBox.h"
+#include "store/ShiftJis.h"
+#include "store/UiPort.h"
+#include "store/Vocabulary.h"
+#include "store/WaveFile.h"
+#include "sound/WavePlayer.h"
+#include "store/ui/WindowHelpers.h"
+#include "card/ui/frmGetFolder.h"
+#include "card/ui/frmCardLayout.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,15 +1,15 @@
 // The card screen's controls and their places.
-#include "frmCard.h"
+#include "card/ui/frmCard.h"
 
-#include "CardPictures.h"
-#include "Caption.h"
-#include "FileHelpers.h"
-#include "GroupRule.h"
-#include "HtmlHelp.h"
-#include "ShiftJis.h"
-#include "UiPort.h"
-#include "WindowHelpers.h"
-#include "frmCardLayout.h"
+#include "card/ui/CardPictures.h"
+#include "store/Caption.h"
+#include "store/FileHelpers.h"
+#include "store/ui/GroupRule.h"
+#include "screens/HtmlHelp.h"
+#include "store/ShiftJis.h"
+#include "store/UiPort.h"
+#include "store/ui/WindowHelpers.h"
+#include "card/ui/frmCardLayout.h"
 
 #include <QApplication>
 #include <QButtonGroup>

@@ -1,11 +1,11 @@
 // The card screen's choice of action: tabs, options, the message pages,
 // the action picture and the rows of the card data grid.
-#include "frmCard.h"
+#include "card/ui/frmCard.h"
 
-#include "CardPictures.h"
-#include "Globals.h"
-#include "WindowHelpers.h"
-#include "frmCardLayout.h"
+#include "card/ui/CardPictures.h"
+#include "store/Globals.h"
+#include "store/ui/WindowHelpers.h"
+#include "card/ui/frmCardLayout.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

@@ -1,11 +1,11 @@
-#include "frmDataError.h"
+#include "card/ui/frmDataError.h"
 
-#include "Fonts.h"
+#include "store/ui/Fonts.h"
 
-#include "Caption.h"
-#include "Globals.h"
-#include "HtmlHelp.h"
-#include "WindowHelpers.h"
+#include "store/Caption.h"
+#include "store/Globals.h"
+#include "screens/HtmlHelp.h"
+#include "store/ui/WindowHelpers.h"
 
 #include <QFrame>
 #include <QHeaderView>

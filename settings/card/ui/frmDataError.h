@@ -1,7 +1,7 @@
 #pragma once
 // The list of findings of the pre-write data check ("エラー一覧"): 続行 only
 // without warnings, 戻る always; a click on a column header sorts.
-#include "DataCheck.h"
+#include "card/DataCheck.h"
 
 #include <QDialog>
 

@@ -1,14 +1,14 @@
-#include "frmGetFolder.h"
+#include "card/ui/frmGetFolder.h"
 
-#include "FileHelpers.h"
-#include "Fonts.h"
-#include "FilePlayer.h"
-#include "FolderPicker.h"
-#include "Globals.h"
-#include "ShiftJis.h"
-#include "UiPort.h"
-#include "Vocabulary.h"
-#include "WindowHelpers.h"
+#include "store/FileHelpers.h"
+#include "store/ui/Fonts.h"
+#include "card/ui/FilePlayer.h"
+#include "card/FolderPicker.h"
+#include "store/Globals.h"
+#include "store/ShiftJis.h"
+#include "store/UiPort.h"
+#include "store/Vocabulary.h"
+#include "store/ui/WindowHelpers.h"
 
 #include <QDir>
 #include <QFileSystemModel>

@@ -1,12 +1,12 @@
 #pragma once
 // A new settings set for the editors' tests, with helpers to set line and
 // tree settings and to look at groups, steps and destinations.
-#include "Database.h"
-#include "NewSetFixture.h"
-#include "RiffWriter.h"
-#include "SettingData.h"
-#include "SettingState.h"
-#include "TelData.h"
+#include "store/Database.h"
+#include "store/tests/NewSetFixture.h"
+#include "sound/RiffWriter.h"
+#include "store/SettingData.h"
+#include "store/SettingState.h"
+#include "store/TelData.h"
 
 #include <QFile>
 #include <QStringList>

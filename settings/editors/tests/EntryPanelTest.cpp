@@ -1,6 +1,6 @@
-#include "DestinationRules.h"
-#include "EditorFixture.h"
-#include "EntryPanel.h"
+#include "editors/DestinationRules.h"
+#include "editors/tests/EditorFixture.h"
+#include "editors/EntryPanel.h"
 
 #include <gtest/gtest.h>
 

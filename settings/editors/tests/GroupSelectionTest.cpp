@@ -1,5 +1,5 @@
-#include "EditorFixture.h"
-#include "GroupSelection.h"
+#include "editors/tests/EditorFixture.h"
+#include "editors/GroupSelection.h"
 
 #include <gtest/gtest.h>
 

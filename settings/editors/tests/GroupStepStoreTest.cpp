@@ -1,6 +1,6 @@
-#include "EditorFixture.h"
-#include "GroupStepStore.h"
-#include "Vocabulary.h"
+#include "editors/tests/EditorFixture.h"
+#include "editors/GroupStepStore.h"
+#include "store/Vocabulary.h"
 
 #include <gtest/gtest.h>
 

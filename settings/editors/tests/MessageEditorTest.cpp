@@ -1,6 +1,6 @@
-#include "EditorFixture.h"
-#include "MessageEditor.h"
-#include "RiffWriter.h"
+#include "editors/tests/EditorFixture.h"
+#include "editors/MessageEditor.h"
+#include "sound/RiffWriter.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "EditorFixture.h"
-#include "TelEditor.h"
-#include "Vocabulary.h"
+#include "editors/tests/EditorFixture.h"
+#include "editors/TelEditor.h"
+#include "store/Vocabulary.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "EditorScreens.h"
+#include "editors/ui/EditorScreens.h"
 
-#include "FormBase.h"
-#include "frmGroupStep.h"
-#include "frmMessage.h"
-#include "frmSetTel.h"
+#include "screens/FormBase.h"
+#include "editors/ui/frmGroupStep.h"
+#include "editors/ui/frmMessage.h"
+#include "editors/ui/frmSetTel.h"
 
 namespace mk {
 

@@ -1,6 +1,6 @@
-#include "EntryWidgets.h"
+#include "editors/ui/EntryWidgets.h"
 
-#include "FormHelpers.h"
+#include "editors/ui/FormHelpers.h"
 
 #include <QGroupBox>
 #include <QLabel>

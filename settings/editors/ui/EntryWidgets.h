@@ -2,7 +2,7 @@
 // The destination entry widgets both editors show (kind tabs and options,
 // the three entry frames with their name and number boxes, the pause hint),
 // built and kept in step with an EntryPanel.
-#include "EntryPanel.h"
+#include "editors/EntryPanel.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
 #pragma once
 // Small helpers the editor forms share: controls named as the screens name
 // them (arrays as name_index), and cell colours from 0x00BBGGRR values.
-#include "GroupStepStore.h"
-#include "Vocabulary.h"
+#include "editors/GroupStepStore.h"
+#include "store/Vocabulary.h"
 
 #include <QColor>
 #include <QLabel>

@@ -1,17 +1,17 @@
-#include "frmGroupStep.h"
+#include "editors/ui/frmGroupStep.h"
 
-#include "FormHelpers.h"
+#include "editors/ui/FormHelpers.h"
 
-#include "Caption.h"
-#include "Database.h"
-#include "DerivedFlags.h"
-#include "Globals.h"
-#include "HtmlHelp.h"
-#include "SettingState.h"
-#include "TelData.h"
-#include "UiPort.h"
-#include "Vocabulary.h"
-#include "WindowHelpers.h"
+#include "store/Caption.h"
+#include "store/Database.h"
+#include "store/DerivedFlags.h"
+#include "store/Globals.h"
+#include "screens/HtmlHelp.h"
+#include "store/SettingState.h"
+#include "store/TelData.h"
+#include "store/UiPort.h"
+#include "store/Vocabulary.h"
+#include "store/ui/WindowHelpers.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

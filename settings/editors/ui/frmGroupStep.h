@@ -4,12 +4,12 @@
 // panel of the current step. The selection, the grid and the panel live in
 // the display-free core; this form builds the widgets, forwards the user's
 // events there and shows the result.
-#include "EntryPanel.h"
-#include "EntryWidgets.h"
-#include "FormBase.h"
-#include "GroupSelection.h"
-#include "GroupStepStore.h"
-#include "StepGrid.h"
+#include "editors/EntryPanel.h"
+#include "editors/ui/EntryWidgets.h"
+#include "screens/FormBase.h"
+#include "editors/GroupSelection.h"
+#include "editors/GroupStepStore.h"
+#include "editors/StepGrid.h"
 
 #include <array>
 

@@ -3,8 +3,8 @@
 // checks in a frozen first column, the text frame, and the file frame with
 // the folder's valid sound files, assignment and playback. The rules and
 // writes live in the display-free MessageEditor.
-#include "FormBase.h"
-#include "MessageEditor.h"
+#include "screens/FormBase.h"
+#include "editors/MessageEditor.h"
 
 #include <array>
 #include <functional>

@@ -1,15 +1,15 @@
 // The message editor's buttons, list clicks and text entry.
-#include "frmMessage.h"
+#include "editors/ui/frmMessage.h"
 
-#include "FileHelpers.h"
-#include "FolderBrowse.h"
-#include "Globals.h"
-#include "HtmlHelp.h"
-#include "MessageFolder.h"
-#include "MsgBox.h"
-#include "UiPort.h"
-#include "Vocabulary.h"
-#include "WindowHelpers.h"
+#include "store/FileHelpers.h"
+#include "store/FolderBrowse.h"
+#include "store/Globals.h"
+#include "screens/HtmlHelp.h"
+#include "store/MessageFolder.h"
+#include "store/MsgBox.h"
+#include "store/UiPort.h"
+#include "store/Vocabulary.h"
+#include "store/ui/WindowHelpers.h"
 
 #include <QCheckBox>
 #include <QLabel>

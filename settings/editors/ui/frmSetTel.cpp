@@ -1,14 +1,14 @@
-#include "frmSetTel.h"
+#include "editors/ui/frmSetTel.h"
 
-#include "FormHelpers.h"
+#include "editors/ui/FormHelpers.h"
 
-#include "Caption.h"
-#include "Database.h"
-#include "Globals.h"
-#include "HtmlHelp.h"
-#include "UiPort.h"
-#include "Vocabulary.h"
-#include "WindowHelpers.h"
+#include "store/Caption.h"
+#include "store/Database.h"
+#include "store/Globals.h"
+#include "screens/HtmlHelp.h"
+#include "store/UiPort.h"
+#include "store/Vocabulary.h"
+#include "store/ui/WindowHelpers.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -2,9 +2,9 @@
 // The destination number editor: the pool of destinations 1-50 that the
 // steps use, or the five transfer-only numbers, with an entry panel beside
 // the list. The lists and commands live in the display-free TelEditor.
-#include "EntryWidgets.h"
-#include "FormBase.h"
-#include "TelEditor.h"
+#include "editors/ui/EntryWidgets.h"
+#include "screens/FormBase.h"
+#include "editors/TelEditor.h"
 
 #include <array>
 

@@ -1,10 +1,10 @@
 // Speed of rendering the settings list to PDF (goal: well under 100 ms).
-#include "Database.h"
-#include "ErrorReport.h"
-#include "Globals.h"
-#include "RenderInput.h"
-#include "SettingData.h"
-#include "SettingState.h"
+#include "store/Database.h"
+#include "store/ErrorReport.h"
+#include "store/Globals.h"
+#include "print/RenderInput.h"
+#include "store/SettingData.h"
+#include "store/SettingState.h"
 
 #include <QFile>
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
 // The module mk_print_output: the system's printers through Qt Print
 // Support, loaded by SystemPrinters::load when a print dialog first lists
 // the printers.
-#include "PageSinks.h"
+#include "print/PageSinks.h"
 
 #include <QPageLayout>
 #include <QPageSetupDialog>

@@ -1,4 +1,4 @@
-#include "PdfText.h"
+#include "print/tests/PdfText.h"
 
 #include <QGuiApplication>
 #include <QProcess>

@@ -1,12 +1,12 @@
 // The print state and the layout operations: unit conversions, paper and
 // page setup, column specs, header and footer texts, and the paging rules
 // (no blank last sheet, cancel at the page check).
-#include "PageSinks.h"
-#include "PdfText.h"
-#include "PrintEngine.h"
-#include "PrintTitles.h"
+#include "print/PageSinks.h"
+#include "print/tests/PdfText.h"
+#include "print/PrintEngine.h"
+#include "print/PrintTitles.h"
 
-#include "Clock.h"
+#include "store/Clock.h"
 
 #include <QGuiApplication>
 #include <QDir>

@@ -1,15 +1,15 @@
 // The run on a new settings set: the settings list through the
 // command-line renderer, the test page, the batch, and how cancels and
 // failures end a run.
-#include "NewSetFixture.h"
-#include "PageSinks.h"
-#include "PdfText.h"
-#include "PrintRun.h"
-#include "RenderInput.h"
+#include "store/tests/NewSetFixture.h"
+#include "print/PageSinks.h"
+#include "print/tests/PdfText.h"
+#include "print/PrintRun.h"
+#include "print/RenderInput.h"
 
-#include "Clock.h"
-#include "GroupStepStore.h"
-#include "SettingState.h"
+#include "store/Clock.h"
+#include "editors/GroupStepStore.h"
+#include "store/SettingState.h"
 
 #include <algorithm>
 #include <QDir>

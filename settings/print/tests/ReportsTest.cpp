@@ -1,14 +1,14 @@
 // The lists on a settings set made from the template, rendered to PDF and
 // read back: page counts, the texts that matter, and that nothing is drawn
 // below the bottom limit of A4 with the default margins.
-#include "NewSetFixture.h"
-#include "PageSinks.h"
-#include "PdfText.h"
-#include "PrintRun.h"
+#include "store/tests/NewSetFixture.h"
+#include "print/PageSinks.h"
+#include "print/tests/PdfText.h"
+#include "print/PrintRun.h"
 
-#include "SettingState.h"
-#include "Schedule.h"
-#include "Clock.h"
+#include "store/SettingState.h"
+#include "store/Schedule.h"
+#include "store/Clock.h"
 
 #include <QDir>
 #include <QRegularExpression>

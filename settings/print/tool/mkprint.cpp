@@ -5,13 +5,13 @@
 //
 // Each document of the run becomes <prefix>-NN.pdf (NN from 01). The input
 // is never changed: it is copied into a scratch data folder first.
-#include "PageSinks.h"
-#include "PrintRun.h"
-#include "PrintTitles.h"
-#include "RenderInput.h"
+#include "print/PageSinks.h"
+#include "print/PrintRun.h"
+#include "print/PrintTitles.h"
+#include "print/RenderInput.h"
 
-#include "Globals.h"
-#include "UiPort.h"
+#include "store/Globals.h"
+#include "store/UiPort.h"
 
 #include <QCommandLineParser>
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
-#include "frmPrintPreview.h"
+#include "print/ui/frmPrintPreview.h"
 
-#include "Globals.h"
-#include "UiPort.h"
+#include "store/Globals.h"
+#include "store/UiPort.h"
 
 #include <QFrame>
 #include <QLabel>

@@ -2,7 +2,7 @@
 // The print preview: one page at a time at full size on white paper in a
 // grey view, with scroll bars and page buttons. It draws nothing itself:
 // every page change asks the print dialog's run to draw the page.
-#include "PageSinks.h"
+#include "print/PageSinks.h"
 
 #include <QDialog>
 

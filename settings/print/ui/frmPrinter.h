@@ -4,8 +4,8 @@
 // or all), the year range of the schedule lists, the margins and the line
 // width, and runs the print (or, in debug mode, the preview, the test page
 // and the printer setup). Modal: the caller waits until it closes.
-#include "PrintEngine.h"
-#include "PrintRun.h"
+#include "print/PrintEngine.h"
+#include "print/PrintRun.h"
 
 #include <QDialog>
 

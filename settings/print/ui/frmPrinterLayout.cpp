@@ -1,22 +1,22 @@
 // The print dialog's controls: the printer, margin, mode and target frames.
-#include "frmPrinter.h"
+#include "print/ui/frmPrinter.h"
 
-#include "frmPrintPreview.h"
+#include "print/ui/frmPrintPreview.h"
 
-#include "Database.h"
-#include "ErrorReport.h"
-#include "FileHelpers.h"
-#include "Globals.h"
-#include "HtmlHelp.h"
-#include "MsgBox.h"
-#include "Options.h"
-#include "PageSinks.h"
-#include "PlainBox.h"
-#include "PrintTitles.h"
-#include "ProjectFile.h"
-#include "TextInput.h"
-#include "UiPort.h"
-#include "WidthConvert.h"
+#include "store/Database.h"
+#include "store/ErrorReport.h"
+#include "store/FileHelpers.h"
+#include "store/Globals.h"
+#include "screens/HtmlHelp.h"
+#include "store/MsgBox.h"
+#include "store/Options.h"
+#include "print/PageSinks.h"
+#include "store/PlainBox.h"
+#include "print/PrintTitles.h"
+#include "store/ProjectFile.h"
+#include "store/TextInput.h"
+#include "store/UiPort.h"
+#include "store/WidthConvert.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -2,12 +2,12 @@
 // 15 change points, every group with steps, specific days over five years):
 // selecting a pattern in the day-pattern editor (recompute, step list,
 // chart), filling the calendar's four months, and one scroll step.
-#include "Database.h"
-#include "ErrorReport.h"
-#include "Globals.h"
-#include "Clock.h"
-#include "frmPattern.h"
-#include "frmSchedule.h"
+#include "store/Database.h"
+#include "store/ErrorReport.h"
+#include "store/Globals.h"
+#include "store/Clock.h"
+#include "schedule/ui/frmPattern.h"
+#include "schedule/ui/frmSchedule.h"
 
 #include <QApplication>
 #include <QFile>

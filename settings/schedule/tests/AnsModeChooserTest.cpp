@@ -1,7 +1,7 @@
-#include "AnsModeChooser.h"
+#include "schedule/AnsModeChooser.h"
 
-#include "SettingState.h"
-#include "StateFixture.h"
+#include "store/SettingState.h"
+#include "store/tests/StateFixture.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "CalendarCells.h"
+#include "schedule/CalendarCells.h"
 
-#include "StateFixture.h"
+#include "store/tests/StateFixture.h"
 
 namespace {
 

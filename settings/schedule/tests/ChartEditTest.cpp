@@ -1,4 +1,4 @@
-#include "ChartEdit.h"
+#include "schedule/ChartEdit.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "DayStepStore.h"
+#include "schedule/DayStepStore.h"
 
-#include "StateFixture.h"
+#include "store/tests/StateFixture.h"
 
 #include <array>
 #include <random>

@@ -1,7 +1,7 @@
-#include "HolidayList.h"
+#include "schedule/HolidayList.h"
 
-#include "NewSetFixture.h"
-#include "Vocabulary.h"
+#include "store/tests/NewSetFixture.h"
+#include "store/Vocabulary.h"
 
 namespace {
 

@@ -3,17 +3,17 @@
 //   schedule_shots <folder>
 // Runs offscreen unless QT_QPA_PLATFORM says otherwise; never touches the
 // user's data folder (it works in a scratch copy of the built Master.dat).
-#include "Clock.h"
-#include "Database.h"
-#include "FormBase.h"
-#include "Fonts.h"
-#include "Globals.h"
-#include "ScheduleScreens.h"
-#include "frmPattern.h"
-#include "frmPatternCopy.h"
-#include "frmSchedule.h"
-#include "frmSyukujitu.h"
-#include "frmYear.h"
+#include "store/Clock.h"
+#include "store/Database.h"
+#include "screens/FormBase.h"
+#include "store/ui/Fonts.h"
+#include "store/Globals.h"
+#include "schedule/ui/ScheduleScreens.h"
+#include "schedule/ui/frmPattern.h"
+#include "schedule/ui/frmPatternCopy.h"
+#include "schedule/ui/frmSchedule.h"
+#include "schedule/ui/frmSyukujitu.h"
+#include "schedule/ui/frmYear.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,11 +1,11 @@
-#include "ScheduleScreens.h"
+#include "schedule/ui/ScheduleScreens.h"
 
-#include "FormBase.h"
-#include "frmPattern.h"
-#include "frmPatternCopy.h"
-#include "frmSchedule.h"
-#include "frmSyukujitu.h"
-#include "frmYear.h"
+#include "screens/FormBase.h"
+#include "schedule/ui/frmPattern.h"
+#include "schedule/ui/frmPatternCopy.h"
+#include "schedule/ui/frmSchedule.h"
+#include "schedule/ui/frmSyukujitu.h"
+#include "schedule/ui/frmYear.h"
 
 namespace mk {
 

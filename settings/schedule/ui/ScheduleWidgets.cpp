@@ -1,10 +1,10 @@
-#include "ScheduleWidgets.h"
+#include "schedule/ui/ScheduleWidgets.h"
 
-#include "Fonts.h"
-#include "PatternList.h"
-#include "Globals.h"
-#include "UiPort.h"
-#include "Vocabulary.h"
+#include "store/ui/Fonts.h"
+#include "store/ui/PatternList.h"
+#include "store/Globals.h"
+#include "store/UiPort.h"
+#include "store/Vocabulary.h"
 
 #include <QHeaderView>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "TimeChart.h"
+#include "schedule/ui/TimeChart.h"
 
 #include <QMouseEvent>
 #include <QPainter>

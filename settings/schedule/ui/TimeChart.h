@@ -1,7 +1,7 @@
 #pragma once
 // The day-pattern editor's chart picture: the drawn day (DayChartPicture)
 // plus the hatched selection rectangle, reporting mouse actions in twips.
-#include "DayChartPicture.h"
+#include "store/ui/DayChartPicture.h"
 
 #include <optional>
 

@@ -2,9 +2,9 @@
 // The day-pattern editor: one pattern at a time, its steps as a list and a
 // 24-hour chart, the start/end/answer-mode entry with 登録, the comment of a
 // specific-day pattern and the holiday page's substitute-holiday box.
-#include "AnsModeChooser.h"
-#include "DayStepStore.h"
-#include "FormBase.h"
+#include "schedule/AnsModeChooser.h"
+#include "schedule/DayStepStore.h"
+#include "screens/FormBase.h"
 
 #include <array>
 

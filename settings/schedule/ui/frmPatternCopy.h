@@ -3,7 +3,7 @@
 // pattern and one chosen specific pattern (A-V) side by side, holiday use on
 // or off, whole patterns copied by dragging one chart onto another chart or
 // onto an A-V button, and the way to the day-pattern editor and the calendar.
-#include "FormBase.h"
+#include "screens/FormBase.h"
 
 #include <array>
 

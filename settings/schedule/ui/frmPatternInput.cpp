@@ -1,11 +1,11 @@
 // The day-pattern editor's chart mouse and keyboard.
-#include "frmPattern.h"
+#include "schedule/ui/frmPattern.h"
 
-#include "ChartEdit.h"
-#include "Globals.h"
-#include "TimeChart.h"
-#include "UcNumeric.h"
-#include "WindowHelpers.h"
+#include "schedule/ChartEdit.h"
+#include "store/Globals.h"
+#include "schedule/ui/TimeChart.h"
+#include "store/ui/UcNumeric.h"
+#include "store/ui/WindowHelpers.h"
 
 #include <QComboBox>
 #include <QGroupBox>

@@ -2,7 +2,7 @@
 // The specific-day calendar: four month grids of a 60-month range coloured
 // with the resolved day schedule; days are registered with a chosen pattern
 // (or deleted) by selecting blocks of weeks x weekdays.
-#include "FormBase.h"
+#include "screens/FormBase.h"
 
 #include <QDateTime>
 

@@ -1,15 +1,15 @@
-#include "frmYear.h"
+#include "schedule/ui/frmYear.h"
 
-#include "Clock.h"
-#include "Globals.h"
-#include "HtmlHelp.h"
-#include "MsgBox.h"
-#include "PatternList.h"
-#include "ScheduleWidgets.h"
-#include "UiPort.h"
-#include "Vocabulary.h"
-#include "WidthConvert.h"
-#include "YearList.h"
+#include "store/Clock.h"
+#include "store/Globals.h"
+#include "screens/HtmlHelp.h"
+#include "store/MsgBox.h"
+#include "store/ui/PatternList.h"
+#include "schedule/ui/ScheduleWidgets.h"
+#include "store/UiPort.h"
+#include "store/Vocabulary.h"
+#include "store/WidthConvert.h"
+#include "schedule/YearList.h"
 
 #include <QAbstractButton>
 #include <QHeaderView>

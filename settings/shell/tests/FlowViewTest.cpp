@@ -1,15 +1,15 @@
 // The flow charts' drawing as a value: which route variants show, what the
 // boxes read and where #7 stands, from a working database built from the
 // generated Master.dat and changed per case.
-#include "FlowChart.h"
+#include "shell/FlowChart.h"
 
-#include "Database.h"
-#include "DerivedFlags.h"
-#include "ErrorReport.h"
-#include "Globals.h"
-#include "SettingData.h"
-#include "SettingState.h"
-#include "TestFolder.h"
+#include "store/Database.h"
+#include "store/DerivedFlags.h"
+#include "store/ErrorReport.h"
+#include "store/Globals.h"
+#include "store/SettingData.h"
+#include "store/SettingState.h"
+#include "shell/tests/TestFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,18 +1,18 @@
 // The line-setting operations on a working database made from the real
 // Master.dat: imports from a project file and a card data file, defaults,
 // factory reset, initial values of a line kind, and what a failure leaves.
-#include "LineSettings.h"
+#include "shell/LineSettings.h"
 
-#include "CardImageWriter.h"
-#include "Database.h"
-#include "ErrorReport.h"
-#include "Globals.h"
-#include "ProjectHeader.h"
-#include "ScriptedUiPort.h"
-#include "SetData.h"
-#include "SettingData.h"
-#include "SettingState.h"
-#include "TestFolder.h"
+#include "card/CardImageWriter.h"
+#include "store/Database.h"
+#include "store/ErrorReport.h"
+#include "store/Globals.h"
+#include "store/ProjectHeader.h"
+#include "store/testing/ScriptedUiPort.h"
+#include "store/SetData.h"
+#include "store/SettingData.h"
+#include "store/SettingState.h"
+#include "shell/tests/TestFolder.h"
 
 #include <QFile>
 

@@ -1,10 +1,10 @@
 // The one rule for the folder of message files that the card screen and the
 // message editor start in.
-#include "MessageFolder.h"
+#include "store/MessageFolder.h"
 
-#include "Globals.h"
-#include "ProjectFile.h"
-#include "TestFolder.h"
+#include "store/Globals.h"
+#include "store/ProjectFile.h"
+#include "shell/tests/TestFolder.h"
 
 #include <QDir>
 

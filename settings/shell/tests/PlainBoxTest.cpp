@@ -1,6 +1,6 @@
-#include "PlainBox.h"
+#include "store/PlainBox.h"
 
-#include "Globals.h"
+#include "store/Globals.h"
 
 #include <gtest/gtest.h>
 

@@ -1,15 +1,15 @@
 // The project-file commands without a display: new, save, open and their
 // refusals, the change question, the last file and the start choice.
-#include "ProjectFile.h"
+#include "store/ProjectFile.h"
 
-#include "Clock.h"
-#include "Database.h"
-#include "ErrorReport.h"
-#include "Globals.h"
-#include "MainMenu.h"
-#include "ScriptedUiPort.h"
-#include "SettingState.h"
-#include "TestFolder.h"
+#include "store/Clock.h"
+#include "store/Database.h"
+#include "store/ErrorReport.h"
+#include "store/Globals.h"
+#include "shell/MainMenu.h"
+#include "store/testing/ScriptedUiPort.h"
+#include "store/SettingState.h"
+#include "shell/tests/TestFolder.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,13 +1,13 @@
 // The settings editor's grid without a display: building it from a
 // catalogue, filling and saving values, the marks of the line matrix, the
 // rows each tab lists and the entry by setting type.
-#include "SettingGrid.h"
+#include "shell/SettingGrid.h"
 
-#include "Globals.h"
-#include "ScriptedUiPort.h"
-#include "SettingState.h"
-#include "Sqlite.h"
-#include "Vocabulary.h"
+#include "store/Globals.h"
+#include "store/testing/ScriptedUiPort.h"
+#include "store/SettingState.h"
+#include "store/Sqlite.h"
+#include "store/Vocabulary.h"
 
 #include <gtest/gtest.h>
 

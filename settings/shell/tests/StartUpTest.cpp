@@ -1,10 +1,10 @@
-#include "StartUp.h"
+#include "shell/StartUp.h"
 
-#include "Database.h"
-#include "ErrorReport.h"
-#include "Globals.h"
-#include "ScriptedUiPort.h"
-#include "TestFolder.h"
+#include "store/Database.h"
+#include "store/ErrorReport.h"
+#include "store/Globals.h"
+#include "store/testing/ScriptedUiPort.h"
+#include "shell/tests/TestFolder.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
 // The settings editor's ten-key: digits, caret and selection, the clamp.
-#include "TenKey.h"
+#include "shell/TenKey.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "TestFolder.h"
+#include "shell/tests/TestFolder.h"
 
-#include "Globals.h"
-#include "Sqlite.h"
+#include "store/Globals.h"
+#include "store/Sqlite.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "ControlVersions.h"
+#include "shell/ui/ControlVersions.h"
 
-#include "PldControl.h"
+#include "surface/loader/PldControl.h"
 
 namespace mk {
 namespace {

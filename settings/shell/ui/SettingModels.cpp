@@ -1,6 +1,6 @@
-#include "SettingModels.h"
+#include "shell/ui/SettingModels.h"
 
-#include "Vocabulary.h"
+#include "store/Vocabulary.h"
 
 #include <QBrush>
 #include <QColor>

@@ -1,7 +1,7 @@
 #pragma once
 // The settings editor's two grids as item models over one SettingGrid: the
 // settings grid with its 17 columns and the line matrix over its line rows.
-#include "SettingGrid.h"
+#include "shell/SettingGrid.h"
 
 #include <QAbstractTableModel>
 #include <QStyledItemDelegate>

@@ -1,10 +1,10 @@
-#include "frmAbout.h"
+#include "shell/ui/frmAbout.h"
 
-#include "Caption.h"
-#include "ControlVersions.h"
-#include "Globals.h"
-#include "ProgramState.h"
-#include "UiPort.h"
+#include "store/Caption.h"
+#include "shell/ui/ControlVersions.h"
+#include "store/Globals.h"
+#include "store/ProgramState.h"
+#include "store/UiPort.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

@@ -1,13 +1,13 @@
-#include "frmMain.h"
+#include "shell/ui/frmMain.h"
 
-#include "ProgramIconArt.h"
+#include "desktop/ProgramIconArt.h"
 
-#include "ErrorReport.h"
-#include "StartUp.h"
-#include "HtmlHelp.h"
-#include "Globals.h"
-#include "UiPort.h"
-#include "frmWorking.h"
+#include "store/ErrorReport.h"
+#include "shell/StartUp.h"
+#include "screens/HtmlHelp.h"
+#include "store/Globals.h"
+#include "store/UiPort.h"
+#include "screens/frmWorking.h"
 
 #include <QCloseEvent>
 #include <QFont>

@@ -2,7 +2,7 @@
 // The program's MDI frame. Every screen lives inside it; it is closed from
 // the main menu, and refuses outside close requests while another screen is
 // in front.
-#include "FormBase.h"
+#include "screens/FormBase.h"
 
 #include <QMainWindow>
 

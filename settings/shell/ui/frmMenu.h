@@ -2,9 +2,9 @@
 // The main menu: root screen of the program inside the frame. Buttons to the
 // work areas, the answer-mode and schedule switches, hints, the clock, the
 // hidden mode switches and the menu bar with the project-file commands.
-#include "FormBase.h"
-#include "MainMenu.h"
-#include "ProjectFile.h"
+#include "screens/FormBase.h"
+#include "shell/MainMenu.h"
+#include "store/ProjectFile.h"
 
 #include <QKeySequence>
 

@@ -1,16 +1,16 @@
-#include "frmSetting.h"
+#include "shell/ui/frmSetting.h"
 
-#include "Caption.h"
-#include "Database.h"
-#include "ErrorReport.h"
-#include "Globals.h"
-#include "HtmlHelp.h"
-#include "PlainBox.h"
-#include "SettingData.h"
-#include "SettingModels.h"
-#include "SettingState.h"
-#include "UiPort.h"
-#include "frmMain.h"
+#include "store/Caption.h"
+#include "store/Database.h"
+#include "store/ErrorReport.h"
+#include "store/Globals.h"
+#include "screens/HtmlHelp.h"
+#include "store/PlainBox.h"
+#include "store/SettingData.h"
+#include "shell/ui/SettingModels.h"
+#include "store/SettingState.h"
+#include "store/UiPort.h"
+#include "shell/ui/frmMain.h"
 
 #include <QGroupBox>
 #include <QHeaderView>

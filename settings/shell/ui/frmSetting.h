@@ -4,9 +4,9 @@
 // the line matrix in front of it; right the input panel; along the bottom
 // the line-data operations and 印刷, ヘルプ, 戻る. The data lives in a
 // SettingGrid; this form only shows it and wires the controls to it.
-#include "FormBase.h"
-#include "SetData.h"
-#include "SettingGrid.h"
+#include "screens/FormBase.h"
+#include "store/SetData.h"
+#include "shell/SettingGrid.h"
 
 #include <array>
 

@@ -1,15 +1,15 @@
 // The line-data operations of the settings editor: the five buttons of the
 // line tab, the factory reset of every tab and the initial values of a line
 // kind. The work is LineSettings'; this file asks, shows and rereads.
-#include "frmSetting.h"
+#include "shell/ui/frmSetting.h"
 
-#include "ErrorReport.h"
-#include "Globals.h"
-#include "LineSettings.h"
-#include "MsgBox.h"
-#include "PlainBox.h"
-#include "ProjectFile.h"
-#include "UiPort.h"
+#include "store/ErrorReport.h"
+#include "store/Globals.h"
+#include "shell/LineSettings.h"
+#include "store/MsgBox.h"
+#include "store/PlainBox.h"
+#include "store/ProjectFile.h"
+#include "store/UiPort.h"
 
 #include <QFileInfo>
 #include <QGroupBox>

@@ -1,16 +1,16 @@
 // The input panel of the settings editor: one setting at a time, in the
 // frame its input mode asks for; every edit goes straight back into the grids.
-#include "frmSetting.h"
+#include "shell/ui/frmSetting.h"
 
-#include "ErrorReport.h"
-#include "Globals.h"
-#include "MsgBox.h"
-#include "PlainBox.h"
-#include "SettingModels.h"
-#include "TenKey.h"
-#include "UiPort.h"
-#include "Vocabulary.h"
-#include "WindowHelpers.h"
+#include "store/ErrorReport.h"
+#include "store/Globals.h"
+#include "store/MsgBox.h"
+#include "store/PlainBox.h"
+#include "shell/ui/SettingModels.h"
+#include "shell/TenKey.h"
+#include "store/UiPort.h"
+#include "store/Vocabulary.h"
+#include "store/ui/WindowHelpers.h"
 
 #include <QGroupBox>
 #include <QKeyEvent>

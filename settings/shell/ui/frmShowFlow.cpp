@@ -1,14 +1,14 @@
-#include "frmShowFlow.h"
+#include "shell/ui/frmShowFlow.h"
 
-#include "Database.h"
-#include "Globals.h"
-#include "HtmlHelp.h"
-#include "MsgBox.h"
-#include "SetData.h"
-#include "SettingData.h"
-#include "SettingState.h"
-#include "UiPort.h"
-#include "frmMain.h"
+#include "store/Database.h"
+#include "store/Globals.h"
+#include "screens/HtmlHelp.h"
+#include "store/MsgBox.h"
+#include "store/SetData.h"
+#include "store/SettingData.h"
+#include "store/SettingState.h"
+#include "store/UiPort.h"
+#include "shell/ui/frmMain.h"
 
 #include <QApplication>
 #include <QCheckBox>

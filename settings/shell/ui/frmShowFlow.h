@@ -3,8 +3,8 @@
 // editors of that mode, beside its numbered set-up steps and a hint frame.
 // What the chart shows is computed by mk::flow::drawFlow; this form applies
 // it and wires the clicks.
-#include "FlowChart.h"
-#include "FormBase.h"
+#include "shell/FlowChart.h"
+#include "screens/FormBase.h"
 
 #include <QMap>
 

@@ -1,9 +1,9 @@
-#include "frmWelcome.h"
+#include "shell/ui/frmWelcome.h"
 
-#include "Caption.h"
-#include "FormBase.h"
-#include "HtmlHelp.h"
-#include "UiPort.h"
+#include "store/Caption.h"
+#include "screens/FormBase.h"
+#include "screens/HtmlHelp.h"
+#include "store/UiPort.h"
 
 #include <QGridLayout>
 #include <QGroupBox>

@@ -2,11 +2,11 @@
 // A fully populated settings set for the benchmarks: every group with its
 // nine choices and both special ones, all 50 destinations, every day pattern
 // with its 15 change points, and specific days over the coming five years.
-#include "Clock.h"
-#include "Database.h"
-#include "ErrorReport.h"
-#include "Globals.h"
-#include "SettingData.h"
+#include "store/Clock.h"
+#include "store/Database.h"
+#include "store/ErrorReport.h"
+#include "store/Globals.h"
+#include "store/SettingData.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -2,8 +2,8 @@
 // settings set: every group with its nine choices and both special ones,
 // all 50 destinations, every day pattern with its 15 change points, and
 // specific days over the coming five years.
-#include "DerivedFlags.h"
-#include "PopulatedSet.h"
+#include "store/DerivedFlags.h"
+#include "store/bench/PopulatedSet.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,4 +1,4 @@
-#include "ScriptedUiPort.h"
+#include "store/testing/ScriptedUiPort.h"
 
 namespace mk {
 

@@ -2,7 +2,7 @@
 // A UiPort for tests: records every box, beep and busy change, and answers
 // from queues filled by the test. An empty answer queue gives the box's
 // default button; an empty chooser queue gives "" (cancel).
-#include "UiPort.h"
+#include "store/UiPort.h"
 
 #include <deque>
 #include <functional>

@@ -1,5 +1,5 @@
-#include "AppPath.h"
-#include "Globals.h"
+#include "store/AppPath.h"
+#include "store/Globals.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "Calendar.h"
-#include "ErrorReport.h"
-#include "Globals.h"
-#include "ScriptedUiPort.h"
+#include "store/Calendar.h"
+#include "store/ErrorReport.h"
+#include "store/Globals.h"
+#include "store/testing/ScriptedUiPort.h"
 
 #include <QDate>
 

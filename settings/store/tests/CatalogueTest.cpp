@@ -3,16 +3,16 @@
 // card bytes never overlap and stay in their area, every stored value is in
 // bounds and comes back unchanged through its template and through the card,
 // and the editor can offer every value.
-#include "Database.h"
-#include "DerivedFlags.h"
-#include "ErrorReport.h"
-#include "Globals.h"
-#include "NewSetFixture.h"
-#include "SettingData.h"
-#include "SettingState.h"
-#include "ShiftJis.h"
-#include "Sqlite.h"
-#include "Vocabulary.h"
+#include "store/Database.h"
+#include "store/DerivedFlags.h"
+#include "store/ErrorReport.h"
+#include "store/Globals.h"
+#include "store/tests/NewSetFixture.h"
+#include "store/SettingData.h"
+#include "store/SettingState.h"
+#include "store/ShiftJis.h"
+#include "store/Sqlite.h"
+#include "store/Vocabulary.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Working database lifecycle against the generated Master.dat, in a data
 // folder whose path holds an apostrophe and blanks.
-#include "Database.h"
-#include "ErrorReport.h"
-#include "Globals.h"
-#include "ScriptedUiPort.h"
+#include "store/Database.h"
+#include "store/ErrorReport.h"
+#include "store/Globals.h"
+#include "store/testing/ScriptedUiPort.h"
 
 #include <QCryptographicHash>
 #include <QDir>

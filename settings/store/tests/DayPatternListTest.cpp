@@ -1,4 +1,4 @@
-#include "DayPatternList.h"
+#include "store/DayPatternList.h"
 
 #include <QTemporaryDir>
 

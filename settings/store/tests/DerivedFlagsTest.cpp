@@ -1,10 +1,10 @@
-#include "DerivedFlags.h"
+#include "store/DerivedFlags.h"
 
-#include "Clock.h"
-#include "Database.h"
-#include "NewSetFixture.h"
-#include "SettingData.h"
-#include "StateFixture.h"
+#include "store/Clock.h"
+#include "store/Database.h"
+#include "store/tests/NewSetFixture.h"
+#include "store/SettingData.h"
+#include "store/tests/StateFixture.h"
 
 #include <algorithm>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "ErrorReport.h"
-#include "Globals.h"
-#include "ScriptedUiPort.h"
+#include "store/ErrorReport.h"
+#include "store/Globals.h"
+#include "store/testing/ScriptedUiPort.h"
 
 #include <gtest/gtest.h>
 

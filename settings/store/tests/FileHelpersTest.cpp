@@ -1,10 +1,10 @@
-#include "Clock.h"
-#include "DebugLog.h"
-#include "ErrorReport.h"
-#include "FileHelpers.h"
-#include "FolderBrowse.h"
-#include "Globals.h"
-#include "ScriptedUiPort.h"
+#include "store/Clock.h"
+#include "store/DebugLog.h"
+#include "store/ErrorReport.h"
+#include "store/FileHelpers.h"
+#include "store/FolderBrowse.h"
+#include "store/Globals.h"
+#include "store/testing/ScriptedUiPort.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
 // The generated Master.dat holds every fixed row the program relies on.
-#include "Sqlite.h"
+#include "store/Sqlite.h"
 
 #include <gtest/gtest.h>
 

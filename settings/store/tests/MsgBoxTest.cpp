@@ -1,7 +1,7 @@
-#include "ErrorReport.h"
-#include "Globals.h"
-#include "MsgBox.h"
-#include "ScriptedUiPort.h"
+#include "store/ErrorReport.h"
+#include "store/Globals.h"
+#include "store/MsgBox.h"
+#include "store/testing/ScriptedUiPort.h"
 
 #include <gtest/gtest.h>
 

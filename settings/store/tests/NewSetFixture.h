@@ -1,10 +1,10 @@
 #pragma once
 // A new working database made from the generated Master.dat in a scratch
 // data folder: the real schema and catalogue, nothing configured.
-#include "Database.h"
-#include "ErrorReport.h"
-#include "Globals.h"
-#include "ScriptedUiPort.h"
+#include "store/Database.h"
+#include "store/ErrorReport.h"
+#include "store/Globals.h"
+#include "store/testing/ScriptedUiPort.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,8 +1,8 @@
-#include "PatternCopy.h"
+#include "store/PatternCopy.h"
 
-#include "DerivedFlags.h"
-#include "ShiftJis.h"
-#include "StateFixture.h"
+#include "store/DerivedFlags.h"
+#include "store/ShiftJis.h"
+#include "store/tests/StateFixture.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "FileHelpers.h"
-#include "Globals.h"
-#include "ProgramState.h"
+#include "store/FileHelpers.h"
+#include "store/Globals.h"
+#include "store/ProgramState.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -1,8 +1,8 @@
-#include "ErrorReport.h"
-#include "Globals.h"
-#include "ProjectHeader.h"
-#include "ScriptedUiPort.h"
-#include "Clock.h"
+#include "store/ErrorReport.h"
+#include "store/Globals.h"
+#include "store/ProjectHeader.h"
+#include "store/testing/ScriptedUiPort.h"
+#include "store/Clock.h"
 
 #include <QDir>
 #include <QFile>

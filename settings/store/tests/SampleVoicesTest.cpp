@@ -1,9 +1,9 @@
 // The sample voice folder generated beside Master.dat must hold a usable
 // message file for every sample the template names.
-#include "FileHelpers.h"
-#include "Globals.h"
-#include "Sqlite.h"
-#include "WaveFile.h"
+#include "store/FileHelpers.h"
+#include "store/Globals.h"
+#include "store/Sqlite.h"
+#include "store/WaveFile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // Month resolution over the generated Master.dat (its default holiday list)
 // and the real calendar. The weekly base runs pattern n on weekday n
 // (Sunday 1 … Saturday 7), so an untouched day's code is its weekday number.
-#include "Clock.h"
-#include "Database.h"
-#include "ErrorReport.h"
-#include "Globals.h"
-#include "Schedule.h"
-#include "ScriptedUiPort.h"
+#include "store/Clock.h"
+#include "store/Database.h"
+#include "store/ErrorReport.h"
+#include "store/Globals.h"
+#include "store/Schedule.h"
+#include "store/testing/ScriptedUiPort.h"
 
 #include <QDate>
 #include <QFile>

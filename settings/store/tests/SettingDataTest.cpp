@@ -1,6 +1,6 @@
-#include "SettingData.h"
+#include "store/SettingData.h"
 
-#include "StateFixture.h"
+#include "store/tests/StateFixture.h"
 
 namespace {
 

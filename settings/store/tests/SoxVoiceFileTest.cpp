@@ -1,6 +1,6 @@
 // The README's conversion command makes voice files the program accepts:
 // sox turns any sound file into mu-law 8000 Hz mono with a fact chunk.
-#include "WaveFile.h"
+#include "store/WaveFile.h"
 
 #include <QProcess>
 #include <QTemporaryDir>

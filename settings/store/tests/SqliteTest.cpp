@@ -1,6 +1,6 @@
-#include "Database.h"
-#include "Globals.h"
-#include "Sqlite.h"
+#include "store/Database.h"
+#include "store/Globals.h"
+#include "store/Sqlite.h"
 
 #include <QTemporaryDir>
 

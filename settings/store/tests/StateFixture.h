@@ -2,11 +2,11 @@
 // A small working database built in the test: the tables and columns the
 // settings state, the recomputes and the pattern copy read and write, with
 // the fixed rows of a new settings set (nothing configured).
-#include "Database.h"
-#include "ErrorReport.h"
-#include "Globals.h"
-#include "ScriptedUiPort.h"
-#include "SettingState.h"
+#include "store/Database.h"
+#include "store/ErrorReport.h"
+#include "store/Globals.h"
+#include "store/testing/ScriptedUiPort.h"
+#include "store/SettingState.h"
 
 #include <QTemporaryDir>
 

@@ -1,9 +1,9 @@
-#include "Database.h"
-#include "ErrorReport.h"
-#include "Globals.h"
-#include "NewSetFixture.h"
-#include "ScriptedUiPort.h"
-#include "TelData.h"
+#include "store/Database.h"
+#include "store/ErrorReport.h"
+#include "store/Globals.h"
+#include "store/tests/NewSetFixture.h"
+#include "store/testing/ScriptedUiPort.h"
+#include "store/TelData.h"
 
 #include <QDir>
 #include <QFile>

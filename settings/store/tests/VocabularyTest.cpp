@@ -1,8 +1,8 @@
-#include "ErrorReport.h"
-#include "Globals.h"
-#include "ScriptedUiPort.h"
-#include "Sqlite.h"
-#include "Vocabulary.h"
+#include "store/ErrorReport.h"
+#include "store/Globals.h"
+#include "store/testing/ScriptedUiPort.h"
+#include "store/Sqlite.h"
+#include "store/Vocabulary.h"
 
 #include <gtest/gtest.h>
 

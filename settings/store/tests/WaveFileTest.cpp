@@ -1,7 +1,7 @@
-#include "ErrorReport.h"
-#include "Globals.h"
-#include "ScriptedUiPort.h"
-#include "WaveFile.h"
+#include "store/ErrorReport.h"
+#include "store/Globals.h"
+#include "store/testing/ScriptedUiPort.h"
+#include "store/WaveFile.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "DayChartPicture.h"
+#include "store/ui/DayChartPicture.h"
 
-#include "Vocabulary.h"
+#include "store/Vocabulary.h"
 
 #include <QFontMetricsF>
 #include <QPaintEvent>

@@ -1,7 +1,7 @@
 #pragma once
 // The picture box of a day-pattern chart: measures itself, asks the chart
 // geometry for the layout and draws it with QPainter in twips.
-#include "DayChart.h"
+#include "store/DayChart.h"
 
 #include <QColor>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "Fonts.h"
+#include "store/ui/Fonts.h"
 
 #include <QApplication>
 #include <QFont>

@@ -1,4 +1,4 @@
-#include "GroupRule.h"
+#include "store/ui/GroupRule.h"
 
 #include <QPainter>
 

@@ -1,9 +1,9 @@
-#include "PatternList.h"
+#include "store/ui/PatternList.h"
 
-#include "Database.h"
-#include "DayChartPicture.h"
-#include "DayPatternList.h"
-#include "Globals.h"
+#include "store/Database.h"
+#include "store/ui/DayChartPicture.h"
+#include "store/DayPatternList.h"
+#include "store/Globals.h"
 
 #include <QTableWidget>
 

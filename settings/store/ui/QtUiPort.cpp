@@ -1,4 +1,4 @@
-#include "QtUiPort.h"
+#include "store/ui/QtUiPort.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -1,6 +1,6 @@
 #pragma once
 // The UiPort of the running program: Qt message boxes and dialogs.
-#include "UiPort.h"
+#include "store/UiPort.h"
 
 namespace mk {
 

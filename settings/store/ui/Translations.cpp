@@ -1,4 +1,4 @@
-#include "Translations.h"
+#include "store/ui/Translations.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>

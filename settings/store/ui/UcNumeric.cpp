@@ -1,7 +1,7 @@
-#include "UcNumeric.h"
+#include "store/ui/UcNumeric.h"
 
-#include "TextInput.h"
-#include "UiPort.h"
+#include "store/TextInput.h"
+#include "store/UiPort.h"
 
 #include <QFocusEvent>
 #include <QInputMethodEvent>

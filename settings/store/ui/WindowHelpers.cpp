@@ -1,6 +1,6 @@
-#include "WindowHelpers.h"
+#include "store/ui/WindowHelpers.h"
 
-#include "UcNumeric.h"
+#include "store/ui/UcNumeric.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>

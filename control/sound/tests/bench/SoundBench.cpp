@@ -1,13 +1,13 @@
 // Speed of the sound layer: mu-law decoding, the RIFF walk of a voice file,
 // and a whole card message played on the virtual clock (the feeder's card
 // reads and buffer work, with no waiting).
-#include "CardPlayback.h"
-#include "Clock.h"
-#include "FakeSink.h"
-#include "MemorySource.h"
-#include "MuLaw.h"
-#include "RiffReader.h"
-#include "RiffWriter.h"
+#include "sound/CardPlayback.h"
+#include "sound/Clock.h"
+#include "sound/FakeSink.h"
+#include "sound/tests/MemorySource.h"
+#include "sound/MuLaw.h"
+#include "sound/RiffReader.h"
+#include "sound/RiffWriter.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 // The sound output module is loaded when something is first played, not
 // when a player is made: a process that never plays never maps Qt
 // Multimedia. A binary of its own, since any other test may have played.
-#include "SystemSink.h"
+#include "sound/SystemSink.h"
 
 #include <QCoreApplication>
 

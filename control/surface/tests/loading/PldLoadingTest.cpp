@@ -2,8 +2,8 @@
 // program that uses it starts: a process that never makes one never maps
 // the library, Qt Network or libusb. A binary of its own that does not link
 // the library, since the other tests do.
-#include "ModuleLoader.h"
-#include "PldControl.h"
+#include "common/ModuleLoader.h"
+#include "surface/loader/PldControl.h"
 
 #include <QCoreApplication>
 #include <QObject>

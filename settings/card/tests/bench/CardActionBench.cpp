@@ -4,21 +4,21 @@
 // reference the user would compare with: a copy of the card image file
 // followed by one fsync. Counters: wall and reference in ms, their ratio
 // (x_ref) and the host CPU per 16 KiB block moved. Run: card_action_bench.
-#include "CardEngine.h"
-#include "CardImageWriter.h"
-#include "Clock.h"
-#include "Database.h"
-#include "ErrorReport.h"
-#include "FakeCardControl.h"
-#include "Globals.h"
-#include "PldCardControl.h"
-#include "Pld_MkEnl.h"
-#include "ScriptedUiPort.h"
-#include "SettingData.h"
+#include "card/CardEngine.h"
+#include "card/CardImageWriter.h"
+#include "store/Clock.h"
+#include "store/Database.h"
+#include "store/ErrorReport.h"
+#include "card/tests/FakeCardControl.h"
+#include "store/Globals.h"
+#include "card/ui/PldCardControl.h"
+#include "surface/Pld_MkEnl.h"
+#include "store/testing/ScriptedUiPort.h"
+#include "store/SettingData.h"
 
-#include "CardImage.h"
-#include "ControlState.h"
-#include "MessageFile.h"
+#include "core/CardImage.h"
+#include "surface/ControlState.h"
+#include "core/MessageFile.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,13 +1,13 @@
 // Card image writer and reader on a fully populated settings set: every
 // destination, every selection and tree step, 30 day patterns of 15 change
 // points, the annual timer with specific days and 25 holidays.
-#include "CardImageReader.h"
-#include "CardImageWriter.h"
-#include "Database.h"
-#include "DerivedFlags.h"
-#include "ErrorReport.h"
-#include "Globals.h"
-#include "SettingData.h"
+#include "card/CardImageReader.h"
+#include "card/CardImageWriter.h"
+#include "store/Database.h"
+#include "store/DerivedFlags.h"
+#include "store/ErrorReport.h"
+#include "store/Globals.h"
+#include "store/SettingData.h"
 
 #include <QFile>
 #include <QTemporaryDir>

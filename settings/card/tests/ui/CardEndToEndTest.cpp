@@ -1,16 +1,16 @@
 // The card actions on the control with the emulated reader: format, write
 // the registered data with messages, read them back into a new set.
-#include "CardEngine.h"
-#include "CardFixture.h"
-#include "FakeCardControl.h"
-#include "PldCardControl.h"
-#include "Pld_MkEnl.h"
-#include "TerminationSignals.h"
-#include "TestApp.h"
+#include "card/CardEngine.h"
+#include "card/tests/CardFixture.h"
+#include "card/tests/FakeCardControl.h"
+#include "card/ui/PldCardControl.h"
+#include "surface/Pld_MkEnl.h"
+#include "common/TerminationSignals.h"
+#include "common/testing/TestApp.h"
 
-#include "CardImage.h"
-#include "ControlState.h"
-#include "MessageFile.h"
+#include "core/CardImage.h"
+#include "surface/ControlState.h"
+#include "core/MessageFile.h"
 
 #include <QTimer>
 

@@ -1,8 +1,8 @@
 // The list window of the data check: 続行 only without warnings, sorting.
-#include "Globals.h"
-#include "ScriptedUiPort.h"
-#include "TestApp.h"
-#include "frmDataError.h"
+#include "store/Globals.h"
+#include "store/testing/ScriptedUiPort.h"
+#include "common/testing/TestApp.h"
+#include "card/ui/frmDataError.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -1,13 +1,13 @@
 // The folder picker window: message mode, folder creation, its result.
-#include "CardFixture.h"
-#include "Clock.h"
-#include "FakeSink.h"
-#include "FilePlayer.h"
-#include "MessageFile.h"
-#include "TestApp.h"
-#include "Vocabulary.h"
-#include "TestSupport.h"
-#include "frmGetFolder.h"
+#include "card/tests/CardFixture.h"
+#include "store/Clock.h"
+#include "sound/FakeSink.h"
+#include "card/ui/FilePlayer.h"
+#include "core/MessageFile.h"
+#include "common/testing/TestApp.h"
+#include "store/Vocabulary.h"
+#include "common/testing/TestSupport.h"
+#include "card/ui/frmGetFolder.h"
 
 #include <QDir>
 #include <QFileSystemModel>

@@ -1,7 +1,7 @@
 #pragma once
 // What the editors' widget tests share: typing into a box, an opener that
 // records what its screens send back, and an optional picture of a screen.
-#include "FormBase.h"
+#include "screens/FormBase.h"
 
 #include <QApplication>
 #include <QDir>

@@ -2,15 +2,15 @@
 // from the main menu and from a flow chart in each entry mode and tree
 // shape, its caption and layout, typing and registering in the panel, and
 // the return to its opener.
-#include "EditorScreens.h"
-#include "EditorFixture.h"
-#include "Fonts.h"
-#include "FormBase.h"
-#include "FormTestSupport.h"
-#include "TestApp.h"
-#include "frmGroupStep.h"
-#include "frmMessage.h"
-#include "frmShowFlow.h"
+#include "editors/ui/EditorScreens.h"
+#include "editors/tests/EditorFixture.h"
+#include "store/ui/Fonts.h"
+#include "screens/FormBase.h"
+#include "editors/tests/ui/FormTestSupport.h"
+#include "common/testing/TestApp.h"
+#include "editors/ui/frmGroupStep.h"
+#include "editors/ui/frmMessage.h"
+#include "shell/ui/frmShowFlow.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,19 +1,19 @@
 // The voice message editor offscreen: entry by channel, the listing, the
 // text limit, a single assignment rendered like a re-read, and playback
 // without a sound device.
-#include "Clock.h"
-#include "ControlState.h"
-#include "EditorFixture.h"
-#include "EditorScreens.h"
-#include "FakeSink.h"
-#include "Fonts.h"
-#include "FormTestSupport.h"
-#include "RiffWriter.h"
-#include "TestApp.h"
-#include "Vocabulary.h"
-#include "WavePlayer.h"
-#include "frmCard.h"
-#include "frmMessage.h"
+#include "store/Clock.h"
+#include "surface/ControlState.h"
+#include "editors/tests/EditorFixture.h"
+#include "editors/ui/EditorScreens.h"
+#include "sound/FakeSink.h"
+#include "store/ui/Fonts.h"
+#include "editors/tests/ui/FormTestSupport.h"
+#include "sound/RiffWriter.h"
+#include "common/testing/TestApp.h"
+#include "store/Vocabulary.h"
+#include "sound/WavePlayer.h"
+#include "card/ui/frmCard.h"
+#include "editors/ui/frmMessage.h"
 
 #include <QCheckBox>
 #include <QFocusEvent>

@@ -1,14 +1,14 @@
 // The destination number editor offscreen: the transfer-only list typed
 // into and registered, a used pool entry deleted with its steps, and the
 // round trip from the group editor's 参照 button.
-#include "EditorFixture.h"
-#include "EditorScreens.h"
-#include "Fonts.h"
-#include "FormBase.h"
-#include "FormTestSupport.h"
-#include "TestApp.h"
-#include "frmGroupStep.h"
-#include "frmSetTel.h"
+#include "editors/tests/EditorFixture.h"
+#include "editors/ui/EditorScreens.h"
+#include "store/ui/Fonts.h"
+#include "screens/FormBase.h"
+#include "editors/tests/ui/FormTestSupport.h"
+#include "common/testing/TestApp.h"
+#include "editors/ui/frmGroupStep.h"
+#include "editors/ui/frmSetTel.h"
 
 #include <QCheckBox>
 #include <QComboBox>

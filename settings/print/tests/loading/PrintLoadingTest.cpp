@@ -1,8 +1,8 @@
 // The system's printers are a module loaded when they are first listed: a
 // process that never opens a print dialog never maps Qt Print Support. A
 // binary of its own, since the other tests may have listed them.
-#include "ModuleLoader.h"
-#include "PageSinks.h"
+#include "common/ModuleLoader.h"
+#include "print/PageSinks.h"
 
 #include <QGuiApplication>
 #include <QTemporaryDir>

@@ -1,17 +1,17 @@
 // Printing without a printer: the print dialog offers a PDF file, alone or
 // after the system's printers, and writes each document to the file the
 // user chooses. Input goes through the dialog's window.
-#include "PdfText.h"
-#include "TestApp.h"
-#include "frmPrinter.h"
+#include "print/tests/PdfText.h"
+#include "common/testing/TestApp.h"
+#include "print/ui/frmPrinter.h"
 
-#include "Database.h"
-#include "ErrorReport.h"
-#include "Globals.h"
-#include "HtmlHelp.h"
-#include "ModuleLoader.h"
-#include "PageSinks.h"
-#include "ScriptedUiPort.h"
+#include "store/Database.h"
+#include "store/ErrorReport.h"
+#include "store/Globals.h"
+#include "screens/HtmlHelp.h"
+#include "common/ModuleLoader.h"
+#include "print/PageSinks.h"
+#include "store/testing/ScriptedUiPort.h"
 
 #include <QComboBox>
 #include <QDir>

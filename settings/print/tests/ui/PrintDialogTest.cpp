@@ -1,16 +1,16 @@
 // The print dialog and the preview, offscreen, printing to PDF files
 // through two stand-in printers.
-#include "PdfText.h"
-#include "TestApp.h"
-#include "frmPrintPreview.h"
-#include "frmPrinter.h"
+#include "print/tests/PdfText.h"
+#include "common/testing/TestApp.h"
+#include "print/ui/frmPrintPreview.h"
+#include "print/ui/frmPrinter.h"
 
-#include "Database.h"
-#include "ErrorReport.h"
-#include "Globals.h"
-#include "PageSinks.h"
-#include "ScriptedUiPort.h"
-#include "SettingState.h"
+#include "store/Database.h"
+#include "store/ErrorReport.h"
+#include "store/Globals.h"
+#include "print/PageSinks.h"
+#include "store/testing/ScriptedUiPort.h"
+#include "store/SettingState.h"
 
 #include <QCheckBox>
 #include <QComboBox>

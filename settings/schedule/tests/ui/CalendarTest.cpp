@@ -1,11 +1,11 @@
-#include "frmSchedule.h"
+#include "schedule/ui/frmSchedule.h"
 
-#include "Clock.h"
-#include "NewSetFixture.h"
-#include "PatternList.h"
-#include "ScheduleScreens.h"
+#include "store/Clock.h"
+#include "store/tests/NewSetFixture.h"
+#include "store/ui/PatternList.h"
+#include "schedule/ui/ScheduleScreens.h"
 
-#include "TestApp.h"
+#include "common/testing/TestApp.h"
 
 #include <QGroupBox>
 #include <QLabel>

@@ -1,11 +1,11 @@
-#include "frmSyukujitu.h"
+#include "schedule/ui/frmSyukujitu.h"
 
-#include "HolidayList.h"
-#include "NewSetFixture.h"
-#include "UcNumeric.h"
+#include "schedule/HolidayList.h"
+#include "store/tests/NewSetFixture.h"
+#include "store/ui/UcNumeric.h"
 
-#include "FindChild.h"
-#include "TestApp.h"
+#include "schedule/tests/ui/FindChild.h"
+#include "common/testing/TestApp.h"
 
 #include <QComboBox>
 #include <QKeyEvent>

@@ -1,16 +1,16 @@
-#include "frmPattern.h"
+#include "schedule/ui/frmPattern.h"
 
-#include "ChartEdit.h"
-#include "DayStepStore.h"
-#include "HtmlHelp.h"
-#include "NewSetFixture.h"
-#include "PatternList.h"
-#include "ScheduleScreens.h"
-#include "TimeChart.h"
-#include "UcNumeric.h"
+#include "schedule/ChartEdit.h"
+#include "schedule/DayStepStore.h"
+#include "screens/HtmlHelp.h"
+#include "store/tests/NewSetFixture.h"
+#include "store/ui/PatternList.h"
+#include "schedule/ui/ScheduleScreens.h"
+#include "schedule/ui/TimeChart.h"
+#include "store/ui/UcNumeric.h"
 
-#include "FindChild.h"
-#include "TestApp.h"
+#include "schedule/tests/ui/FindChild.h"
+#include "common/testing/TestApp.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,18 +1,18 @@
 // The road from the main menu's timer button through the schedule screens
 // and back, inside the real frame.
-#include "FormBase.h"
-#include "ScheduleScreens.h"
-#include "TestFolder.h"
-#include "frmMain.h"
-#include "frmMenu.h"
-#include "frmSchedule.h"
+#include "screens/FormBase.h"
+#include "schedule/ui/ScheduleScreens.h"
+#include "shell/tests/TestFolder.h"
+#include "shell/ui/frmMain.h"
+#include "shell/ui/frmMenu.h"
+#include "schedule/ui/frmSchedule.h"
 
-#include "Clock.h"
-#include "Database.h"
-#include "ErrorReport.h"
-#include "Globals.h"
-#include "ScriptedUiPort.h"
-#include "TestApp.h"
+#include "store/Clock.h"
+#include "store/Database.h"
+#include "store/ErrorReport.h"
+#include "store/Globals.h"
+#include "store/testing/ScriptedUiPort.h"
+#include "common/testing/TestApp.h"
 
 #include <QCheckBox>
 #include <QMdiSubWindow>

@@ -1,14 +1,14 @@
-#include "frmPatternCopy.h"
+#include "schedule/ui/frmPatternCopy.h"
 
-#include "DayStepStore.h"
-#include "DerivedFlags.h"
-#include "NewSetFixture.h"
-#include "PatternList.h"
-#include "ScheduleScreens.h"
-#include "ShiftJis.h"
+#include "schedule/DayStepStore.h"
+#include "store/DerivedFlags.h"
+#include "store/tests/NewSetFixture.h"
+#include "store/ui/PatternList.h"
+#include "schedule/ui/ScheduleScreens.h"
+#include "store/ShiftJis.h"
 
-#include "FindChild.h"
-#include "TestApp.h"
+#include "schedule/tests/ui/FindChild.h"
+#include "common/testing/TestApp.h"
 
 #include <QCheckBox>
 #include <QDragEnterEvent>

@@ -1,12 +1,12 @@
-#include "frmYear.h"
+#include "schedule/ui/frmYear.h"
 
-#include "Clock.h"
-#include "NewSetFixture.h"
-#include "PatternList.h"
-#include "ShiftJis.h"
-#include "YearList.h"
+#include "store/Clock.h"
+#include "store/tests/NewSetFixture.h"
+#include "store/ui/PatternList.h"
+#include "store/ShiftJis.h"
+#include "schedule/YearList.h"
 
-#include "TestApp.h"
+#include "common/testing/TestApp.h"
 
 #include <QFile>
 #include <QPushButton>

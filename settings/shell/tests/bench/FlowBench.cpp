@@ -1,9 +1,9 @@
 // One redraw of each flow chart on a fully populated settings set: the
 // drawing alone (recompute and the three passes), and the screen's redraw
 // with the view applied to its widgets and the chart painted offscreen.
-#include "FlowChart.h"
-#include "PopulatedSet.h"
-#include "frmShowFlow.h"
+#include "shell/FlowChart.h"
+#include "store/bench/PopulatedSet.h"
+#include "shell/ui/frmShowFlow.h"
 
 #include <QApplication>
 #include <QImage>

@@ -1,7 +1,7 @@
 // Opening the settings editor on the full catalogue and a populated set,
 // and switching its tabs.
-#include "PopulatedSet.h"
-#include "frmSetting.h"
+#include "store/bench/PopulatedSet.h"
+#include "shell/ui/frmSetting.h"
 
 #include <QApplication>
 #include <QPushButton>

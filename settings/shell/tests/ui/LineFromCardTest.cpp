@@ -2,25 +2,25 @@
 // input through the window: from the settings editor the card screen closes
 // and gives the editor back; on the welcome window's road the line settings
 // editor opens next.
-#include "frmCard.h"
-#include "frmMain.h"
-#include "frmMenu.h"
-#include "frmSetting.h"
-#include "frmWelcome.h"
+#include "card/ui/frmCard.h"
+#include "shell/ui/frmMain.h"
+#include "shell/ui/frmMenu.h"
+#include "shell/ui/frmSetting.h"
+#include "shell/ui/frmWelcome.h"
 
-#include "CardImage.h"
-#include "CardImageWriter.h"
-#include "ControlState.h"
-#include "Database.h"
-#include "ErrorReport.h"
-#include "Globals.h"
-#include "Pld_MkEnl.h"
-#include "ScriptedUiPort.h"
-#include "SettingData.h"
-#include "SettingState.h"
-#include "TestApp.h"
-#include "TestFolder.h"
-#include "TestSupport.h"
+#include "core/CardImage.h"
+#include "card/CardImageWriter.h"
+#include "surface/ControlState.h"
+#include "store/Database.h"
+#include "store/ErrorReport.h"
+#include "store/Globals.h"
+#include "surface/Pld_MkEnl.h"
+#include "store/testing/ScriptedUiPort.h"
+#include "store/SettingData.h"
+#include "store/SettingState.h"
+#include "common/testing/TestApp.h"
+#include "shell/tests/TestFolder.h"
+#include "common/testing/TestSupport.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,19 +1,19 @@
 // The main menu in its frame, offscreen: a whole day of project files across
 // restarts and a killed run, the answer-mode switches and their refusals,
 // the buttons, hints and the typed access code.
-#include "frmMenu.h"
+#include "shell/ui/frmMenu.h"
 
-#include "Clock.h"
-#include "Database.h"
-#include "ErrorReport.h"
-#include "Globals.h"
-#include "ScriptedUiPort.h"
-#include "SettingState.h"
-#include "TestFolder.h"
-#include "FormBase.h"
-#include "frmMain.h"
-#include "TestApp.h"
-#include "WindowInput.h"
+#include "store/Clock.h"
+#include "store/Database.h"
+#include "store/ErrorReport.h"
+#include "store/Globals.h"
+#include "store/testing/ScriptedUiPort.h"
+#include "store/SettingState.h"
+#include "shell/tests/TestFolder.h"
+#include "screens/FormBase.h"
+#include "shell/ui/frmMain.h"
+#include "common/testing/TestApp.h"
+#include "common/testing/WindowInput.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -1,9 +1,9 @@
-#include "FormBase.h"
+#include "screens/FormBase.h"
 
-#include "Globals.h"
-#include "ScriptedUiPort.h"
-#include "frmMain.h"
-#include "TestApp.h"
+#include "store/Globals.h"
+#include "store/testing/ScriptedUiPort.h"
+#include "shell/ui/frmMain.h"
+#include "common/testing/TestApp.h"
 
 #include <QApplication>
 #include <QMdiSubWindow>

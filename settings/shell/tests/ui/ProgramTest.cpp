@@ -1,16 +1,16 @@
 // The program as a whole: in-process start-up refusals, and the real
 // executable started and ended with its own data folder.
-#include "ProgramStart.h"
+#include "shell/ui/ProgramStart.h"
 
-#include "Database.h"
-#include "DebugLog.h"
-#include "frmMain.h"
-#include "ErrorReport.h"
-#include "Globals.h"
-#include "ScriptedUiPort.h"
-#include "StartUp.h"
-#include "TestFolder.h"
-#include "TestApp.h"
+#include "store/Database.h"
+#include "store/DebugLog.h"
+#include "shell/ui/frmMain.h"
+#include "store/ErrorReport.h"
+#include "store/Globals.h"
+#include "store/testing/ScriptedUiPort.h"
+#include "shell/StartUp.h"
+#include "shell/tests/TestFolder.h"
+#include "common/testing/TestApp.h"
 
 #include <QDir>
 #include <QElapsedTimer>

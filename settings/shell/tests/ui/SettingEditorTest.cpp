@@ -1,21 +1,21 @@
 // The settings editor in its frame, offscreen: opened from the main menu,
 // edited through the line matrix, the choices and the ten-key, and left
 // again; the debug view's save; the welcome road; failing line operations.
-#include "frmSetting.h"
+#include "shell/ui/frmSetting.h"
 
-#include "Database.h"
-#include "ErrorReport.h"
-#include "Globals.h"
-#include "HtmlHelp.h"
-#include "ProgramStart.h"
-#include "ProjectHeader.h"
-#include "ScriptedUiPort.h"
-#include "SettingModels.h"
-#include "SettingState.h"
-#include "TestApp.h"
-#include "TestFolder.h"
-#include "frmMain.h"
-#include "frmMenu.h"
+#include "store/Database.h"
+#include "store/ErrorReport.h"
+#include "store/Globals.h"
+#include "screens/HtmlHelp.h"
+#include "shell/ui/ProgramStart.h"
+#include "store/ProjectHeader.h"
+#include "store/testing/ScriptedUiPort.h"
+#include "shell/ui/SettingModels.h"
+#include "store/SettingState.h"
+#include "common/testing/TestApp.h"
+#include "shell/tests/TestFolder.h"
+#include "shell/ui/frmMain.h"
+#include "shell/ui/frmMenu.h"
 
 #include <QAction>
 #include <QCheckBox>

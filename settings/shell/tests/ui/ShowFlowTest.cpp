@@ -3,19 +3,19 @@
 // the navigation arguments; the tree check boxes store and redraw; the
 // debug strip; the blinking warning. MK_FLOW_SHOTS=<folder> also saves a
 // picture of every chart there for a look by eye.
-#include "frmShowFlow.h"
+#include "shell/ui/frmShowFlow.h"
 
-#include "Database.h"
-#include "ErrorReport.h"
-#include "Globals.h"
-#include "ScriptedUiPort.h"
-#include "SettingData.h"
-#include "SettingState.h"
-#include "TestApp.h"
-#include "TestFolder.h"
-#include "HtmlHelp.h"
-#include "frmMain.h"
-#include "frmMenu.h"
+#include "store/Database.h"
+#include "store/ErrorReport.h"
+#include "store/Globals.h"
+#include "store/testing/ScriptedUiPort.h"
+#include "store/SettingData.h"
+#include "store/SettingState.h"
+#include "common/testing/TestApp.h"
+#include "shell/tests/TestFolder.h"
+#include "screens/HtmlHelp.h"
+#include "shell/ui/frmMain.h"
+#include "shell/ui/frmMenu.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
-#include "ScreenWalk.h"
+#include "shell/tests/walk/ScreenWalk.h"
 
-#include "FormBase.h"
-#include "frmMain.h"
+#include "screens/FormBase.h"
+#include "shell/ui/frmMain.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>

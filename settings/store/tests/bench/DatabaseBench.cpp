@@ -1,9 +1,9 @@
 // Speed of the working-database routines the user waits for: New, the
 // open-time migration, compaction before save, and a pool lookup.
-#include "Database.h"
-#include "ErrorReport.h"
-#include "Globals.h"
-#include "TelData.h"
+#include "store/Database.h"
+#include "store/ErrorReport.h"
+#include "store/Globals.h"
+#include "store/TelData.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,8 +1,8 @@
 // The card image writer resolves sixty months (this year to this year + 4)
 // in one go; the calendar screens resolve one month per page.
-#include "Clock.h"
-#include "Database.h"
-#include "Schedule.h"
+#include "store/Clock.h"
+#include "store/Database.h"
+#include "store/Schedule.h"
 
 #include <QDate>
 #include <QFile>

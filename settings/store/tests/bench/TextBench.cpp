@@ -1,6 +1,6 @@
-#include "Globals.h"
-#include "ShiftJis.h"
-#include "WaveFile.h"
+#include "store/Globals.h"
+#include "store/ShiftJis.h"
+#include "store/WaveFile.h"
 
 #include <QFile>
 #include <QTemporaryDir>

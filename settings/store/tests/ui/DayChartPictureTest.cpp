@@ -1,11 +1,11 @@
-#include "DayChartPicture.h"
-#include "PatternList.h"
+#include "store/ui/DayChartPicture.h"
+#include "store/ui/PatternList.h"
 
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
 
-#include "TestApp.h"
+#include "common/testing/TestApp.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The Qt message boxes answer Escape and the close box as the catalogue
 // says: a Yes/No box not at all, the others with Cancel or OK.
-#include "QtUiPort.h"
+#include "store/ui/QtUiPort.h"
 
-#include "TestApp.h"
+#include "common/testing/TestApp.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -1,10 +1,10 @@
-#include "Translations.h"
+#include "store/ui/Translations.h"
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "TestApp.h"
+#include "common/testing/TestApp.h"
 
 #include <gtest/gtest.h>
 

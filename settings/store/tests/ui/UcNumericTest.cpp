@@ -1,12 +1,12 @@
-#include "UcNumeric.h"
+#include "store/ui/UcNumeric.h"
 
-#include "ScriptedUiPort.h"
+#include "store/testing/ScriptedUiPort.h"
 
 #include <QApplication>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 
-#include "TestApp.h"
+#include "common/testing/TestApp.h"
 
 #include <gtest/gtest.h>
 

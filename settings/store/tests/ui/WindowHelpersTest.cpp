@@ -1,5 +1,5 @@
-#include "UcNumeric.h"
-#include "WindowHelpers.h"
+#include "store/ui/UcNumeric.h"
+#include "store/ui/WindowHelpers.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -9,7 +9,7 @@
 #include <QPointer>
 #include <QRadioButton>
 
-#include "TestApp.h"
+#include "common/testing/TestApp.h"
 
 #include <gtest/gtest.h>
 

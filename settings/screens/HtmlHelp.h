@@ -1,7 +1,7 @@
 #pragma once
 // Help and print entry of every screen: help pages by topic number, the
 // keyword index, closing the help windows at exit, and the print entry.
-#include "Numbers.h"
+#include "store/Numbers.h"
 
 #include <QString>
 

@@ -1,9 +1,9 @@
-#include "HtmlHelp.h"
+#include "screens/HtmlHelp.h"
 
-#include "AppPath.h"
-#include "ErrorReport.h"
-#include "Globals.h"
-#include "MsgBox.h"
+#include "store/AppPath.h"
+#include "store/ErrorReport.h"
+#include "store/Globals.h"
+#include "store/MsgBox.h"
 
 #include <QApplication>
 #include <QDir>

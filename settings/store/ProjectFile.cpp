@@ -1,16 +1,16 @@
-#include "ProjectFile.h"
+#include "store/ProjectFile.h"
 
-#include "Clock.h"
-#include "Database.h"
-#include "DerivedFlags.h"
-#include "FileHelpers.h"
-#include "Globals.h"
-#include "Options.h"
-#include "PlainBox.h"
-#include "ProjectHeader.h"
-#include "SettingData.h"
-#include "ShiftJis.h"
-#include "UiPort.h"
+#include "store/Clock.h"
+#include "store/Database.h"
+#include "store/DerivedFlags.h"
+#include "store/FileHelpers.h"
+#include "store/Globals.h"
+#include "store/Options.h"
+#include "store/PlainBox.h"
+#include "store/ProjectHeader.h"
+#include "store/SettingData.h"
+#include "store/ShiftJis.h"
+#include "store/UiPort.h"
 
 #include <QDir>
 #include <QFile>

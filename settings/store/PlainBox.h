@@ -1,6 +1,6 @@
 #pragma once
 // A box outside the message catalogue, under the program's title.
-#include "UiPort.h"
+#include "store/UiPort.h"
 
 #include <QString>
 

@@ -3,9 +3,9 @@
 // identity of the open settings set, New, Open, Save and Save As, the change
 // question, the last file kept in Master.dat across runs and the choice of
 // the set a run starts with. Boxes and file choosers go through mk::ui().
-#include "Database.h"
-#include "ErrorReport.h"
-#include "FileHelpers.h"
+#include "store/Database.h"
+#include "store/ErrorReport.h"
+#include "store/FileHelpers.h"
 
 #include <QString>
 

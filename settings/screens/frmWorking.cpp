@@ -1,10 +1,10 @@
-#include "frmWorking.h"
+#include "screens/frmWorking.h"
 
-#include "Caption.h"
-#include "Fonts.h"
-#include "FormBase.h"
-#include "Globals.h"
-#include "UiPort.h"
+#include "store/Caption.h"
+#include "store/ui/Fonts.h"
+#include "screens/FormBase.h"
+#include "store/Globals.h"
+#include "store/UiPort.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
-#include "FormBase.h"
+#include "screens/FormBase.h"
 
-#include "Globals.h"
-#include "UiPort.h"
+#include "store/Globals.h"
+#include "store/UiPort.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,9 +1,9 @@
-#include "MessageFolder.h"
+#include "store/MessageFolder.h"
 
-#include "AppPath.h"
-#include "FileHelpers.h"
-#include "Globals.h"
-#include "ProjectFile.h"
+#include "store/AppPath.h"
+#include "store/FileHelpers.h"
+#include "store/Globals.h"
+#include "store/ProjectFile.h"
 
 namespace mk {
 
