@@ -44,11 +44,4 @@ void registerScheduleScreens()
     });
 }
 
-namespace {
-const bool g_registered = [] {
-    registerScheduleScreens();
-    return true;
-}();
-} // namespace
-
 } // namespace mk

@@ -2,8 +2,8 @@
 
 #include "store/AppPath.h"
 #include "shell/ui/ControlVersions.h"
+#include "shell/ui/ProgramScreens.h"
 #include "store/DebugLog.h"
-#include "editors/ui/EditorScreens.h"
 #include "screens/FormBase.h"
 #include "store/ui/Fonts.h"
 #include "store/Globals.h"
@@ -14,12 +14,8 @@
 #include "common/TerminationSignals.h"
 #include "store/UiPort.h"
 #include "store/ui/WindowHelpers.h"
-#include "card/ui/frmCard.h"
 #include "shell/ui/frmMain.h"
 #include "shell/ui/frmMenu.h"
-#include "print/ui/frmPrinter.h"
-#include "shell/ui/frmShowFlow.h"
-#include "shell/ui/frmSetting.h"
 #include "shell/ui/frmWelcome.h"
 
 #include <QApplication>
@@ -183,12 +179,7 @@ int runProgram(QApplication& app, const QStringList& args)
             gfDebug = gfService = false;
     }
 
-    registerCardScreen();
-    registerSettingScreen();
-    registerEditorScreens();
-    registerMainMenu();
-    registerShowFlow();
-    registerPrintDialog();
+    registerProgramScreens();
     openScreen(QStringLiteral("frmMenu"), &frame);
     reportFirstPaint(mainMenu());
 

@@ -20,7 +20,7 @@
 #include "store/Clock.h"
 #include "surface/ControlState.h"
 #include "store/Database.h"
-#include "editors/ui/EditorScreens.h"
+#include "shell/ui/ProgramScreens.h"
 #include "store/ErrorReport.h"
 #include "screens/FormBase.h"
 #include "store/ui/Fonts.h"
@@ -30,7 +30,6 @@
 #include "store/bench/PopulatedSet.h"
 #include "store/ProjectFile.h"
 #include "store/ui/QtUiPort.h"
-#include "schedule/ui/ScheduleScreens.h"
 #include "shell/tests/TestFolder.h"
 #include "common/testing/TestSupport.h"
 #include "common/testing/WindowInput.h"
@@ -351,13 +350,7 @@ struct World {
                 return;
         }
 
-        mk::registerCardScreen();
-        mk::registerSettingScreen();
-        mk::registerEditorScreens();
-        mk::registerMainMenu();
-        mk::registerShowFlow();
-        mk::registerPrintDialog();
-        mk::registerScheduleScreens();
+        mk::registerProgramScreens();
 
         frame = std::make_unique<mk::frmMain>();
         frame->resize(1280, 960);

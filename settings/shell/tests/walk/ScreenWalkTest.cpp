@@ -8,14 +8,13 @@
 #include "store/Clock.h"
 #include "surface/ControlState.h"
 #include "store/Database.h"
-#include "editors/ui/EditorScreens.h"
+#include "shell/ui/ProgramScreens.h"
 #include "store/ErrorReport.h"
 #include "store/Globals.h"
 #include "screens/HtmlHelp.h"
 #include "surface/Pld_MkEnl.h"
 #include "store/bench/PopulatedSet.h"
 #include "store/ProjectFile.h"
-#include "schedule/ui/ScheduleScreens.h"
 #include "store/testing/ScriptedUiPort.h"
 #include "common/testing/TestApp.h"
 #include "shell/tests/TestFolder.h"
@@ -137,13 +136,7 @@ protected:
             ASSERT_EQ(control.Format(), 0);
         }
 
-        mk::registerCardScreen();
-        mk::registerSettingScreen();
-        mk::registerEditorScreens();
-        mk::registerMainMenu();
-        mk::registerShowFlow();
-        mk::registerPrintDialog();
-        mk::registerScheduleScreens();
+        mk::registerProgramScreens();
     }
     void TearDown() override
     {
