@@ -12,7 +12,7 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   fonts-ipafont-gothic fonts-ipafont-mincho fonts-liberation2
   poppler-utils
-  dbus python3-dbusmock
+  python3 dbus python3-dbusmock
   xauth
   desktop-file-utils appstream
   sox

@@ -1,7 +1,8 @@
 // The group and step editor offscreen: opened through the screen registry
-// from the main menu and from a flow chart in each entry mode and tree
-// shape, its caption and layout, typing and registering in the panel, and
-// the return to its opener.
+// from the main menu and from a flow chart's place in each entry mode and
+// tree shape, its caption and layout, typing and registering in the panel,
+// and the return to its opener. (The real flow chart's boxes opening it are
+// tested with the program's screens.)
 #include "editors/ui/EditorScreens.h"
 #include "editors/tests/EditorFixture.h"
 #include "store/ui/Fonts.h"
@@ -10,7 +11,6 @@
 #include "common/testing/TestApp.h"
 #include "editors/ui/frmGroupStep.h"
 #include "editors/ui/frmMessage.h"
-#include "shell/ui/frmShowFlow.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -135,34 +135,6 @@ TEST_F(GroupStepFormTest, OpensInEachModeFromTheMenuAndTheFlowChart)
             ASSERT_EQ(opener->backs.size(), 1u);
             EXPECT_EQ(opener->backs[0], std::make_pair(QStringLiteral("frmGroupStep"), int16_t(0)));
         }
-    }
-}
-
-TEST_F(GroupStepFormTest, TheFlowChartsBoxesOpenItAndItsReturnRedrawsThem)
-{
-    struct Case {
-        int flowMode;
-        const char* box;
-        int group;
-    } cases[] = {{1, "cmdAnsTrans_1", 1}, {2, "cmdAnsTree_3", 101}, {5, "cmdOperation_1", 50}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.box);
-        auto* chart = new mk::frmShowFlow;
-        chart->formLoad();
-        chart->msbShowForm(menu.get(), c.flowMode);
-        QPushButton* box = chart->button(QString::fromLatin1(c.box));
-        ASSERT_TRUE(box);
-        box->click();
-        mk::frmGroupStep* f = nullptr;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* g = qobject_cast<mk::frmGroupStep*>(w); g && !g->isUnloading())
-                f = g;
-        ASSERT_TRUE(f);
-        EXPECT_EQ(f->selection().groupNo(), c.group);
-        EXPECT_EQ(f->Tag, QStringLiteral("frmShowFlow"));
-        f->cmdBack->click();
-        EXPECT_TRUE(chart->isEnabled());
-        delete chart;
     }
 }
 

@@ -1,0 +1,3 @@
+// Within its own layer and downwards only: kept.
+#include "card/Side.h"
+#include "store/Low.h"

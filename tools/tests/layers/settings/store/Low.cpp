@@ -1,0 +1,5 @@
+// A store file reaching up into the program, and one naming a header bare.
+#include "store/Low.h"
+#include "shell/Top.h"
+#include "Low.h"
+#include "common/Base.h"
