@@ -237,8 +237,21 @@ private:
 QString cardInfoData(int row);
 bool cardInfoHasDate(int row);
 
-// Drops tblCard of gdbData and copies it fresh from Master.dat.
+// tblCard lives in the temporary schema of gdbData's connection: it holds
+// nothing to keep, so filling it never writes to (or waits on a sync of) the
+// working database, and it goes when the connection closes.
+// Drops it and copies it fresh from Master.dat.
 void copyCardTable();
+// Drops it (and a table of that name an older version left in the file).
+void dropCardTable();
+// Its rows as they stand, to put back after gdbData was closed and opened
+// again under the screen.
+struct CardTableRow {
+    int no = 0;
+    QString item, data, writeData;
+};
+std::vector<CardTableRow> keepCardTable();
+void putBackCardTable(const std::vector<CardTableRow>& rows);
 
 // A file of a user folder found without regard to case ("msg_05.WAV" for
 // "MSG_05.wav"); the exact name in the folder when there is none.

@@ -8,6 +8,7 @@
 #include "store/Globals.h"
 #include "core/ResultCodes.h"
 #include "store/SettingData.h"
+#include "store/StoreTransaction.h"
 
 #include <QRegularExpression>
 
@@ -103,17 +104,47 @@ bool cardInfoHasDate(int row)
     return date.match(cardInfoData(row)).hasMatch();
 }
 
+void dropCardTable()
+{
+    gdbData.exec(QStringLiteral("DROP TABLE IF EXISTS temp.tblCard"));
+    gsbDropTable(gdbData, QStringLiteral("tblCard"));
+}
+
 void copyCardTable()
 {
-    gsbDropTable(gdbData, QStringLiteral("tblCard"));
+    dropCardTable();
     gdbData.exec(QStringLiteral("ATTACH DATABASE ?1 AS src"), gsAppPath + kMasterDbName);
     try {
-        gdbData.exec(QStringLiteral("CREATE TABLE main.tblCard AS SELECT * FROM src.tblCard ORDER BY rowid"));
+        gdbData.exec(QStringLiteral("CREATE TEMP TABLE tblCard AS SELECT * FROM src.tblCard ORDER BY rowid"));
     } catch (...) {
         gdbData.exec(QStringLiteral("DETACH DATABASE src"));
         throw;
     }
     gdbData.exec(QStringLiteral("DETACH DATABASE src"));
+}
+
+std::vector<CardTableRow> keepCardTable()
+{
+    std::vector<CardTableRow> rows;
+    sql::Statement st =
+        gdbData.prepare(QStringLiteral("SELECT fldNo, fldItem, fldData, fldWriteData FROM tblCard ORDER BY fldNo"));
+    while (st.step())
+        rows.push_back({st.columnInt(0), st.columnText(1), st.columnText(2), st.columnText(3)});
+    return rows;
+}
+
+void putBackCardTable(const std::vector<CardTableRow>& rows)
+{
+    copyCardTable();
+    JoinedTransaction tx(gdbData);
+    sql::Statement st = gdbData.prepare(
+        QStringLiteral("UPDATE tblCard SET fldItem = ?1, fldData = ?2, fldWriteData = ?3 WHERE fldNo = ?4"));
+    for (const CardTableRow& r : rows) {
+        st.reset();
+        st.bindAll(r.item, r.data, r.writeData, r.no);
+        st.run();
+    }
+    tx.commit();
 }
 
 // --- refresh -----------------------------------------------------------------------

@@ -143,11 +143,14 @@ void CardEngine::actionReadRegist()
 
     const QString work = appFile(kWorkDbName);
     const QString fresh = appFile(kReadSet);
+    // The screen's table goes with the connection; a failure puts it back.
+    const std::vector<CardTableRow> keptCard = keepCardTable();
     auto backToOpenSet = [&] {
         gdbData.close();
         gsbKillFile(fresh);
         gsbOpenDataBase(gdbData, work);
         gsbGetSettingData();
+        putBackCardTable(keptCard);
     };
     gdbData.close();
     if (!gfnfCreateDataBase(fresh)) {
@@ -161,8 +164,6 @@ void CardEngine::actionReadRegist()
         gsbOpenDataBase(gdbData, fresh);
         gsbGetSettingData();
         r = pfnlLoadCardData(temp, true, true, true, true, spanHooks(0, stepCount, cardLoadStepCount(true)), &why);
-        if (r == 0)
-            copyCardTable();
     } catch (...) {
         backToOpenSet();
         throw;
@@ -188,6 +189,7 @@ void CardEngine::actionReadRegist()
     gfDataChange = true;
     gsbOpenDataBase(gdbData, work);
     gsbGetSettingData();
+    copyCardTable();
     result = 0;
     endMessage(QStringLiteral("登録データの読み込み"));
 }

@@ -15,7 +15,9 @@ namespace {
 
 bool cardTableExists()
 {
-    return gdbData.scalarInt(QStringLiteral("SELECT COUNT(*) FROM sqlite_schema WHERE type = 'table' AND name = 'tblCard'")) > 0;
+    // The card screen keeps it in the connection's temporary schema.
+    return gdbData.tableExists(QStringLiteral("tblCard"), QStringLiteral("temp"))
+        || gdbData.tableExists(QStringLiteral("tblCard"));
 }
 
 void printInformation(Engine& e)

@@ -160,7 +160,7 @@ void frmCard::saveOnUnload()
     pldMK586ENL->StopMessage();
     pldMK586ENL->setDozeward(false);
     lastMessageFolder() = lblPath->text();
-    gsbDropTable(gdbData, QStringLiteral("tblCard"));
+    dropCardTable();
     for (const char* f : {"WriteCard.dat", "ReadCard.dat", "Temp.dat"})
         gsbKillFile(CardEngine::appFile(QLatin1String(f)));
     m_lineRoad = Tag == QLatin1String("frmWelcome") && optCard[kTabLine]->isChecked();

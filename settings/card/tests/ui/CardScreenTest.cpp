@@ -408,6 +408,24 @@ TEST_F(CardScreen, ScratchFilesAndTheCardTableLiveWithTheScreen)
     EXPECT_EQ(db.scalarInt(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'tblCard'")), 0);
 }
 
+TEST_F(CardScreen, OpeningTheScreenAndRefreshingNeverWriteTheWorkingFile)
+{
+    close(open(0));  // the set's derived flags are stored once
+    auto bytes = [this] {
+        QFile f(path(mk::kWorkDbName));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray before = bytes();
+    ASSERT_FALSE(before.isEmpty());
+    mk::frmCard* card = open(0);
+    ASSERT_NE(card, nullptr);
+    card->cmdRefresh->click();
+    EXPECT_GT(gdbData.scalarInt(QStringLiteral("SELECT count(*) FROM tblCard WHERE fldData <> ''")), 0)
+        << "the card information is there";
+    EXPECT_TRUE(bytes() == before) << "the card table went into the working file";
+    close(card);
+}
+
 TEST_F(CardScreen, TheSingleMessagePageShowsTheChannelsText)
 {
     mk::frmCard* card = open(4);
