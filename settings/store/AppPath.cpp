@@ -29,8 +29,8 @@ QString executableDir()
     return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section(QLatin1Char('/'), 0, -2);
 }
 
-// Copies one file without syncing it: the caller syncs once for all.
-bool copyFile(const QString& from, const QString& to)
+// Copies one file without syncing it; the caller syncs the copies together.
+bool copyFile(const QString& from, const QString& to, QStringList& written)
 {
     QFile in(from);
     QFile out(to);
@@ -45,22 +45,27 @@ bool copyFile(const QString& from, const QString& to)
     out.close();
     if (!ok)
         QFile::remove(to);
+    else
+        written << to;
     return ok;
 }
 
-// Puts everything written so far in the data folder's file system on the
-// disk, in one go, before the copies take their real names.
-void syncFolder(const QString& folder)
+// Puts the copies, or a folder's entries, on the disk: only these, never the
+// rest of the file system, which other programs may be filling.
+void syncPaths(const QStringList& paths)
 {
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
-    if (fd >= 0) {
-        ::syncfs(fd);
-        ::close(fd);
+    for (const QString& path : paths) {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            ::fsync(fd);
+            ::close(fd);
+        }
     }
 }
 
-// Copies a folder tree; files already present are kept.
-bool copyTree(const QString& from, const QString& to)
+// Copies a folder tree; files already present are kept. Folders made go to
+// `written` after their files, for the sync.
+bool copyTree(const QString& from, const QString& to, QStringList& written)
 {
     QDir src(from);
     if (!QDir().mkpath(to))
@@ -70,10 +75,11 @@ bool copyTree(const QString& from, const QString& to)
     for (const QFileInfo& e : entries) {
         const QString target = to + QLatin1Char('/') + e.fileName();
         if (e.isDir())
-            ok = copyTree(e.filePath(), target) && ok;
+            ok = copyTree(e.filePath(), target, written) && ok;
         else if (!QFileInfo::exists(target))
-            ok = copyFile(e.filePath(), target) && ok;
+            ok = copyFile(e.filePath(), target, written) && ok;
     }
+    written << to;
     return ok;
 }
 
@@ -103,14 +109,15 @@ bool initAppPath(const QString& shareDir)
         return false;
     const QString share = withSlash(shareDir.isEmpty() ? installShareDir() : shareDir);
     // A half-copied template would pass for a real one: each is copied
-    // beside its place, all are synced at once, then renamed.
+    // beside its place, the copies are synced, then renamed.
     QList<QPair<QString, QString>> copied;   // temp, target
+    QStringList written;
     for (const QString& name : {QStringLiteral("Master.dat"), QStringLiteral("CardInitial.dat")}) {
         const QString target = gsAppPath + name;
         if (QFileInfo(share + name).isFile() && !QFileInfo::exists(target)) {
             const QString temp = target + QStringLiteral(".copy");
             QFile::remove(temp);
-            if (copyFile(share + name, temp)) {
+            if (copyFile(share + name, temp, written)) {
                 QFile(temp).setPermissions(QFile(temp).permissions() | QFileDevice::WriteOwner);
                 copied.append({temp, target});
             }
@@ -119,21 +126,21 @@ bool initAppPath(const QString& shareDir)
     if (QFileInfo(share + kSampleFolder).isDir() && !QFileInfo::exists(gsAppPath + kSampleFolder)) {
         const QString temp = gsAppPath + kSampleFolder + QStringLiteral(".copy");
         QDir(temp).removeRecursively();
-        if (copyTree(share + kSampleFolder, temp))
+        if (copyTree(share + kSampleFolder, temp, written))
             copied.append({temp, gsAppPath + kSampleFolder});
         else
             QDir(temp).removeRecursively();
     }
     if (copied.isEmpty())
         return true;
-    syncFolder(gsAppPath);
+    syncPaths(written);
     for (const auto& [temp, target] : copied) {
         if (!QDir().rename(temp, target)) {
             QFile::remove(temp);
             QDir(temp).removeRecursively();
         }
     }
-    syncFolder(gsAppPath);
+    syncPaths({gsAppPath});
     return true;
 }
 

@@ -120,8 +120,9 @@ int runProgram(QApplication& app, const QStringList& args)
 {
     registerFontSubstitutions();
     useControlVersions();
-    QApplication::setWindowIcon(programIcon());
     frmMain frame;
+    // The frame has drawn the icon; the other windows take the same one.
+    QApplication::setWindowIcon(frame.windowIcon());
     bool ended = false;
     QObject::connect(&frame, &frmMain::unloaded, &app, [&ended] {
         ended = true;

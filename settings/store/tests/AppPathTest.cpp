@@ -7,6 +7,14 @@
 
 #include <gtest/gtest.h>
 
+// Seeding must not sync the whole file system: this binary's syncfs only counts.
+static int g_syncfsCalls = 0;
+extern "C" int syncfs(int)
+{
+    ++g_syncfsCalls;
+    return 0;
+}
+
 namespace {
 
 void writeFile(const QString& path, const QByteArray& bytes)
@@ -67,7 +75,9 @@ TEST_F(AppPathTest, SeedsMissingFilesAndKeepsExistingOnes)
     writeFile(home + "/Master.dat", "user's own");
     qputenv("MK586ENL_HOME", home.toUtf8());
 
+    g_syncfsCalls = 0;
     ASSERT_TRUE(mk::initAppPath(share));
+    EXPECT_EQ(g_syncfsCalls, 0);
     EXPECT_EQ(gsAppPath, home + "/");
     EXPECT_EQ(readFile(gsAppPath + "Master.dat"), "user's own");
     EXPECT_EQ(readFile(gsAppPath + "CardInitial.dat"), "initial");

@@ -48,6 +48,10 @@ int main(int argc, char* argv[])
     QMainWindow window;
     auto* label = new QLabel(QStringLiteral("MK-586ENL"));
     window.setCentralWidget(label);
+    // --frame: the size the program's frame asks for, where no window
+    // manager maximises (a bare X server), so both paint the same area.
+    if (app.arguments().contains(QStringLiteral("--frame")))
+        window.resize(1024, 768);
     Report report;
     label->installEventFilter(&report);
     window.showMaximized();

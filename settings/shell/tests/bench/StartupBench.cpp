@@ -23,7 +23,7 @@ struct Start {
     double rssMiB = 0;
 };
 
-Start startOnce(const QString& program, const QString& home)
+Start startOnce(const QString& program, const QString& home, const QStringList& args = {})
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -33,7 +33,7 @@ Start startOnce(const QString& program, const QString& home)
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QElapsedTimer t;
     t.start();
-    p.start(program, {});
+    p.start(program, args);
     Start s;
     QByteArray out;
     while (!out.contains('\n')) {
@@ -78,7 +78,7 @@ struct Runs {
 };
 
 // Medians over the iterations, each figure also as a ratio to the bare
-// window's. MK586ENL_BASELINE_BIN names another build of the program (the
+// window's (_x) and to the bare window at the frame's size (_xf). MK586ENL_BASELINE_BIN names another build of the program (the
 // one before a change, with its own data files) to start in the same turns,
 // so that before and after are measured under the same load.
 void BM_StartToMainMenu(benchmark::State& state)
@@ -89,21 +89,26 @@ void BM_StartToMainMenu(benchmark::State& state)
     startOnce(program, later.path());  // seeds the data folder
     if (!baseline.isEmpty())
         startOnce(baseline, baseLater.path());
-    std::vector<double> bareMs, bareRss;
+    std::vector<double> bareMs, bareRss, frameMs, frameRss;
     Runs menu, base;
     for (auto _ : state) {
         const Start b = startOnce(bare, later.path());
-        if (b.ms == 0 || !menu.add(program, later.path()) || (!baseline.isEmpty() && !base.add(baseline, baseLater.path()))) {
+        const Start f = startOnce(bare, later.path(), {QStringLiteral("--frame")});
+        if (b.ms == 0 || f.ms == 0 || !menu.add(program, later.path())
+            || (!baseline.isEmpty() && !base.add(baseline, baseLater.path()))) {
             state.SkipWithError("a program did not paint");
             break;
         }
         bareMs.push_back(b.ms);
         bareRss.push_back(b.rssMiB);
+        frameMs.push_back(f.ms);
+        frameRss.push_back(f.rssMiB);
         state.SetIterationTime(menu.later.back() / 1000);
     }
     if (bareMs.empty())
         return;
     const double bareT = median(bareMs), bareM = median(bareRss);
+    const double frameT = median(frameMs), frameM = median(frameRss);
     const auto report = [&](const char* prefix, const Runs& r) {
         const std::string p = prefix;
         state.counters[p + "later_ms"] = median(r.later);
@@ -112,9 +117,15 @@ void BM_StartToMainMenu(benchmark::State& state)
         state.counters[p + "first_x"] = median(r.first) / bareT;
         state.counters[p + "menu_MiB"] = median(r.rss);
         state.counters[p + "memory_x"] = median(r.rss) / bareM;
+        // Against the bare window at the frame's size (see BareWindow.cpp).
+        state.counters[p + "later_xf"] = median(r.later) / frameT;
+        state.counters[p + "first_xf"] = median(r.first) / frameT;
+        state.counters[p + "memory_xf"] = median(r.rss) / frameM;
     };
     state.counters["bare_ms"] = bareT;
     state.counters["bare_MiB"] = bareM;
+    state.counters["frame_ms"] = frameT;
+    state.counters["frame_MiB"] = frameM;
     report("", menu);
     if (!baseline.isEmpty())
         report("base_", base);
