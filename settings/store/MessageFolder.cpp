@@ -3,6 +3,7 @@
 #include "store/AppPath.h"
 #include "store/FileHelpers.h"
 #include "store/Globals.h"
+#include "store/ProgramState.h"
 #include "store/ProjectFile.h"
 
 namespace mk {
@@ -21,8 +22,8 @@ QString messageFolder() { return chooseMessageFolder(lastMessageFolder(), projec
 
 QString& lastMessageFolder()
 {
-    static QString folder;
-    return folder;
+    static ProgramState<QString> folder;
+    return *folder;
 }
 
 } // namespace mk

@@ -6,6 +6,7 @@
 #include "store/MessageFolder.h"
 #include "store/MsgBox.h"
 #include "store/PlainBox.h"
+#include "store/ProgramState.h"
 #include "store/ProjectFile.h"
 #include "store/SettingData.h"
 #include "store/DerivedFlags.h"
@@ -36,8 +37,8 @@ using namespace card_layout;
 
 bool& frmCard::useStandbyGuard()
 {
-    static bool on = true;
-    return on;
+    static ProgramState<bool> on(true);
+    return *on;
 }
 
 frmCard::frmCard(QWidget* parent)

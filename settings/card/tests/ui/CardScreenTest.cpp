@@ -2,6 +2,7 @@
 // the picture and the grid, and pictures of it for a look.
 #include "card/tests/CardFixture.h"
 #include "screens/FormBase.h"
+#include "store/MessageFolder.h"
 #include "common/ModuleLoader.h"
 #include "surface/Pld_MkEnl.h"
 #include "common/testing/TestApp.h"
@@ -424,6 +425,23 @@ TEST_F(CardScreen, OpeningTheScreenAndRefreshingNeverWriteTheWorkingFile)
         << "the card information is there";
     EXPECT_TRUE(bytes() == before) << "the card table went into the working file";
     close(card);
+}
+
+TEST_F(CardScreen, TheLastMessageFolderAndTheGuardSwitchGoBackWithTheGlobals)
+{
+    mk::frmCard* card = open(4);
+    ASSERT_NE(card, nullptr);
+    const QString shown = card->lblPath->text();
+    close(card);
+    EXPECT_EQ(mk::lastMessageFolder(), shown) << "the screen keeps its folder for the next visit";
+    ASSERT_FALSE(mk::frmCard::useStandbyGuard());
+
+    const QString appPath = gsAppPath;
+    gsbResetGlobals();
+    gsAppPath = appPath;
+    EXPECT_TRUE(mk::lastMessageFolder().isEmpty());
+    EXPECT_TRUE(mk::frmCard::useStandbyGuard());
+    mk::frmCard::useStandbyGuard() = false;
 }
 
 TEST_F(CardScreen, TheSingleMessagePageShowsTheChannelsText)
