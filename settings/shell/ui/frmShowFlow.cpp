@@ -20,6 +20,7 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QTimer>
 
 #include <cmath>
@@ -212,8 +213,11 @@ frmShowFlow::frmShowFlow(QWidget* parent)
     : FormBase(QStringLiteral("frmShowFlow"), parent)
 {
     setCaption(QStringLiteral("4.動作フロー"));
+    for (std::int32_t c : {kLightGreen, kLightOrange, kLightBlue, kWhite, kButtonFace})
+        m_boxColours << colourOf(c).name().mid(1);
     buildCharts();
     buildPanels();
+    setBoxSheets();
     buildSide();
 }
 
@@ -232,6 +236,36 @@ QPushButton* frmShowFlow::makeButton(QWidget* parent, const QString& name, const
     return b;
 }
 
+namespace {
+
+// The boxes' look, one sheet per container: a box takes its colour and text
+// size by property. A sheet of its own on each of some sixty boxes made the
+// chart screen slow to open.
+QString boxSheet(const QStringList& colours)
+{
+    QString s = QStringLiteral("QPushButton[flowBox=\"true\"] { border: 1px solid #505050; padding: 0px; color: black; }"
+                               "QPushButton[flowBox=\"true\"]:disabled { color: #404040; }"
+                               "QPushButton[flowBox=\"true\"]:focus { border: 2px solid black; }");
+    for (int size = 8; size <= 12; ++size)
+        s += QStringLiteral("QPushButton[boxSize=\"%1\"] { font-size: %1px; }").arg(size);
+    for (const QString& c : colours)
+        s += QStringLiteral("QPushButton[boxColour=\"%1\"] { background-color: #%1; }").arg(c);
+    return s;
+}
+
+} // namespace
+
+void frmShowFlow::setBoxSheets()
+{
+    const QString sheet = boxSheet(m_boxColours);
+    for (QWidget* w : picFlow)
+        if (w)
+            w->setStyleSheet(sheet);
+    for (QWidget* w : fraBase)
+        if (w)
+            w->setStyleSheet(sheet);
+}
+
 void frmShowFlow::paintBox(QPushButton* b, std::int32_t colour)
 {
     // Long captions (raw values in debug mode) shrink to stay inside the box.
@@ -245,14 +279,23 @@ void frmShowFlow::paintBox(QPushButton* b, std::int32_t colour)
         if (widest <= b->width() - 6 || size <= 8)
             break;
     }
-    const QString sheet = QStringLiteral("QPushButton { background-color: %1; border: 1px solid #505050; "
-                                         "padding: 0px; font-size: %2px; color: black; }"
-                                         "QPushButton:disabled { color: #404040; }"
-                                         "QPushButton:focus { border: 2px solid black; }")
-                              .arg(colourOf(colour).name())
-                              .arg(size);
-    if (b->styleSheet() != sheet)
-        b->setStyleSheet(sheet);
+    const QString c = colourOf(colour).name().mid(1);
+    if (!m_boxColours.contains(c)) {
+        m_boxColours << c;
+        setBoxSheets();
+    }
+    if (b->property("flowBox").toBool() && b->property("boxColour").toString() == c
+        && b->property("boxSize").toInt() == size)
+        return;
+    b->setProperty("flowBox", true);
+    b->setProperty("boxColour", c);
+    b->setProperty("boxSize", size);
+    // Property rules are matched when a widget is polished.
+    if (b->testAttribute(Qt::WA_WState_Polished)) {
+        b->style()->unpolish(b);
+        b->style()->polish(b);
+        b->update();
+    }
 }
 
 void frmShowFlow::buildCharts()

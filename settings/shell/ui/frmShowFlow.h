@@ -68,6 +68,7 @@ private:
     QPushButton* makeButton(QWidget* parent, const QString& name, const QString& caption, const QRect& twips);
     void applyView();
     void paintBox(QPushButton* b, std::int32_t colour);
+    void setBoxSheets();
     void optAnsMode_Click(int i);
     void box_Click(const QString& name);
     void chkTwoStep_Click();
@@ -81,6 +82,7 @@ private:
     bool m_blinkInverse = false;  // the warning's present colours
     QMap<QString, QPushButton*> m_buttons;
     QMap<QString, QLabel*> m_labels;
+    QStringList m_boxColours;  // colours the containers' sheets have a rule for
 };
 
 // Registers the screen as "frmShowFlow".
