@@ -4,6 +4,7 @@
 #include "store/ErrorReport.h"
 #include "store/Globals.h"
 #include "store/MsgBox.h"
+#include "store/ProgramState.h"
 
 #include <QApplication>
 #include <QDir>
@@ -95,8 +96,11 @@ public:
     QPushButton* cmdForward;
 };
 
-QPointer<HelpWindow> g_help;
-QPointer<QWidget> g_helpHome;   // the owner outside any modal window
+struct HelpWindows {
+    QPointer<HelpWindow> window;
+    QPointer<QWidget> home;  // the owner outside any modal window
+};
+ProgramState<HelpWindows> g_helpWindows;
 
 // A modal window (the welcome window, a question) blocks every window but
 // its own: the help window rides on it while it is open, in front and
@@ -106,13 +110,14 @@ public:
     using QObject::QObject;
     bool eventFilter(QObject* watched, QEvent* ev) override
     {
-        if (ev->type() == QEvent::Hide && g_help && g_help->parentWidget() == watched) {
-            const bool open = !g_help->isHidden();
-            const QRect at = g_help->geometry();
-            g_help->setParent(g_helpHome, Qt::Window);
-            g_help->setGeometry(at);
+        HelpWindow* help = g_helpWindows->window;
+        if (ev->type() == QEvent::Hide && help && help->parentWidget() == watched) {
+            const bool open = !help->isHidden();
+            const QRect at = help->geometry();
+            help->setParent(g_helpWindows->home, Qt::Window);
+            help->setGeometry(at);
             if (open)
-                g_help->show();
+                help->show();
         }
         return false;
     }
@@ -120,23 +125,24 @@ public:
 
 HelpWindow* ensureHelp(QWidget* owner)
 {
+    HelpWindows& w = *g_helpWindows;
     if (owner)
-        g_helpHome = owner->window();
+        w.home = owner->window();
     QWidget* modal = QApplication::activeModalWidget();
-    QWidget* parent = modal ? modal : g_helpHome.data();
-    if (!g_help) {
-        g_help = new HelpWindow(parent);
-    } else if (g_help->parentWidget() != parent) {
-        const QRect at = g_help->geometry();
-        g_help->setParent(parent, Qt::Window);
-        g_help->setGeometry(at);
+    QWidget* parent = modal ? modal : w.home.data();
+    if (!w.window) {
+        w.window = new HelpWindow(parent);
+    } else if (w.window->parentWidget() != parent) {
+        const QRect at = w.window->geometry();
+        w.window->setParent(parent, Qt::Window);
+        w.window->setGeometry(at);
     }
     if (modal) {
         static ModalFollower follower;
         modal->removeEventFilter(&follower);
         modal->installEventFilter(&follower);
     }
-    return g_help;
+    return w.window;
 }
 
 void showPage(QWidget* owner, const QString& path, const QString& missingNote)
@@ -171,7 +177,7 @@ void setHelpFolder(const QString& folder)
 
 QString helpPagePath(long lTopic) { return helpFolder() + QString::number(lTopic) + QStringLiteral(".html"); }
 
-QWidget* helpWindow() { return g_help.data(); }
+QWidget* helpWindow() { return g_helpWindows->window.data(); }
 
 void setPrinterProbe(PrinterProbe probe) { g_probe = std::move(probe); }
 void setPrintDialogOpener(PrintDialogOpener opener) { g_printDialog = std::move(opener); }
@@ -189,14 +195,14 @@ void gsbShowHelpKeyword(QWidget* frm, const QString& sKeyword)
 {
     mk::showPage(frm, mk::helpFolder() + QStringLiteral("index.html"),
                  QStringLiteral("ヘルプの索引が見つかりません。"));
-    if (!sKeyword.isEmpty() && mk::g_help)
-        mk::g_help->browser->find(sKeyword);
+    if (!sKeyword.isEmpty() && mk::g_helpWindows->window)
+        mk::g_helpWindows->window->browser->find(sKeyword);
 }
 
 void gsbCloseHelp(QWidget*)
 {
-    if (mk::g_help)
-        mk::g_help->close();
+    if (mk::g_helpWindows->window)
+        mk::g_helpWindows->window->close();
 }
 
 void gsbPrint(int16_t iPrintMode, int iNo)

@@ -7,6 +7,7 @@
 #include "store/Globals.h"
 #include "store/Options.h"
 #include "store/PlainBox.h"
+#include "store/ProgramState.h"
 #include "store/ProjectHeader.h"
 #include "store/SettingData.h"
 #include "store/ShiftJis.h"
@@ -28,7 +29,8 @@
 namespace mk {
 namespace {
 
-std::function<bool(const QString&)> g_saveInterruption;
+// Tests cut a save short here; the program never sets it.
+ProgramState<std::function<bool(const QString&)>> g_saveInterruption;
 
 QString workPath() { return gsAppPath + kWorkDbName; }
 
@@ -149,7 +151,7 @@ ProjectFiles& projectFiles()
 
 void ProjectFiles::setSaveInterruption(std::function<bool(const QString&)> hook)
 {
-    g_saveInterruption = std::move(hook);
+    *g_saveInterruption = std::move(hook);
 }
 
 QString ProjectFiles::dialogFolder() const
@@ -390,7 +392,7 @@ void ProjectFiles::psbFileWrite(const QString& sTarget)
     errno = 0;
     if (!gsbSetFileCode(temp.fileName()) || !syncFd(temp.handle()))
         throw saveFailure(61, sTarget, errno);
-    if (g_saveInterruption && !g_saveInterruption(temp.fileName()))
+    if (*g_saveInterruption && !(*g_saveInterruption)(temp.fileName()))
         throw Failure{57, QStringLiteral("保存が中断されました。")};
 
     QFile::setPermissions(temp.fileName(),

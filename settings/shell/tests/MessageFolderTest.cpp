@@ -57,4 +57,12 @@ TEST_F(MessageFolderTest, LastChoiceThenTheSetsFolderThenTheSamples)
     }
 }
 
+TEST_F(MessageFolderTest, TheFolderChosenLastIsForgottenByTheReset)
+{
+    QDir(gsAppPath).mkpath(QStringLiteral("voices"));
+    mk::lastMessageFolder() = gsAppPath + QStringLiteral("voices");
+    gsbResetGlobals();
+    EXPECT_TRUE(mk::lastMessageFolder().isEmpty());
+}
+
 } // namespace
