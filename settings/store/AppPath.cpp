@@ -9,6 +9,11 @@
 #include <QList>
 #include <QPair>
 
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -51,16 +56,26 @@ bool copyFile(const QString& from, const QString& to, QStringList& written)
 }
 
 // Puts the copies, or a folder's entries, on the disk: only these, never the
-// rest of the file system, which other programs may be filling.
+// rest of the file system, which other programs may be filling. The files
+// are synced side by side, so that the file system can commit them together.
 void syncPaths(const QStringList& paths)
 {
-    for (const QString& path : paths) {
-        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-        if (fd >= 0) {
-            ::fsync(fd);
-            ::close(fd);
+    std::atomic<qsizetype> next = 0;
+    const auto work = [&] {
+        for (qsizetype i = next++; i < paths.size(); i = next++) {
+            const int fd = ::open(QFile::encodeName(paths[i]).constData(), O_RDONLY | O_CLOEXEC);
+            if (fd >= 0) {
+                ::fsync(fd);
+                ::close(fd);
+            }
         }
-    }
+    };
+    std::vector<std::thread> helpers;
+    for (qsizetype n = std::min<qsizetype>(paths.size(), 8) - 1; n > 0; --n)
+        helpers.emplace_back(work);
+    work();
+    for (std::thread& t : helpers)
+        t.join();
 }
 
 // Copies a folder tree; files already present are kept. Folders made go to
