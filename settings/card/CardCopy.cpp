@@ -8,6 +8,7 @@
 #include "store/FileHelpers.h"
 #include "store/Globals.h"
 #include "store/MsgBox.h"
+#include "store/Numbers.h"
 #include "store/UiPort.h"
 
 #include "core/CardDataFile.h"
@@ -86,10 +87,10 @@ void CardEngine::actionBackupCard()
     stepCount = 3;
     setStep(QStringLiteral("すべてのデータの読み込み"));
     if (nothingToCopy()) {
-        gfniMsgBox(128);
+        gfniMsgBox(msgno::NothingToCopy);
         return cancel();
     }
-    if (!ask(33))
+    if (!ask(msgno::BackUpCardToFolder))
         return cancel();
     const QString folder = host_.pickFolder(0);
     if (folder.isEmpty())
@@ -107,14 +108,14 @@ void CardEngine::actionRestoreCard()
 {
     stepCount = 3;
     setStep(QStringLiteral("すべてのデータの書き込み"));
-    if (!ask(34))
+    if (!ask(msgno::RestoreCardFromFolder))
         return cancel();
     const QString picked = host_.pickFolder(0);
     if (picked.isEmpty())
         return cancel();
     const QString folder = gfnsAddBackslash(picked);
     if (!QFileInfo(findInFolder(folder, kCardData)).isFile()) {
-        gfniMsgBox(126, folder);
+        gfniMsgBox(msgno::NoWritableFiles, folder);
         return cancel();
     }
     if (const std::int32_t r = copyCard(CardAction::RestoreCard, folder); r != 0) {
@@ -130,10 +131,10 @@ void CardEngine::actionCopyCard()
 {
     stepCount = 2;
     if (nothingToCopy()) {
-        gfniMsgBox(128);
+        gfniMsgBox(msgno::NothingToCopy);
         return cancel();
     }
-    if (!ask(30))
+    if (!ask(msgno::CopyCardToCards))
         return cancel();
     const QString folder = copyTempFolder();
     removeTree(folder);
@@ -178,7 +179,7 @@ std::int32_t CardEngine::copyCard(CardAction iAction, const QString& sFolder)
         for (;;) {
             currentStep = half;
             stepWorking(1, {});
-            if (gfniMsgBox(304) != vbOK)
+            if (gfniMsgBox(msgno::InsertCopyTarget) != vbOK)
                 return kActionCancelled;
             setStep(QStringLiteral("コピー先カードのチェック"));
             stepWorking(1, {});
@@ -197,7 +198,7 @@ std::int32_t CardEngine::copyCard(CardAction iAction, const QString& sFolder)
             return r;
         currentStep = stepCount;
         stepWorking(1, QStringLiteral("カードデータの書き込み終了"));
-        if (gfniMsgBox(29) != vbYes)
+        if (gfniMsgBox(msgno::WriteAnotherCard) != vbYes)
             return r;
     }
 }

@@ -9,6 +9,7 @@
 #include "store/Globals.h"
 #include "store/MsgBox.h"
 #include "core/ResultCodes.h"
+#include "store/Numbers.h"
 #include "store/UiPort.h"
 
 #include <algorithm>
@@ -115,9 +116,9 @@ void CardEngine::showCardError(std::int32_t lCode, const QString& sText, bool fU
         okBox(sText + QStringLiteral("\nError No.") + QString::number(lCode) + u' ' + control_.ErrorMessage(lCode),
               MsgIcon::Critical, true);
     else if (lCode == pld::kNoFreeBlock)
-        gfniMsgBox(122);
+        gfniMsgBox(msgno::RecordingTimeShort);
     else if (lCode == pld::kBadVersion)
-        gfniMsgBox(127);
+        gfniMsgBox(msgno::CardVersionDiffers);
     else
         okBox(sText + u'[' + QString::number(lCode) + u']', MsgIcon::Critical, true);
     control_.setEnabled(was);

@@ -10,6 +10,7 @@
 #include "store/FileHelpers.h"
 #include "store/Globals.h"
 #include "store/MsgBox.h"
+#include "store/Numbers.h"
 #include "store/UiPort.h"
 #include "store/WaveFile.h"
 
@@ -76,11 +77,11 @@ void CardEngine::actionWriteOne()
     setStep(u'[' + name + QStringLiteral("]メッセージの書き込み"));
     const QString file = host_.selectedFile();
     if (file.isEmpty()) {
-        gfniMsgBox(106);
+        gfniMsgBox(msgno::NoFileChosen);
         return cancel();
     }
     const int ch = host_.selectedChannel();
-    if (host_.selectedRecordedMs() > 0 && gfniMsgBox(24, name) != vbYes)
+    if (host_.selectedRecordedMs() > 0 && gfniMsgBox(msgno::OverwriteCardMessages, name) != vbYes)
         return cancel();
     showWorking(1, stepName + QStringLiteral("中"));
     if (failed(control_.WriteMessage(ch, file), stepName))
@@ -100,7 +101,7 @@ void CardEngine::actionEraseOne()
         gfCancel = true;
         return;
     }
-    if (gfniMsgBox(25, name) != vbYes)
+    if (gfniMsgBox(msgno::EraseCardMessages, name) != vbYes)
         return cancel();
     showWorking(1, stepName + QStringLiteral("中"));
     if (failed(control_.WriteMessage(host_.selectedChannel(), eraseName()), stepName))
@@ -176,7 +177,7 @@ void CardEngine::actionInitialise()
         box(problem + QStringLiteral("\n初期化できません。"), MsgIcon::Critical);
         return cancel(kActionFailed);
     }
-    if (!ask(18))
+    if (!ask(msgno::InitialiseCard))
         return cancel();
     currentStep = 1;
     showWorking(stepCount, stepName + QStringLiteral("中"));
@@ -209,7 +210,7 @@ void CardEngine::actionWriteFirmware()
     rememberFileDialogFolder(file);
     const QString ext = QFileInfo(file).suffix().toUpper();
     if (!(ext == QLatin1String("BIN") || ((gfDebug || gfService) && ext == QLatin1String("HEX")))) {
-        gfniMsgBox(118);
+        gfniMsgBox(msgno::UnknownFileFormat);
         return cancel();
     }
     showWorking(1, stepName + QStringLiteral("中"));
@@ -264,7 +265,7 @@ void CardEngine::actionEraseCard()
 {
     stepCount = 1;
     setStep(QStringLiteral("すべてのデータの消去"));
-    if (!ask(35))
+    if (!ask(msgno::EraseAllCardData))
         return cancel();
     currentStep = 1;
     showWorking(1, stepName + QStringLiteral("中"));

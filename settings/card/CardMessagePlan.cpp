@@ -12,6 +12,7 @@
 #include "store/FileHelpers.h"
 #include "store/Globals.h"
 #include "store/MsgBox.h"
+#include "store/Numbers.h"
 #include "store/UiPort.h"
 #include "store/WaveFile.h"
 
@@ -138,15 +139,15 @@ std::int32_t CardEngine::checkMessages(CardAction iAction, bool fErase, const QS
     if (readRules) {
         if (totalMs == 0) {
             if (fAsk)
-                gfniMsgBox(115);
+                gfniMsgBox(msgno::NoRecording);
             return kPlanNothing;
         }
         if (!confirm)
             return 0;
-        return answer(26, sFolder) ? 0 : kActionCancelled;
+        return answer(msgno::OverwriteFolderSounds, sFolder) ? 0 : kActionCancelled;
     }
     if (freeBlocks < 0) {
-        gfniMsgBox(122);
+        gfniMsgBox(msgno::RecordingTimeShort);
         return kPlanRoomShort;
     }
     if (fErase) {
@@ -155,11 +156,11 @@ std::int32_t CardEngine::checkMessages(CardAction iAction, bool fErase, const QS
                 ui().beep();
             return kPlanNothing;
         }
-        return answer(25) ? 0 : kActionCancelled;
+        return answer(msgno::EraseCardMessages) ? 0 : kActionCancelled;
     }
     if (!confirm)
         return 0;
-    return answer(24) ? 0 : kActionCancelled;
+    return answer(msgno::OverwriteCardMessages) ? 0 : kActionCancelled;
 }
 
 QString CardEngine::messageName(int ch) { return QStringLiteral("MSG_%1.wav").arg(ch, 2, 10, QLatin1Char('0')); }

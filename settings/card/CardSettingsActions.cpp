@@ -12,6 +12,7 @@
 #include "store/Globals.h"
 #include "store/MsgBox.h"
 #include "core/ResultCodes.h"
+#include "store/Numbers.h"
 #include "store/SettingData.h"
 #include "store/SettingState.h"
 #include "store/UiPort.h"
@@ -74,7 +75,7 @@ void CardEngine::actionWriteRegist(bool withMessages)
     }
     setStep(QStringLiteral("書き込みデータ作成"));
     showWorking(stepCount, stepName + QStringLiteral("中"));
-    if (cardInfoHasDate(28) && !ask(203))
+    if (cardInfoHasDate(28) && !ask(msgno::CardHasTestSettings))
         return cancel();
     setStep(QStringLiteral("書き込みデータのチェック"));
     if (checkData(CheckMode::Registered) != 0) {
@@ -123,10 +124,10 @@ void CardEngine::actionReadRegist()
 {
     stepCount = 15;
     if (!cardInfoHasDate(5)) {
-        gfniMsgBox(123);
+        gfniMsgBox(msgno::NoRegisteredData);
         return cancel();
     }
-    if (!ask(27))
+    if (!ask(msgno::ReadDataFromCard))
         return cancel();
     setStep(QStringLiteral("登録データの読み込み"));
     showWorking(stepCount, stepName + QStringLiteral("中"));
@@ -198,7 +199,7 @@ void CardEngine::actionReadRegist()
 void CardEngine::actionSaveTotal()
 {
     if (cardInfoData(14) == QStringLiteral("データなし")) {
-        gfniMsgBox(125);
+        gfniMsgBox(msgno::NoStatistics);
         return cancel();
     }
     const QDateTime now = Clock::now();
@@ -237,7 +238,7 @@ void CardEngine::actionClearTotal()
         gfCancel = true;
         return;
     }
-    if (!ask(36))
+    if (!ask(msgno::EraseCardStatistics))
         return cancel();
     setStep(QStringLiteral("集計データの消去"));
     showWorking(1, stepName + QStringLiteral("中"));
@@ -260,7 +261,7 @@ void CardEngine::actionWriteOperation()
     currentStep = 1;
     showWorking(stepCount, stepName + QStringLiteral("中"));
     if (cardInfoHasDate(5)) {
-        if (!ask(204))
+        if (!ask(msgno::CardHasRegisteredData))
             return cancel();
         flags[cbfRegist] = flags[cbfTotal] = flags[cbfSchedule] = 2;
     }
@@ -299,7 +300,7 @@ void CardEngine::actionEraseOperation()
         gfCancel = true;
         return;
     }
-    if (!ask(37))
+    if (!ask(msgno::EraseCardTestSettings))
         return cancel();
     setStep(QStringLiteral("工事試験設定の消去"));
     showWorking(stepCount, stepName + QStringLiteral("中"));
@@ -321,10 +322,10 @@ void CardEngine::actionReadLine()
 {
     stepCount = 3;
     if (!cardInfoHasDate(1)) {
-        gfniMsgBox(124);
+        gfniMsgBox(msgno::NoLineData);
         return cancel();
     }
-    if (!ask(22))
+    if (!ask(msgno::ReadLineFromCard))
         return cancel();
     setStep(QStringLiteral("回線設定データの読み込み"));
     showWorking(stepCount, stepName + QStringLiteral("中"));

@@ -5,6 +5,7 @@
 #include "store/Globals.h"
 #include "store/MessageFolder.h"
 #include "store/MsgBox.h"
+#include "store/Numbers.h"
 #include "store/PlainBox.h"
 #include "store/ProgramState.h"
 #include "store/ProjectFile.h"
@@ -139,7 +140,7 @@ void frmCard::msbShowForm(QWidget* objForm, int lCardAction)
     endShow(cmdBack, lineRoad ? QStringLiteral("回線設定へ戻ります。") : QString());
     repaint();
     if (lineRoad)
-        gfniMsgBox(303);
+        gfniMsgBox(msgno::InsertLineCard);
     cmdRefresh_Click();
     if (useStandbyGuard())
         pldMK586ENL->setDozeward(true);

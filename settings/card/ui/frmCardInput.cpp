@@ -7,6 +7,7 @@
 #include "card/ui/FilePlayer.h"
 #include "store/Globals.h"
 #include "store/MsgBox.h"
+#include "store/Numbers.h"
 #include "store/ShiftJis.h"
 #include "store/UiPort.h"
 #include "store/Vocabulary.h"
@@ -188,7 +189,7 @@ void frmCard::cmdPlay_Click(int index)
 {
     if (index == 1) {
         if (lvwFile->topLevelItemCount() == 0) {
-            gfniMsgBox(106);
+            gfniMsgBox(msgno::NoFileChosen);
             return;
         }
         const QString file = selectedFile();

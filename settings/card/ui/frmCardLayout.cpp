@@ -4,6 +4,7 @@
 #include "card/ui/CardPictures.h"
 #include "store/Caption.h"
 #include "store/FileHelpers.h"
+#include "store/Numbers.h"
 #include "store/ui/GroupRule.h"
 #include "screens/HtmlHelp.h"
 #include "store/ShiftJis.h"
@@ -610,7 +611,7 @@ void frmCard::buildButtons()
     cmdRefresh = button("cmdRefresh", QStringLiteral("更新"), kRightX);
     connect(cmdBack, &QPushButton::clicked, this, [this] { unloadForm(); });
     connect(cmdHelp, &QPushButton::clicked, this, [this] { gsbShowHelp(window(), helpTopicFor(actionCode())); });
-    connect(cmdPrint, &QPushButton::clicked, this, [] { gsbPrint(27, 0); });
+    connect(cmdPrint, &QPushButton::clicked, this, [] { gsbPrint(printmode::CardInfo, 0); });
     connect(cmdRefresh, &QPushButton::clicked, this, &frmCard::cmdRefresh_Click);
 
     lblCardStatus = new QLabel(QStringLiteral("-1"), this);
