@@ -1,8 +1,83 @@
 #include "store/Sqlite.h"
 
+#include <QHash>
+
 #include <sqlite3.h>
 
+#include <list>
+
 namespace sql {
+
+namespace detail {
+
+// The compiled statements of one connection that no Statement holds, by
+// their text. When it is full the one given back longest ago goes.
+class StatementCache {
+public:
+    explicit StatementCache(sqlite3* db) : m_db(db) {}
+    ~StatementCache() { clear(); }
+    StatementCache(const StatementCache&) = delete;
+    StatementCache& operator=(const StatementCache&) = delete;
+
+    sqlite3* db() const { return m_db; }
+    int size() const { return int(m_index.size()); }
+
+    // The cached statement of that text, now the caller's; null when none.
+    sqlite3_stmt* take(const QByteArray& text)
+    {
+        const auto it = m_index.find(text);
+        if (it == m_index.end())
+            return nullptr;
+        sqlite3_stmt* st = it.value()->second;
+        m_order.erase(it.value());
+        m_index.erase(it);
+        return st;
+    }
+
+    // Takes a statement back, ready for its next use: reset, no values
+    // bound. One of that text already waiting makes this one surplus.
+    void give(const QByteArray& text, sqlite3_stmt* st) noexcept
+    {
+        if (!m_db || m_index.contains(text)) {
+            sqlite3_finalize(st);
+            return;
+        }
+        sqlite3_reset(st);
+        sqlite3_clear_bindings(st);
+        m_order.emplace_front(text, st);
+        m_index.insert(text, m_order.begin());
+        if (m_order.size() > kCapacity) {
+            m_index.remove(m_order.back().first);
+            sqlite3_finalize(m_order.back().second);
+            m_order.pop_back();
+        }
+    }
+
+    void clear() noexcept
+    {
+        for (auto& e : m_order)
+            sqlite3_finalize(e.second);
+        m_order.clear();
+        m_index.clear();
+    }
+
+    // The connection closes: nothing may come back to it any more.
+    void disconnect() noexcept
+    {
+        clear();
+        m_db = nullptr;
+    }
+
+private:
+    // More than the distinct statements any screen runs, few enough that a
+    // connection's compiled statements stay small.
+    static constexpr size_t kCapacity = 128;
+    sqlite3* m_db;
+    std::list<std::pair<QByteArray, sqlite3_stmt*>> m_order;  // last given back first
+    QHash<QByteArray, std::list<std::pair<QByteArray, sqlite3_stmt*>>::iterator> m_index;
+};
+
+} // namespace detail
 
 Error::Error(int code, const QString& message)
     : std::runtime_error(message.toStdString()), m_code(code), m_message(message)
@@ -43,21 +118,38 @@ const QString& checkedName(const QString& name)
 // ---------------------------------------------------------------- Statement
 
 Statement::Statement(Statement&& o) noexcept
-    : m_db(std::exchange(o.m_db, nullptr)), m_stmt(std::exchange(o.m_stmt, nullptr))
+    : m_db(std::exchange(o.m_db, nullptr)),
+      m_stmt(std::exchange(o.m_stmt, nullptr)),
+      m_cache(std::move(o.m_cache)),
+      m_key(std::move(o.m_key))
 {
 }
 
 Statement& Statement::operator=(Statement&& o) noexcept
 {
     if (this != &o) {
-        sqlite3_finalize(m_stmt);
+        release();
         m_db = std::exchange(o.m_db, nullptr);
         m_stmt = std::exchange(o.m_stmt, nullptr);
+        m_cache = std::move(o.m_cache);
+        m_key = std::move(o.m_key);
     }
     return *this;
 }
 
-Statement::~Statement() { sqlite3_finalize(m_stmt); }
+Statement::~Statement() { release(); }
+
+void Statement::release() noexcept
+{
+    if (!m_stmt)
+        return;
+    if (m_cache && m_cache->db() == m_db)
+        m_cache->give(m_key, m_stmt);
+    else
+        sqlite3_finalize(m_stmt);
+    m_stmt = nullptr;
+    m_cache.reset();
+}
 
 void Statement::check(int rc) const
 {
@@ -181,7 +273,7 @@ QByteArray Statement::columnBlob(int i) const
 // ----------------------------------------------------------------- Database
 
 Database::Database(Database&& o) noexcept
-    : m_db(std::exchange(o.m_db, nullptr)), m_path(std::move(o.m_path))
+    : m_db(std::exchange(o.m_db, nullptr)), m_path(std::move(o.m_path)), m_cache(std::move(o.m_cache))
 {
 }
 
@@ -191,6 +283,7 @@ Database& Database::operator=(Database&& o) noexcept
         close();
         m_db = std::exchange(o.m_db, nullptr);
         m_path = std::move(o.m_path);
+        m_cache = std::move(o.m_cache);
     }
     return *this;
 }
@@ -224,10 +317,17 @@ void Database::open(const QString& path, Mode mode)
     sqlite3_busy_timeout(db, 2000);
     m_db = db;
     m_path = path;
+    m_cache = std::make_shared<detail::StatementCache>(db);
 }
 
 void Database::close() noexcept
 {
+    // The cached statements go first, so the file is really closed here
+    // (a Statement still held finalizes itself when it ends).
+    if (m_cache) {
+        m_cache->disconnect();
+        m_cache.reset();
+    }
     if (m_db) {
         sqlite3_close_v2(m_db);
         m_db = nullptr;
@@ -252,15 +352,20 @@ Statement Database::prepare(const QString& sqlText)
 {
     if (!m_db)
         throw Error(SQLITE_MISUSE, QStringLiteral("database not open"));
+    QByteArray u = sqlText.toUtf8();
+    if (sqlite3_stmt* cached = m_cache->take(u))
+        return Statement(m_db, cached, m_cache, std::move(u));
     sqlite3_stmt* st = nullptr;
-    const QByteArray u = sqlText.toUtf8();
-    const int rc = sqlite3_prepare_v2(m_db, u.constData(), int(u.size()), &st, nullptr);
+    // Kept for reuse: the engine may keep its plan longer than a one-off.
+    const int rc = sqlite3_prepare_v3(m_db, u.constData(), int(u.size()), SQLITE_PREPARE_PERSISTENT, &st, nullptr);
     if (rc != SQLITE_OK)
         fail(m_db, rc);
     if (!st)
         throw Error(SQLITE_MISUSE, QStringLiteral("empty statement"));
-    return Statement(m_db, st);
+    return Statement(m_db, st, m_cache, std::move(u));
 }
+
+int Database::cachedStatements() const { return m_cache ? m_cache->size() : 0; }
 
 void Database::attach(const QString& filePath, const QString& alias)
 {

@@ -18,12 +18,20 @@
 //
 // Every connection runs with trusted_schema off and in defensive mode.
 //
+// Prepared statements are kept per connection: a statement's compiled form
+// goes back to its connection when the Statement ends (reset, bindings
+// cleared) and the next prepare() of the same text takes it again, so a
+// query a screen runs once per row is compiled once. Two Statements of one
+// text at the same time each have their own. close() finalizes them all.
+// A connection and its statements belong to one thread.
+//
 // Flags (the yes/no columns) are stored as 0 and 1 and read as "not 0".
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <utility>
 #include <variant>
@@ -33,6 +41,10 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 namespace sql {
+
+namespace detail {
+class StatementCache;
+}
 
 class Error : public std::runtime_error {
 public:
@@ -110,10 +122,18 @@ public:
 
 private:
     friend class Database;
-    Statement(sqlite3* db, sqlite3_stmt* stmt) : m_db(db), m_stmt(stmt) {}
+    Statement(sqlite3* db, sqlite3_stmt* stmt, std::shared_ptr<detail::StatementCache> cache, QByteArray key)
+        : m_db(db), m_stmt(stmt), m_cache(std::move(cache)), m_key(std::move(key))
+    {
+    }
     void check(int rc) const;
+    // Gives the compiled statement back to its connection's cache (or
+    // finalizes it when the connection has gone).
+    void release() noexcept;
     sqlite3* m_db = nullptr;
     sqlite3_stmt* m_stmt = nullptr;
+    std::shared_ptr<detail::StatementCache> m_cache;
+    QByteArray m_key;  // the SQL text it was prepared from
 };
 
 class Database {
@@ -149,7 +169,11 @@ public:
         st.bindAll(values...);
         st.run();
     }
+    // Compiles sqlText, or takes its compiled form from this connection's
+    // cache; the Statement starts reset with no values bound either way.
     Statement prepare(const QString& sqlText);
+    // Compiled statements waiting in the cache (for tests).
+    int cachedStatements() const;
 
     // First column of the first row; 0 or "" when there is no row.
     template <typename... Ts>
@@ -187,6 +211,7 @@ public:
 private:
     sqlite3* m_db = nullptr;
     QString m_path;
+    std::shared_ptr<detail::StatementCache> m_cache;
 };
 
 // Returns name when it is a plain identifier (letters, digits, '_', not

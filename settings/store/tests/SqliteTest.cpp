@@ -115,6 +115,79 @@ TEST_F(SqliteTest, AttachTakesThePathAsAValue)
     EXPECT_EQ(db.columns(QStringLiteral("t")), (QStringList{"a", "b", "c", "d"}));
 }
 
+// Statements are compiled once per connection and text, and come back from
+// the cache as a fresh prepare would give them.
+TEST_F(SqliteTest, ReusedStatementsStartFreshAndFollowTheSchema)
+{
+    const QString ins = QStringLiteral("INSERT INTO t (a, b) VALUES (?1, ?2)");
+    db.exec(ins, 1, QStringLiteral("x"));
+    const int cached = db.cachedStatements();
+    {
+        // Reused: the values of its last use are gone.
+        auto st = db.prepare(ins);
+        EXPECT_EQ(db.cachedStatements(), cached - 1);
+        st.bind(1, 2);
+        st.run();
+    }
+    EXPECT_EQ(db.cachedStatements(), cached);
+    EXPECT_EQ(db.scalarInt(QStringLiteral("SELECT COUNT(*) FROM t WHERE a = 2 AND b IS NULL")), 1);
+
+    // The same text twice at once: each has its own, as nested loops need.
+    const QString all = QStringLiteral("SELECT a FROM t ORDER BY a");
+    auto outer = db.prepare(all);
+    QList<int> pairs;
+    while (outer.step()) {
+        auto inner = db.prepare(all);
+        while (inner.step())
+            pairs << outer.columnInt(0) * 10 + inner.columnInt(0);
+    }
+    EXPECT_EQ(pairs, (QList<int>{11, 12, 21, 22}));
+
+    // One left in the middle of its rows holds no lock once it ends.
+    {
+        auto half = db.prepare(all);
+        ASSERT_TRUE(half.step());
+    }
+    EXPECT_NO_THROW(db.exec(QStringLiteral("DROP TABLE t")));
+    // A table made again with other columns: the cached text reads the new one.
+    db.exec(QStringLiteral("CREATE TABLE t (z TEXT, a INTEGER)"));
+    db.exec(QStringLiteral("INSERT INTO t (z, a) VALUES ('n', 5)"));
+    auto again = db.prepare(all);
+    ASSERT_TRUE(again.step());
+    EXPECT_EQ(again.columnInt(0), 5);
+}
+
+TEST_F(SqliteTest, ReusedStatementsFollowAReattachedFileAndEndWithTheConnection)
+{
+    auto makeMaster = [&](const QString& name, int x) {
+        sql::Database m;
+        m.open(dir.filePath(name), sql::Database::Mode::Create);
+        m.exec(QStringLiteral("CREATE TABLE m (x)"));
+        m.exec(QStringLiteral("INSERT INTO m VALUES (?1)"), x);
+        return dir.filePath(name);
+    };
+    const QString one = makeMaster(QStringLiteral("one.dat"), 1);
+    const QString two = makeMaster(QStringLiteral("two.dat"), 2);
+    const QString q = QStringLiteral("SELECT x FROM src.m");
+    db.attach(one, QStringLiteral("src"));
+    EXPECT_EQ(db.scalarInt(q), 1);
+    db.detach(QStringLiteral("src"));
+    db.attach(two, QStringLiteral("src"));
+    EXPECT_EQ(db.scalarInt(q), 2);
+    db.detach(QStringLiteral("src"));
+
+    // A statement that outlives its connection finalizes itself; a reopened
+    // connection starts with an empty cache.
+    auto held = db.prepare(QStringLiteral("SELECT 1"));
+    EXPECT_GT(db.cachedStatements(), 0);
+    db.close();
+    EXPECT_EQ(db.cachedStatements(), 0);
+    held = sql::Statement();
+    db.open(two);
+    EXPECT_EQ(db.cachedStatements(), 0);
+    EXPECT_EQ(db.scalarInt(QStringLiteral("SELECT x FROM m")), 2);
+}
+
 TEST(GlobalsTest, ResetClosesTheWorkingDatabase)
 {
     QTemporaryDir dir;
