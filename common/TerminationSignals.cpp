@@ -85,6 +85,8 @@ void onTerminationSignal(QObject* context, std::function<void()> onSignal, std::
                      });
 }
 
+bool terminationPending() { return bool(g_pending); }
+
 TerminationHold::TerminationHold()
 {
     g_holds = g_holds + 1;

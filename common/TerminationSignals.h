@@ -34,6 +34,9 @@ public:
     TerminationHold& operator=(const TerminationHold&) = delete;
 };
 
+// A signal came while a hold lives and waits for the last hold to end.
+bool terminationPending();
+
 // The forced end's deadline while a hold lives (0: none).
 void setHeldTerminationDeadline(unsigned seconds);
 unsigned heldTerminationDeadline();

@@ -137,13 +137,15 @@ bool CardImage::open(const std::string& path, std::string* error)
         return fail(path + ": damaged card image (block table)");
     uint64_t slotsInFile = (uint64_t(st.st_size) - dataStart) / blockBytes;
     std::vector<uint32_t> table(blocks);
-    std::vector<bool> used(size_t(slotsInFile), false);
+    // A byte per slot: the image is opened once per card operation, and
+    // reading bits here cost more than the rest of the open.
+    std::vector<uint8_t> used(size_t(slotsInFile), 0);
     for (uint32_t b = 0; b < blocks; ++b) {
         uint32_t e = readU32le(&raw[4ull * b]);
         if (e != kErased && e != kFactoryBad) {
             if (e > slotsInFile || used[e - 1])
                 return fail(path + ": damaged card image (block " + std::to_string(b) + ")");
-            used[e - 1] = true;
+            used[e - 1] = 1;
         }
         table[b] = e;
     }
@@ -158,6 +160,7 @@ bool CardImage::open(const std::string& path, std::string* error)
     blankPages_.assign(blocks, 0);
     slotCount_ = uint32_t(slotsInFile);
     freeSlots_.clear();
+    freeSlots_.reserve(slotCount_);
     for (uint32_t s = slotCount_; s-- > 0;)
         if (!used[s])
             freeSlots_.push_back(s);

@@ -16,6 +16,30 @@
 
 namespace pld {
 
+// Message writes and erasures gathered under one journal cycle: their new
+// blocks go to the card as each call comes, the header and the erasure of
+// the blocks they replace once for all of them (see pldBeginMessageBatch).
+struct MessageBatch {
+    bool on = false;     // the host gathers its message writes
+    bool open = false;   // the card's journal is set and `header` is pending
+    bool changed = false;
+    uint16_t journal = 0xFFFF;
+    std::vector<uint8_t> header;      // what the batch writes at its end
+    std::vector<uint8_t> firstPage;   // page 0 of the header on the card
+    // Blocks `header` lists as free that still hold data: no write takes
+    // them before they are erased with the header's write.
+    std::vector<uint32_t> held;
+    std::vector<uint8_t> isHeld;      // per block
+
+    // Forgets what is pending; whether the host gathers stays.
+    void drop()
+    {
+        const bool keep = on;
+        *this = MessageBatch{};
+        on = keep;
+    }
+};
+
 // What stays between operations: geometry, card kind, progress, action mode.
 struct ModuleState {
     Geometry geometry;
@@ -28,6 +52,7 @@ struct ModuleState {
     // The last header read came from the copy in the journal block (block 0
     // blank or damaged by an interrupted header write).
     bool headerFromJournal = false;
+    MessageBatch batch;
 };
 
 struct Hooks {
@@ -94,6 +119,19 @@ public:
     int32_t pldWriteMessage(int channel, const std::string& fileName);
     int32_t pldEraseMessage(int channel) { return pldWriteMessage(channel, std::string()); }
     int32_t pldReadMsgData(int channel, uint32_t k, uint8_t* buffer, uint32_t& byteCount);
+    // From here on, writes and erasures of channels 1-95 share one journal
+    // cycle: the card's header is written, and the blocks the messages
+    // replaced are erased, when the batch ends, when the free blocks run
+    // short, or before any other operation. Until then the card's repair
+    // gives back every message as it was before the batch; a message whose
+    // write fails is left as it was and the batch is written at once. Each
+    // call checks that the card is still the one the batch began on.
+    void pldBeginMessageBatch() { state_.batch.on = true; }
+    // Writes what the batch holds and ends it.
+    int32_t pldEndMessageBatch();
+    // Writes what the batch holds; the batch goes on. Every operation other
+    // than a batched message write calls it first.
+    int32_t pldSettleMessageBatch();
 
     // --- format, verification, repair, queries ------------------------------
     int32_t pldFormat();
@@ -130,6 +168,23 @@ private:
     int32_t completeMessageWrite(uint8_t* header, uint16_t journal, int channel, int32_t outcome,
                                  uint32_t d, uint32_t written, uint32_t storedLength,
                                  const std::vector<uint32_t>& released);
+    // The header's new counts and map after a message write.
+    void settleMessageWrite(uint8_t* header, int channel, int32_t outcome, uint32_t d, uint32_t written,
+                            uint32_t storedLength, const std::vector<uint32_t>& released);
+
+    // --- message batch --------------------------------------------------------
+    // The card of a batch begun earlier, checked again on this connection.
+    int32_t resumeBatch();
+    // The batch's header written, its held blocks erased, and the journal
+    // set again (keepOpen) or cleared; on a failure the batch is dropped and
+    // the journal left for the repair.
+    int32_t flushBatch(bool keepOpen);
+    int32_t settleBatch();
+    // A channel's blocks listed free in the batch's header and held.
+    void holdChannel(int channel);
+    void hold(uint32_t block);
+    // Free blocks of the batch's header that can be written now.
+    uint32_t writableFree() const;
     int32_t awaitReply(uint8_t expectedEcho, int32_t timeoutResult, uint8_t* reply);
 
     // --- header protection ----------------------------------------------------

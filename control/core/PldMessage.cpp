@@ -100,9 +100,8 @@ int32_t PldCore::pldReadMessage(int channel, const std::string& fileName)
 
 // The header's new state after a write: the new blocks listed, the old ones
 // (of a replace) free in the map, then erased once the header is on the card.
-int32_t PldCore::completeMessageWrite(uint8_t* h, uint16_t journal, int channel, int32_t outcome,
-                                      uint32_t d, uint32_t written, uint32_t storedLength,
-                                      const std::vector<uint32_t>& released)
+void PldCore::settleMessageWrite(uint8_t* h, int channel, int32_t outcome, uint32_t d, uint32_t written,
+                                 uint32_t storedLength, const std::vector<uint32_t>& released)
 {
     const uint32_t B = state_.geometry.bytesPerBlock();
     uint8_t* map = hdrMap(h);
@@ -118,10 +117,119 @@ int32_t PldCore::completeMessageWrite(uint8_t* h, uint16_t journal, int channel,
         setHdrChannelBlocks(h, channel, d);
         setHdrChannelLength(h, channel, storedLength);
     }
+}
+
+int32_t PldCore::completeMessageWrite(uint8_t* h, uint16_t journal, int channel, int32_t outcome,
+                                      uint32_t d, uint32_t written, uint32_t storedLength,
+                                      const std::vector<uint32_t>& released)
+{
+    settleMessageWrite(h, channel, outcome, d, written, storedLength, released);
     // A header that did not reach the card leaves the journal set, so the
     // repair finds the orphaned blocks.
     int32_t r = completeJournal(h, journal, 1, released);
     return outcome != kDone ? outcome : r;
+}
+
+// --- message batch -------------------------------------------------------------
+
+void PldCore::hold(uint32_t block)
+{
+    MessageBatch& batch = state_.batch;
+    if (block < batch.isHeld.size() && !batch.isHeld[block]) {
+        batch.isHeld[block] = 1;
+        batch.held.push_back(block);
+    }
+    batch.changed = true;
+}
+
+void PldCore::holdChannel(int channel)
+{
+    uint8_t* h = state_.batch.header.data();
+    const uint32_t former = hdrChannelBlocks(h, channel);
+    for (uint32_t b : channelBlocks(h, channel)) {
+        hdrMap(h)[b] = kOwnerFree;
+        hold(b);
+    }
+    setHdrFree(h, hdrFree(h) + former);
+    setHdrChannelBlocks(h, channel, 0);
+    setHdrChannelLength(h, channel, 0);
+    state_.batch.changed = true;
+}
+
+uint32_t PldCore::writableFree() const
+{
+    const MessageBatch& batch = state_.batch;
+    const uint32_t free = hdrFree(batch.header.data());
+    return free > batch.held.size() ? free - uint32_t(batch.held.size()) : 0;
+}
+
+int32_t PldCore::resumeBatch()
+{
+    MessageBatch& batch = state_.batch;
+    // The card may have been changed since the last call: it must still show
+    // the header the batch began from and the journal the batch set.
+    uint8_t page[kPageSize];
+    int32_t r = pldIdentify();
+    bool same = false;
+    if (r == kDone)
+        r = pldReadPages(0, 1, page);
+    if (r == kDone && std::equal(page, page + kPageSize, batch.firstPage.begin())) {
+        r = pldReadPages(uint32_t(batch.journal) * state_.geometry.pagesPerBlock, 1, page);
+        same = r == kDone && page[0] == kJournalWriting;
+    }
+    if (!same) {
+        // What the batch held stays for that card's repair.
+        batch.drop();
+        return r != kDone ? r : int32_t(kNoCard);
+    }
+    state_.cardKind = kKindUnit;
+    journal_ = JournalCache{batch.journal, kJournalWriting, -1};
+    return kDone;
+}
+
+int32_t PldCore::flushBatch(bool keepOpen)
+{
+    MessageBatch& batch = state_.batch;
+    if (!batch.open)
+        return kDone;
+    uint8_t* h = batch.header.data();
+    int32_t r = batch.changed ? pldWriteHeader(h) : int32_t(kDone);
+    if (r == kDone)
+        r = eraseReleased(h, batch.held);
+    if (r == kDone)
+        r = pldSetJournal(keepOpen ? kJournalWriting : kJournalIdle, batch.journal);
+    if (r != kDone || !keepOpen) {
+        batch.drop();
+        return r;
+    }
+    batch.firstPage.assign(h, h + kPageSize);
+    batch.held.clear();
+    std::fill(batch.isHeld.begin(), batch.isHeld.end(), 0);
+    batch.changed = false;
+    return kDone;
+}
+
+int32_t PldCore::settleBatch()
+{
+    if (!state_.batch.open)
+        return kDone;
+    if (int32_t r = resumeBatch())
+        return r;
+    return flushBatch(false);
+}
+
+int32_t PldCore::pldSettleMessageBatch()
+{
+    if (!state_.batch.open)
+        return kDone;
+    CardSession session(*this, CardSession::Untracked);
+    return settleBatch();
+}
+
+int32_t PldCore::pldEndMessageBatch()
+{
+    state_.batch.on = false;
+    return pldSettleMessageBatch();
 }
 
 namespace {
@@ -159,38 +267,72 @@ struct MessageSource {
 int32_t PldCore::pldWriteMessage(int channel, const std::string& fileName)
 {
     CardSession session(*this, CardSession::Tracked);
-    std::vector<uint8_t> h(kHeaderSize);
-    if (int32_t r = openUnitCard(h.data()))
-        return r;
-    if (channel < 1 || channel > kChannels)
-        return kBadChannel;
-    const uint32_t N = hdrBlocks(h.data());
-    const uint16_t journal = pldFindJournalBlock(h.data(), N);
-    // Without a journal nothing could be completed after an interruption.
-    if (journal == 0xFFFF)
-        return kBrokenCard;
-    // An interrupted operation is repaired first: new blocks over blocks it
-    // left behind would read back wrong.
-    if (int32_t r = refusePendingJournal(h.data()))
-        return r;
+    MessageBatch& batch = state_.batch;
+    // Channel 96 (the program image and the CC flag that goes with it) is
+    // written on its own.
+    const bool batched = batch.on && channel != kProgramChannel;
+    if (!batched)
+        if (int32_t r = settleBatch())
+            return r;
+    std::vector<uint8_t> header(kHeaderSize);
+    uint8_t* h = header.data();
+    uint16_t journal = 0xFFFF;
+    if (batched && batch.open) {
+        if (int32_t r = resumeBatch())
+            return r;
+        if (channel < 1 || channel > kChannels)
+            return kBadChannel;
+        h = batch.header.data();
+        journal = batch.journal;
+    } else {
+        if (int32_t r = openUnitCard(h))
+            return r;
+        if (channel < 1 || channel > kChannels)
+            return kBadChannel;
+        journal = pldFindJournalBlock(h, hdrBlocks(h));
+        // Without a journal nothing could be completed after an interruption.
+        if (journal == 0xFFFF)
+            return kBrokenCard;
+        // An interrupted operation is repaired first: new blocks over blocks
+        // it left behind would read back wrong.
+        if (int32_t r = refusePendingJournal(h))
+            return r;
+        if (batched) {
+            if (int32_t r = pldSetJournal(kJournalWriting, journal))
+                return r;
+            batch.open = true;
+            batch.changed = false;
+            batch.journal = journal;
+            batch.header = header;
+            batch.firstPage.assign(h, h + kPageSize);
+            batch.held.clear();
+            batch.isHeld.assign(hdrBlocks(h), 0);
+            h = batch.header.data();
+        }
+    }
+    const uint32_t N = hdrBlocks(h);
 
     if (fileName.empty()) {
-        setLength(hdrChannelBlocks(h.data(), channel));
+        setLength(hdrChannelBlocks(h, channel));
+        if (batched) {
+            holdChannel(channel);
+            return kDone;
+        }
         if (int32_t r = pldSetJournal(uint8_t(channel), journal))
             return r;
-        if (int32_t r = pldFreeMessage(h.data(), channel, N))
+        if (int32_t r = pldFreeMessage(h, channel, N))
             return r;
-        return completeMessageWrite(h.data(), journal, channel, kDone, 0, 0, 0, {});
+        return completeMessageWrite(h, journal, channel, kDone, 0, 0, 0, {});
     }
 
     PumpMessages();
     MessageExt ext = messageExtension(fileName);
     if (channel == kProgramChannel && ext == MessageExt::Hex)
-        return hexToChannel96(h.data(), journal, fileName);
+        return hexToChannel96(h, journal, fileName);
     const bool program = channel == kProgramChannel && (ext == MessageExt::Dat || ext == MessageExt::Bin);
     if (program) {
         std::vector<uint8_t> cc(kSizeCC);
-        if (int32_t r = pldReadSystemBlock(kOwnerCC, cc.data(), kSizeCC, h.data()))
+        if (int32_t r = pldReadSystemBlock(kOwnerCC, cc.data(), kSizeCC, h))
             return r;
         if (std::all_of(cc.begin(), cc.end(), [](uint8_t b) { return b == 0xFF; }))
             return kNoData;
@@ -217,10 +359,10 @@ int32_t PldCore::pldWriteMessage(int channel, const std::string& fileName)
     }
 
     const uint32_t B = state_.geometry.bytesPerBlock();
-    const uint32_t own = hdrChannelBlocks(h.data(), channel);
+    const uint32_t own = hdrChannelBlocks(h, channel);
     const uint64_t d64 = (src.length + B - 1) / B;
     setLength(int32_t(std::min<uint64_t>(own + d64, INT32_MAX)));
-    if (own + hdrFree(h.data()) < d64)
+    if (own + hdrFree(h) < d64)
         return kNoFreeBlock;
     const uint32_t d = uint32_t(d64);
     const uint32_t stored = uint32_t(src.length / kLengthUnit);
@@ -228,31 +370,63 @@ int32_t PldCore::pldWriteMessage(int channel, const std::string& fileName)
     PumpMessages();
     // A replace writes the new message beside the old one when the card has
     // room for both (and for the new CC of a program image); otherwise the
-    // old message has to go first.
+    // old message has to go first. In a batch, blocks that earlier messages
+    // replaced are erased first when the free ones are short.
+    if (batched && writableFree() < d && !batch.held.empty())
+        if (int32_t r = flushBatch(true))
+            return r;
+    const uint32_t writable = batched ? writableFree() : hdrFree(h);
     std::vector<uint32_t> released;
-    if (own > 0 && hdrFree(h.data()) >= d + (program ? 1u : 0u)) {
-        released = channelBlocks(h.data(), channel);
+    if (own > 0 && writable >= d + (program ? 1u : 0u)) {
+        released = channelBlocks(h, channel);
+    } else if (own > 0 && batched) {
+        holdChannel(channel);
+        if (int32_t r = flushBatch(true))
+            return r;
     } else if (own > 0) {
         if (int32_t r = pldSetJournal(uint8_t(channel), journal))
             return r;
-        if (int32_t r = pldFreeMessage(h.data(), channel, N))
+        if (int32_t r = pldFreeMessage(h, channel, N))
             return r;
         if (int32_t r = pldSetJournal(kJournalIdle, journal))
             return r;
     }
-    if (hdrFree(h.data()) < d)
-        return completeMessageWrite(h.data(), journal, channel, kNoFreeAfterErase, d, 0, 0, {});
-    if (int32_t r = pldSetJournal(kJournalWriting, journal))
+    if ((batched ? writableFree() : hdrFree(h)) < d) {
+        if (batched) {
+            const int32_t r = flushBatch(false);
+            return r != kDone ? r : int32_t(kNoFreeAfterErase);
+        }
+        return completeMessageWrite(h, journal, channel, kNoFreeAfterErase, d, 0, 0, {});
+    }
+    if (!batched)
+        if (int32_t r = pldSetJournal(kJournalWriting, journal))
+            return r;
+
+    // In a batch, a write that fails leaves the message as it was: the
+    // header goes back to how it stood, the blocks written are held for
+    // erasure, and what the batch held before is written at once.
+    std::vector<uint8_t> before;
+    std::vector<uint32_t> taken;
+    if (batched)
+        before.assign(h, h + kHeaderSize);
+    auto fail = [&](int32_t r) {
+        if (!batched)
+            return r;   // header unwritten: the journal keeps 0 for the repair
+        std::copy(before.begin(), before.end(), h);
+        for (uint32_t b : taken)
+            hold(b);
+        flushBatch(false);
         return r;
+    };
 
     std::vector<uint8_t> block(B);
-    uint8_t* map = hdrMap(h.data());
+    uint8_t* map = hdrMap(h);
     uint32_t written = 0, next = 1;
     bool retained = false;
     int32_t outcome = kDone;
     while (written < d) {
         PumpMessages();
-        while (next < N && map[next] != kOwnerFree)
+        while (next < N && (map[next] != kOwnerFree || (batched && batch.isHeld[next])))
             ++next;
         if (next >= N) {
             outcome = kNoFreeWhileWriting;
@@ -260,17 +434,18 @@ int32_t PldCore::pldWriteMessage(int channel, const std::string& fileName)
         }
         uint32_t b = next++;
         map[b] = uint8_t(channel);
+        taken.push_back(b);
         if (!retained && !src.fill(block.data(), B, written))
-            return kFileOpen;   // header unwritten: the journal keeps 0 for the repair
+            return fail(kFileOpen);
         PumpMessages();
         int32_t r = pldWriteBlock(b, block.data());
         if (r == kWriteError) {
-            markHdrFreeBlockBad(h.data(), b);
+            markHdrFreeBlockBad(h, b);
             retained = true;
             continue;
         }
         if (r != kDone)
-            return r;   // header unwritten: the journal keeps 0 for the repair
+            return fail(r);
         retained = false;
         ++written;
         addPosition();
@@ -279,20 +454,32 @@ int32_t PldCore::pldWriteMessage(int channel, const std::string& fileName)
         // The program flag only once the whole image is on the card; the new
         // CC switches with the same header.
         std::vector<uint8_t> cc(kSizeCC);
-        if (int32_t r = pldReadSystemBlock(kOwnerCC, cc.data(), kSizeCC, h.data()))
+        if (int32_t r = pldReadSystemBlock(kOwnerCC, cc.data(), kSizeCC, h))
             return r;
         cc[111] = 1;
         uint32_t oldCC = UINT32_MAX;
-        if (int32_t r = stageArea(h.data(), kOwnerCC, cc.data(), kSizeCC, oldCC))
+        if (int32_t r = stageArea(h, kOwnerCC, cc.data(), kSizeCC, oldCC))
             return r;
         if (oldCC != UINT32_MAX) {
             // The new CC takes a free block; the old one is freed with the
             // old message's blocks once the header lists the new one.
-            setHdrFree(h.data(), hdrFree(h.data()) - 1u);
+            setHdrFree(h, hdrFree(h) - 1u);
             released.push_back(oldCC);
         }
     }
-    return completeMessageWrite(h.data(), journal, channel, outcome, d, written, stored, released);
+    if (!batched)
+        return completeMessageWrite(h, journal, channel, outcome, d, written, stored, released);
+    settleMessageWrite(h, channel, outcome, d, written, stored, released);
+    batch.changed = true;
+    if (outcome == kNoFreeWhileWriting)   // the blocks held before are free as well
+        setHdrFree(h, hdrFree(h) + uint32_t(batch.held.size()));
+    for (uint32_t b : released)
+        hold(b);
+    if (outcome != kDone) {
+        const int32_t r = flushBatch(false);
+        return r != kDone ? r : outcome;
+    }
+    return kDone;
 }
 
 int32_t PldCore::hexToChannel96(uint8_t* h, uint16_t journal, const std::string& fileName)

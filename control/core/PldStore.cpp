@@ -95,9 +95,16 @@ int32_t PldCore::pldReadHeader(uint8_t* header)
         return r;
     // A short read must not leave stale bytes from the caller behind.
     std::memset(header, 0xFF, kHeaderSize);
-    uint32_t pages = (state_.geometry.sizeClass == 1 || state_.geometry.sizeClass == 2) ? 3 : 10;
-    if (int32_t r = pldReadPages(0, pages, header))
+    const uint32_t pages = (state_.geometry.sizeClass == 1 || state_.geometry.sizeClass == 2) ? 3 : 10;
+    if (pages == kHeaderPages && state_.geometry.pagesPerBlock >= pages) {
+        // The whole header: one transfer of block 0 instead of one per page.
+        std::vector<uint8_t> block(state_.geometry.bytesPerBlock());
+        if (int32_t r = pldReadBlock(0, block.data()))
+            return r;
+        std::memcpy(header, block.data(), pages * kPageSize);
+    } else if (int32_t r = pldReadPages(0, pages, header)) {
         return r;
+    }
     state_.cardKind = cardKindOf(header);
     if (state_.cardKind != kKindUnit && state_.cardKind != kKindBlank)
         return kDone;

@@ -44,6 +44,11 @@ public:
     virtual void setStagedFiles(bool) {}
     // An empty file name erases the message.
     virtual int32_t writeMessage(int channel, const QString& file) = 0;
+    // The next message writes and erasures share one journal cycle on the
+    // card until endMessageBatch (see PldCore::pldBeginMessageBatch);
+    // backends that cannot gather them write each at once.
+    virtual void beginMessageBatch() {}
+    virtual int32_t endMessageBatch() { return 0; }
     // Repairs what a verification code (604-610) names.
     virtual int32_t repair(int32_t verificationCode) = 0;
     virtual int32_t saveTotalData(const QString& file, const QString& outDate) = 0;

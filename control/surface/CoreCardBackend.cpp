@@ -67,7 +67,12 @@ public:
     void setStagedFiles(bool on) override { staged_ = on; }
     int32_t writeMessage(int channel, const QString& file) override
     {
-        return withCore([&](pld::PldCore& core) { return core.pldWriteMessage(channel, path(file)); });
+        return withCore([&](pld::PldCore& core) { return core.pldWriteMessage(channel, path(file)); }, false);
+    }
+    void beginMessageBatch() override { state_.batch.on = true; }
+    int32_t endMessageBatch() override
+    {
+        return withCore([](pld::PldCore& core) { return core.pldEndMessageBatch(); }, false);
     }
     int32_t repair(int32_t code) override
     {
@@ -136,8 +141,11 @@ private:
         return out;
     }
 
+    // `settle`: what a batch of message writes holds reaches the card before
+    // the work looks at it; message writes and the batch's end see to it
+    // themselves.
     template <typename Work>
-    int32_t withCore(Work work)
+    int32_t withCore(Work work, bool settle = true)
     {
         std::unique_ptr<pld::Transport> transport = pld::makeTransportFromEnvironment();
         pld::Hooks hooks;
@@ -145,6 +153,10 @@ private:
         hooks.progress = hooks_.progress;
         state_.connected = false;
         pld::PldCore core(*transport, state_, hooks);
+        if (const int32_t r = settle ? core.pldSettleMessageBatch() : 0; r != 0) {
+            core.pldDisconnect();
+            return r;
+        }
         const int32_t result = work(core);
         core.pldDisconnect();
         return result;

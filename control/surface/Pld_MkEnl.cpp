@@ -281,6 +281,14 @@ qint32 Pld_MkEnl::WriteMessage(short iCh, const QString& pszFileName)
     });
 }
 
+void Pld_MkEnl::beginMessageBatch() { controlModule().backend->beginMessageBatch(); }
+
+qint32 Pld_MkEnl::endMessageBatch()
+{
+    return runCardMethod(amWriting, false, kNoChannel,
+                         [](CardBackend& b) { return Outcome{b.endMessageBatch(), StatusAfter::NoCard}; });
+}
+
 qint32 Pld_MkEnl::EraseMessage(short iCh)
 {
     return runCardMethod(amErasing, true, iCh, [&](CardBackend& b) {

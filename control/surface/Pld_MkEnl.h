@@ -89,6 +89,12 @@ public:
     // staging files: in place and not synced, because the host syncs a
     // folder of them at once before it renames them over the old files.
     void setStagedFiles(bool on) override { stagedFiles_ = on; }
+    // WriteMessage and EraseMessage of channels 1-95 share one journal cycle
+    // on the card until endMessageBatch, which writes what they hold (the
+    // header, then the erasure of the blocks they replaced) and returns its
+    // result. Any other card method writes it first.
+    void beginMessageBatch() override;
+    qint32 endMessageBatch() override;
 
     // A property put marks the control modified (the host may ask).
     bool isModified() const { return modified_; }

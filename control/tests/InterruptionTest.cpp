@@ -234,6 +234,45 @@ TEST_F(Sweep, MessageWritesAndErasure)
     sweep({"erase", [&] { return rig.core->pldEraseMessage(10); }});
 }
 
+// One journal cycle for a whole batch: erasures, a replace, a write into an
+// empty channel, and a message so large that the blocks the erasures freed
+// must be erased in the middle of the batch before the last write finds room.
+TEST_F(Sweep, MessageBatch)
+{
+    const std::string wav = rig.path("new.wav");
+    const std::string large = rig.path("large.wav");
+    const uint32_t free = hdrFree(cardHeader(rig).data());
+    writeFile(large, wavOf(pattern((free - 1) * 16384 - 100, 4)));
+    auto batch = [&](std::function<int32_t()> steps) {
+        rig.core->pldBeginMessageBatch();
+        const int32_t r = steps();
+        const int32_t end = rig.core->pldEndMessageBatch();
+        return r != 0 ? r : end;
+    };
+    sweep({"batch: erase, replace, write", [&] {
+               return batch([&] {
+                   int32_t r = rig.core->pldEraseMessage(20);
+                   if (r == 0)
+                       r = rig.core->pldWriteMessage(10, wav);
+                   if (r == 0)
+                       r = rig.core->pldWriteMessage(11, wav);
+                   return r;
+               });
+           }});
+    sweep({"batch: room only after the held blocks are erased", [&] {
+               return batch([&] {
+                   int32_t r = rig.core->pldEraseMessage(10);
+                   if (r == 0)
+                       r = rig.core->pldEraseMessage(20);
+                   if (r == 0)
+                       r = rig.core->pldWriteMessage(30, large);
+                   if (r == 0)
+                       r = rig.core->pldWriteMessage(11, wav);
+                   return r;
+               });
+           }});
+}
+
 TEST_F(Sweep, WhereTheCardHasNoRoomForBoth)
 {
     // Channel 50 holds every free block but one: the new message cannot sit

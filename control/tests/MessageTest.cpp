@@ -465,3 +465,101 @@ TEST_F(Messages, HexImageIsBoundedByTheCard)
     EXPECT_EQ(hdrChannelBlocks(h.data(), 96), 8);
     EXPECT_EQ(journalMarker(rig), kJournalIdle);
 }
+
+// A batch writes the header once for all its messages (and once more where
+// the blocks its erasures freed must be erased to make room), and the
+// messages read back whole.
+TEST_F(Messages, BatchWritesTheHeaderOncePerCycle)
+{
+    ASSERT_EQ(writeWav(10, pattern(3 * 16384, 1)), 0);
+    ASSERT_EQ(writeWav(20, pattern(100, 2)), 0);
+    const uint32_t free = hdrFree(cardHeader(rig).data());
+    const auto big = pattern((free - 1) * 16384 - 32, 3), small = pattern(16384 + 16, 4);
+    const std::string bigFile = rig.path("big.wav"), smallFile = rig.path("small.wav");
+    writeFile(bigFile, wavOf(big));
+    writeFile(smallFile, wavOf(small));
+    rig.emu->resetCounters();
+    rig.core->pldBeginMessageBatch();
+    EXPECT_EQ(rig.core->pldEraseMessage(10), 0);
+    EXPECT_EQ(rig.core->pldEraseMessage(20), 0);
+    EXPECT_EQ(rig.core->pldWriteMessage(30, bigFile), 0);
+    // Until the batch writes its header the card still lists the old messages.
+    EXPECT_EQ(hdrChannelBlocks(cardHeader(rig).data(), 10), 3);
+    EXPECT_EQ(rig.core->pldWriteMessage(11, smallFile), 0);   // room only after the erasures
+    EXPECT_EQ(rig.core->pldEndMessageBatch(), 0);
+    int headerWrites = 0;
+    for (const auto& e : rig.emu->log)
+        headerWrites += e.code == 0x01 && e.block == 0;
+    EXPECT_EQ(headerWrites, 2);
+
+    EXPECT_EQ(rig.core->pldCheckCard(), 0);
+    EXPECT_EQ(journalMarker(rig), kJournalIdle);
+    const auto h = cardHeader(rig);
+    EXPECT_TRUE(headerAddsUp(h));
+    EXPECT_EQ(hdrFree(h.data()), free + 4 - (free - 1) - 2);
+    EXPECT_EQ(wavData(30), big);
+    EXPECT_EQ(wavData(11), small);
+    for (int ch : {10, 20}) {
+        int32_t r = 0;
+        EXPECT_TRUE(wavData(ch, &r).empty());
+        EXPECT_EQ(r, kNoMessage);
+    }
+}
+
+// A write that fails inside a batch leaves its channel as it was, and the
+// messages before it reach the card at once.
+TEST_F(Messages, FailedWriteInABatchKeepsTheMessagesBeforeIt)
+{
+    ASSERT_EQ(writeWav(12, pattern(96, 1)), 0);
+    const std::string file = rig.path("new.wav");
+    writeFile(file, wavOf(pattern(4 * 16384, 2)));
+    rig.core->pldBeginMessageBatch();
+    ASSERT_EQ(rig.core->pldWriteMessage(11, file), 0);
+    rig.emu->resetCounters();
+    // Frames 1-3 check the card again; 4 on are the blocks of the message.
+    rig.emu->faults.withholdReplyAt = 6;
+    EXPECT_NE(rig.core->pldWriteMessage(12, file), 0);
+    rig.emu->faults.withholdReplyAt = -1;
+    EXPECT_EQ(rig.core->pldEndMessageBatch(), 0);
+    EXPECT_EQ(rig.core->pldCheckCard(), 0);
+    EXPECT_EQ(wavData(11), pattern(4 * 16384, 2));
+    EXPECT_EQ(wavData(12), pattern(96, 1));
+    const auto h = cardHeader(rig);
+    EXPECT_TRUE(headerAddsUp(h));
+    CardImage img;
+    ASSERT_TRUE(img.open(rig.image));
+    for (uint32_t b = 1; b < hdrBlocks(h.data()); ++b)
+        EXPECT_TRUE(hdrMap(h.data())[b] != kOwnerFree || img.isErased(b)) << "free block " << b;
+}
+
+// A card put in while a batch is open is not the batch's: nothing is
+// written to it, and the first card's repair gives back its old messages.
+TEST_F(Messages, BatchGoesOnlyToTheCardItBeganOn)
+{
+    const std::string file = rig.path("new.wav");
+    writeFile(file, wavOf(pattern(2 * 16384, 2)));
+    rig.core->pldBeginMessageBatch();
+    ASSERT_EQ(rig.core->pldWriteMessage(11, file), 0);
+    rig.core->pldDisconnect();
+    const std::string first = rig.path("first.img");
+    std::filesystem::rename(rig.image, first);
+    {
+        Rig other;
+        ASSERT_EQ(other.core->pldFormat(), 0);
+        other.core->pldDisconnect();
+        std::filesystem::copy_file(other.image, rig.image);
+    }
+    const auto otherImage = readFile(rig.image);
+    EXPECT_EQ(rig.core->pldWriteMessage(12, file), kNoCard);
+    EXPECT_EQ(rig.core->pldEndMessageBatch(), 0);
+    rig.core->pldDisconnect();
+    EXPECT_TRUE(readFile(rig.image) == otherImage);
+
+    std::filesystem::remove(rig.image);
+    std::filesystem::rename(first, rig.image);
+    EXPECT_EQ(rig.core->pldCheckCard(), kMessagesBroken);
+    EXPECT_EQ(rig.core->pldRepair(kMessagesBroken), 0);
+    EXPECT_EQ(rig.core->pldCheckCard(), 0);
+    EXPECT_EQ(hdrChannelBlocks(cardHeader(rig).data(), 11), 0);
+    EXPECT_TRUE(headerAddsUp(cardHeader(rig)));
+}

@@ -33,6 +33,10 @@ public:
     // ReadMessage, ReadCardData and SaveTotalData write the engine's staging
     // files, which the engine syncs and renames itself (see FolderBatch).
     virtual void setStagedFiles(bool) {}
+    // WriteMessage and EraseMessage share one journal cycle on the card until
+    // endMessageBatch, which returns the result of writing what they hold.
+    virtual void beginMessageBatch() {}
+    virtual std::int32_t endMessageBatch() { return 0; }
     virtual std::int32_t Format() = 0;
     virtual std::int32_t Repair(std::int32_t code) = 0;
     virtual std::int32_t SaveTotalData(const QString& file, const QString& outDate) = 0;

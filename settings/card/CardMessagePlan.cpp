@@ -197,6 +197,19 @@ std::int32_t CardEngine::writeMessages()
         return r == 0 && !gfCancel;
     };
     bool go = true;
+    // The erasures and writes share one journal cycle on the card: its header
+    // is written, and the blocks they replace erased, once for all of them.
+    control_.beginMessageBatch();
+    struct BatchEnd {
+        CardControl& control;
+        bool ended = false;
+        std::int32_t end() { return ended = true, control.endMessageBatch(); }
+        ~BatchEnd()
+        {
+            if (!ended)
+                control.endMessageBatch();
+        }
+    } batch{control_};
     for (const PlanRow& row : rows) {
         const int ch = row.no - 100;
         if (gfnsGetFullPath(row.plan).isEmpty() || pld::hdrChannelBlocks(h, ch) == 0)
@@ -213,6 +226,11 @@ std::int32_t CardEngine::writeMessages()
             if (!transfer(row.no - 100, QStringLiteral("ｃｈの書き込み"), plan))
                 break;
         }
+    }
+    // What the messages before a failure or a cancel wrote stays.
+    if (const std::int32_t e = batch.end(); e != 0 && r == 0) {
+        r = e;
+        gfCancel = false;
     }
     if (gfCancel) {
         gfCancel = false;

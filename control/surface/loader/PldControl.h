@@ -47,6 +47,8 @@ public:
     virtual qint32 SaveTotalData(const QString& pszFileName, const QString& pszOutDate) = 0;
     virtual qint32 EraseMessage(short iCh) = 0;
     virtual void setStagedFiles(bool on) = 0;
+    virtual void beginMessageBatch() = 0;
+    virtual qint32 endMessageBatch() = 0;
 
     // The events StatusChange and PositionChange, delivered to the handler
     // while the control lives; an empty handler stops them.

@@ -1,10 +1,14 @@
 #pragma once
 // The hosted card control behind the card screen's seam. An end signal that
 // comes during a command to the card waits until the command is done, so the
-// program never ends with a card left half written.
+// program never ends with a card left half written; one that comes during a
+// batch of message writes waits for the message under way, and the batch is
+// written to the card before the program ends.
 #include "card/CardControl.h"
 #include "surface/loader/PldControl.h"
 #include "common/TerminationSignals.h"
+
+#include <optional>
 
 namespace mk::card {
 
@@ -30,13 +34,25 @@ public:
     }
     std::int32_t EraseMessage(int ch) override
     {
-        const TerminationHold hold;
-        return c_.EraseMessage(short(ch));
+        settleIfEnding();
+        std::int32_t r;
+        {
+            const TerminationHold hold;
+            r = c_.EraseMessage(short(ch));
+        }
+        settleIfEnding();
+        return r;
     }
     std::int32_t WriteMessage(int ch, const QString& file) override
     {
-        const TerminationHold hold;
-        return c_.WriteMessage(short(ch), file);
+        settleIfEnding();
+        std::int32_t r;
+        {
+            const TerminationHold hold;
+            r = c_.WriteMessage(short(ch), file);
+        }
+        settleIfEnding();
+        return r;
     }
     std::int32_t ReadMessage(int ch, const QString& file) override
     {
@@ -44,6 +60,21 @@ public:
         return c_.ReadMessage(short(ch), file);
     }
     void setStagedFiles(bool on) override { c_.setStagedFiles(on); }
+    void beginMessageBatch() override
+    {
+        batchHold_.emplace();
+        c_.beginMessageBatch();
+    }
+    std::int32_t endMessageBatch() override
+    {
+        std::int32_t r;
+        {
+            const TerminationHold hold;
+            r = c_.endMessageBatch();
+        }
+        batchHold_.reset();
+        return r;
+    }
     std::int32_t Format() override
     {
         const TerminationHold hold;
@@ -63,7 +94,22 @@ public:
     QString ErrorMessage(std::int32_t code) const override { return c_.ErrorMessage(code); }
 
 private:
+    // An end asked for during a batch: the batch goes to the card, then
+    // the end goes on.
+    void settleIfEnding()
+    {
+        if (!batchHold_ || !terminationPending())
+            return;
+        {
+            const TerminationHold hold;
+            c_.endMessageBatch();
+        }
+        batchHold_.reset();
+    }
+
     PldControl& c_;
+    // Held from the batch's beginning to its end.
+    std::optional<TerminationHold> batchHold_;
 };
 
 } // namespace mk::card
