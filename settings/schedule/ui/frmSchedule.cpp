@@ -173,7 +173,7 @@ void frmSchedule::buildControls()
 
     connect(cmdYear, &QPushButton::clicked, this, [this] {
         showNotice(QStringLiteral("スケジュール検索中"));
-        psbSetScheduleEnabled(false);
+        psbSetScheduleEnabled(false, false);
         const int r = std::max(1, sstDayPattern->currentRow() + 1);
         openScreen(QStringLiteral("frmYear"), this, {r == 1 ? 0 : r + 7, -1, QString()});
         lblLoadMessage->hide();

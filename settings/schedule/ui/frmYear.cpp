@@ -18,6 +18,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTimer>
 
 namespace mk {
 namespace {
@@ -79,7 +80,25 @@ frmYear::frmYear(QWidget* parent)
     mfChanged = false;
 }
 
-frmYear::~frmYear() { yearlist::dropYearShow(); }
+frmYear::~frmYear()
+{
+    showBehind();
+    yearlist::dropYearShow();
+}
+
+void frmYear::showBehind()
+{
+    if (m_behind)
+        m_behind->setUpdatesEnabled(true);
+    m_behind = nullptr;
+}
+
+void frmYear::paintEvent(QPaintEvent* ev)
+{
+    QDialog::paintEvent(ev);
+    if (m_behind)
+        QTimer::singleShot(0, this, [this] { showBehind(); });
+}
 
 bool frmYear::mfnfShowForm(std::int16_t iPattern, std::int16_t iMode, const QString& sDate)
 {
@@ -106,7 +125,13 @@ bool frmYear::mfnfShowForm(std::int16_t iPattern, std::int16_t iMode, const QStr
         sstYear->setSelectionBehavior(QAbstractItemView::SelectRows);
         cmdDelete->setText(QStringLiteral("削除"));
     }
+    // The user waits for the list, not for the screen behind it to grey.
+    if (QWidget* behind = parentWidget() ? parentWidget()->window() : nullptr; behind && behind->updatesEnabled()) {
+        m_behind = behind;
+        behind->setUpdatesEnabled(false);
+    }
     exec();
+    showBehind();
     ui().processEvents();
     return mfChanged;
 }
@@ -214,7 +239,8 @@ void frmYear::psbSetYearEnabled(bool fEnabled)
     setEnabled(fEnabled);
     if (fEnabled)
         ui().setBusy(false);
-    ui().processEvents();
+    if (isVisible())
+        ui().processEvents();
 }
 
 void frmYear::keyPressEvent(QKeyEvent* ev)

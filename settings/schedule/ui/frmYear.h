@@ -2,6 +2,7 @@
 // The list of specific-day registrations of the five years: sorted by any
 // column, all deleted at once (or, in debug mode, the selected rows), printed.
 #include <QDialog>
+#include <QPointer>
 
 #include <cstdint>
 
@@ -32,11 +33,13 @@ public:
 protected:
     bool eventFilter(QObject* obj, QEvent* ev) override;
     void keyPressEvent(QKeyEvent* ev) override;
+    void paintEvent(QPaintEvent* ev) override;
 
 private:
     void cmdDelete_Click();
     void deleteAll(bool fBusy);
     void psbSetYearEnabled(bool fEnabled);
+    void showBehind();
 
     QTableWidget* sstYear = nullptr;
     QPushButton* cmdResetSort = nullptr;
@@ -49,6 +52,9 @@ private:
     QLabel* lblPatternNo = nullptr;
 
     QWidget* m_notice = nullptr;
+    // The opener's window, whose repaint (greyed, disabled while the list
+    // is open) waits until the list has painted.
+    QPointer<QWidget> m_behind;
     bool mfChanged = false;
     int miSortCol = 0;
 };

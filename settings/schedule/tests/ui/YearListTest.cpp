@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 
 namespace {
@@ -119,6 +120,26 @@ TEST_F(YearListScreen, DebugDeletionTakesTheDatesOfTheSelectedRows)
     EXPECT_TRUE(dlg.mfnfShowForm(0, -1, {}));
     EXPECT_EQ(gdbData.scalarInt(QStringLiteral("SELECT COUNT(*) FROM tblYear WHERE fldYear = 2027")), 0);
     EXPECT_EQ(gdbData.scalarInt(QStringLiteral("SELECT COUNT(*) FROM tblYear")), 2);
+}
+
+// The window behind holds its repaint until the list has painted, and then
+// paints again while the list is up: it never stays frozen.
+TEST_F(YearListScreen, TheWindowBehindPaintsAgainOnceTheListHasPainted)
+{
+    add(2026, 5, 5, 9);
+    QWidget behind;
+    behind.resize(300, 200);
+    behind.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&behind));
+    mk::frmYear dlg(&behind);
+    bool paintedAgain = false;
+    QTimer::singleShot(0, &dlg, [&] {
+        paintedAgain = QTest::qWaitFor([&] { return behind.updatesEnabled(); }, 2000);
+        dlg.findChild<QPushButton*>(QStringLiteral("cmdBack"))->click();
+    });
+    EXPECT_FALSE(dlg.mfnfShowForm(9, -1, {}));
+    EXPECT_TRUE(paintedAgain);
+    EXPECT_TRUE(behind.updatesEnabled());
 }
 
 TEST_F(YearListScreen, TheListLeavesTheWorkingDatabaseAsItWas)
