@@ -215,6 +215,8 @@ frmShowFlow::frmShowFlow(QWidget* parent)
     setCaption(QStringLiteral("4.動作フロー"));
     for (std::int32_t c : {kLightGreen, kLightOrange, kLightBlue, kWhite, kButtonFace})
         m_boxColours << colourOf(c).name().mid(1);
+    // The boxes of a chart are made when it is first shown: most visits
+    // show one chart of the five.
     buildCharts();
     buildPanels();
     setBoxSheets();
@@ -307,10 +309,21 @@ void frmShowFlow::buildCharts()
         pic->hide();
         picFlow[static_cast<size_t>(i)] = pic;
     }
+}
+
+bool frmShowFlow::ensureChart(int chart)
+{
+    if (m_built[static_cast<size_t>(chart)])
+        return false;
+    m_built[static_cast<size_t>(chart)] = true;
+    QWidget* pic = picFlow[static_cast<size_t>(chart)];
     for (const BoxSpec& s : boxes())
-        makeButton(picFlow[static_cast<size_t>(s.chart)], boxName(s.array, s.index), s.caption, s.place);
+        if (s.chart == chart)
+            makeButton(pic, boxName(s.array, s.index), s.caption, s.place);
     for (const LabelSpec& l : labels()) {
-        auto* lbl = new QLabel(l.text, picFlow[static_cast<size_t>(l.chart)]);
+        if (l.chart != chart)
+            continue;
+        auto* lbl = new QLabel(l.text, pic);
         lbl->setObjectName(l.name);
         lbl->setGeometry(pxRect(l.place));
         lbl->setWordWrap(l.place.height() > 400);
@@ -319,6 +332,7 @@ void frmShowFlow::buildCharts()
                                .arg(l.colour ? colourOf(l.colour).name() : QStringLiteral("black")));
         m_labels.insert(l.name, lbl);
     }
+    return true;
 }
 
 void frmShowFlow::buildPanels()
@@ -489,6 +503,8 @@ void frmShowFlow::optAnsMode_Click(int i)
         fraBase[static_cast<size_t>(k)]->hide();
     }
     QWidget* pic = picFlow[static_cast<size_t>(i)];
+    if (ensureChart(i))
+        applyView();
     pic->show();
     pic->update();
     tmrBlink->stop();
@@ -545,8 +561,10 @@ void frmShowFlow::applyView()
         const auto [array, index] = splitName(it.key());
         (*it)->setEnabled(hasScreen(navigationOf(array, index, 0).form));
     }
-    m_labels.value(QStringLiteral("lblWaitHintA"))->setVisible(m_view.lblWaitHintA);
-    m_labels.value(QStringLiteral("lblWaitHintB"))->setVisible(m_view.lblWaitHintB);
+    if (QLabel* l = m_labels.value(QStringLiteral("lblWaitHintA")))
+        l->setVisible(m_view.lblWaitHintA);
+    if (QLabel* l = m_labels.value(QStringLiteral("lblWaitHintB")))
+        l->setVisible(m_view.lblWaitHintB);
     {
         const QSignalBlocker a(chkAnsOnly), b(chkTwoStep);
         chkAnsOnly->setChecked(m_view.chkAnsOnly != 0);

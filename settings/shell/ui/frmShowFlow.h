@@ -38,7 +38,8 @@ public:
     void psbDrawFlow(int iMode);
 
     const flow::FlowView& view() const { return m_view; }
-    // A box or step button by its objectName ("cmdSetting_101", "cmdCard").
+    // A box or step button by its objectName ("cmdSetting_101", "cmdCard");
+    // a chart's boxes are there once it has been shown.
     QPushButton* button(const QString& name) const { return m_buttons.value(name); }
     // The chart shown, -1 before any.
     int shownChart() const;
@@ -63,6 +64,9 @@ protected:
 
 private:
     void buildCharts();
+    // Makes the boxes and labels of a chart unless they are there; true
+    // when it made them.
+    bool ensureChart(int chart);
     void buildPanels();
     void buildSide();
     QPushButton* makeButton(QWidget* parent, const QString& name, const QString& caption, const QRect& twips);
@@ -82,6 +86,7 @@ private:
     bool m_blinkInverse = false;  // the warning's present colours
     QMap<QString, QPushButton*> m_buttons;
     QMap<QString, QLabel*> m_labels;
+    std::array<bool, flow::kCharts> m_built{};  // charts whose boxes are made
     QStringList m_boxColours;  // colours the containers' sheets have a rule for
 };
 
