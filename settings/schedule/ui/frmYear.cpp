@@ -88,8 +88,12 @@ frmYear::~frmYear()
 
 void frmYear::showBehind()
 {
-    if (m_behind)
+    if (m_behind) {
         m_behind->setUpdatesEnabled(true);
+        // At once: the update that re-enabling asks for does not reach the
+        // screen while the list is open.
+        m_behind->repaint();
+    }
     m_behind = nullptr;
 }
 

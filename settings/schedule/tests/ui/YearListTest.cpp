@@ -131,10 +131,20 @@ TEST_F(YearListScreen, TheWindowBehindPaintsAgainOnceTheListHasPainted)
     behind.resize(300, 200);
     behind.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&behind));
+    struct PaintCount : QObject {
+        int n = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            n += e->type() == QEvent::Paint ? 1 : 0;
+            return false;
+        }
+    } paints;
+    behind.installEventFilter(&paints);
     mk::frmYear dlg(&behind);
     bool paintedAgain = false;
     QTimer::singleShot(0, &dlg, [&] {
-        paintedAgain = QTest::qWaitFor([&] { return behind.updatesEnabled(); }, 2000);
+        paints.n = 0;
+        paintedAgain = QTest::qWaitFor([&] { return behind.updatesEnabled() && paints.n > 0; }, 2000);
         dlg.findChild<QPushButton*>(QStringLiteral("cmdBack"))->click();
     });
     EXPECT_FALSE(dlg.mfnfShowForm(9, -1, {}));
