@@ -55,7 +55,7 @@ bool EmulatedPld740::cardPresent()
     return true;
 }
 
-void EmulatedPld740::queue(std::vector<uint8_t> chunk) { out_.push_back(std::move(chunk)); }
+void EmulatedPld740::queue(std::vector<uint8_t> chunk) { out_.push_back(Chunk{std::move(chunk)}); }
 
 void EmulatedPld740::reply(uint8_t status, uint8_t echo, uint8_t b2, uint8_t b4, uint16_t fw)
 {
@@ -146,10 +146,9 @@ void EmulatedPld740::runFrame(const uint8_t* f)
             reply(kNck, echo);
             return;
         }
-        uint32_t length = whole ? bpb : kPageSize;
-        uint32_t offset = whole ? 0 : page * kPageSize;
-        std::vector<uint8_t> data(length);
-        if (!image_.read(block, offset, data.data(), length)) {
+        const uint32_t length = whole ? bpb : kPageSize;
+        const uint32_t offset = whole ? 0 : page * kPageSize;
+        if (!image_.isOpen()) {
             reply(kNck, echo);
             return;
         }
@@ -158,7 +157,7 @@ void EmulatedPld740::runFrame(const uint8_t* f)
             --faults.strayPackets;
             queue(std::vector<uint8_t>(8, 0x5A));
         }
-        queue(std::move(data));
+        out_.push_back(Chunk{{}, block, offset, length});
         return;
     }
     case 3:
@@ -199,14 +198,31 @@ bool EmulatedPld740::read(uint8_t* data, size_t count, size_t& got, int timeoutM
             std::this_thread::sleep_for(std::chrono::milliseconds(timeoutMs));
         return true;
     }
-    auto& front = out_.front();
-    size_t n = std::min(count, front.size());
-    std::memcpy(data, front.data(), n);
+    Chunk& front = out_.front();
+    if (front.length != 0) {
+        if (count >= front.length) {
+            const bool ok = image_.read(front.block, front.offset, data, front.length);
+            got = ok ? front.length : 0;
+            out_.pop_front();
+            return ok;
+        }
+        // Read in parts: the data is taken from the card now.
+        front.bytes.resize(front.length);
+        const bool ok = image_.read(front.block, front.offset, front.bytes.data(), front.length);
+        front.length = 0;
+        if (!ok) {
+            out_.pop_front();
+            return false;
+        }
+    }
+    std::vector<uint8_t>& bytes = front.bytes;
+    size_t n = std::min(count, bytes.size());
+    std::memcpy(data, bytes.data(), n);
     got = n;
-    if (n == front.size())
+    if (n == bytes.size())
         out_.pop_front();
     else
-        front.erase(front.begin(), front.begin() + long(n));
+        bytes.erase(bytes.begin(), bytes.begin() + long(n));
     return true;
 }
 

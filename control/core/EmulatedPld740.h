@@ -66,7 +66,14 @@ private:
     CardImage image_;
     std::string imageError_;
     bool opened_ = false;
-    std::deque<std::vector<uint8_t>> out_;
+    // What the device sends next. The data of a read is a place on the card,
+    // copied from the image straight into the host's buffer when it is read
+    // whole (length 0: `bytes` as they are).
+    struct Chunk {
+        std::vector<uint8_t> bytes;
+        uint32_t block = 0, offset = 0, length = 0;
+    };
+    std::deque<Chunk> out_;
     long commands_ = 0;
     long frames_ = 0;
     // pending write data phase

@@ -3,6 +3,7 @@
 #include "core/ResultCodes.h"
 
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -67,20 +68,31 @@ constexpr size_t kWriteBuffer = 256 * 1024;
 
 bool ReplacingFile::write(const uint8_t* data, size_t n)
 {
-    if (fd_ < 0 || failed_)
-        return false;
-    if (pending_.size() + n > kWriteBuffer && !flush())
-        return false;
     if (n >= kWriteBuffer)
-        return writeOut(data, n);
-    pending_.insert(pending_.end(), data, data + n);
+        return flush() && writeOut(data, n);
+    uint8_t* into = space(n);
+    if (!into)
+        return false;
+    std::memcpy(into, data, n);
+    append(n);
     return true;
+}
+
+uint8_t* ReplacingFile::space(size_t n)
+{
+    if (fd_ < 0 || failed_ || n > kWriteBuffer)
+        return nullptr;
+    if (fill_ + n > kWriteBuffer && !flush())
+        return nullptr;
+    if (!buffer_)
+        buffer_.reset(new uint8_t[kWriteBuffer]);
+    return buffer_.get() + fill_;
 }
 
 bool ReplacingFile::flush()
 {
-    const bool good = writeOut(pending_.data(), pending_.size());
-    pending_.clear();
+    const bool good = writeOut(buffer_.get(), fill_);
+    fill_ = 0;
     return good;
 }
 

@@ -2,6 +2,7 @@
 // Whole-file reads and replace-by-rename writes for the files the control
 // exchanges with the settings program.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,11 @@ public:
     bool ok() const { return fd_ >= 0; }
     // Appends; the bytes reach the file in pieces of a few hundred KiB.
     bool write(const uint8_t* data, size_t n);
+    // Room for n bytes after those waiting to be written, for a caller that
+    // reads straight into it; append(k) then takes the first k of them.
+    // nullptr when the file failed or n is more than a piece.
+    uint8_t* space(size_t n);
+    void append(size_t k) { fill_ += k; }
     bool writeAt(uint64_t offset, const uint8_t* data, size_t n);
     // 0, 303 (cannot write) or 305 (cannot rename).
     int32_t commit();
@@ -42,7 +48,8 @@ private:
     Mode mode_;
     int fd_ = -1;
     bool failed_ = false;
-    std::vector<uint8_t> pending_;
+    std::unique_ptr<uint8_t[]> buffer_;
+    size_t fill_ = 0;
 };
 
 } // namespace pld

@@ -67,15 +67,18 @@ int32_t PldCore::pldReadMessage(int channel, const std::string& fileName)
         if (!out.write(head.data(), head.size()))
             return kFileWrite;
     }
-    std::vector<uint8_t> block(B);
+    std::vector<uint8_t> spare(B);
     uint64_t remaining = stored;
     for (size_t i = 0; i < blocks.size(); ++i) {
         PumpMessages();
-        if (int32_t r = pldReadBlock(blocks[i], block.data()))
+        // The block goes straight into what waits to be written to the file.
+        uint8_t* into = out.space(B);
+        uint8_t* block = into ? into : spare.data();
+        if (int32_t r = pldReadBlock(blocks[i], block))
             return r;
         const bool last = i + 1 == blocks.size();
         if (raw && channel == kProgramChannel && i == 0
-            && std::all_of(block.begin(), block.begin() + 4, [](uint8_t b) { return b == 0xFF; }))
+            && std::all_of(block, block + 4, [](uint8_t b) { return b == 0xFF; }))
             return kNoMessage;
         uint32_t take = B;
         bool stop = last;
@@ -83,7 +86,9 @@ int32_t PldCore::pldReadMessage(int channel, const std::string& fileName)
             stop = true;
             take = raw ? (last ? B : uint32_t(remaining)) : uint32_t(std::min<uint64_t>(remaining, B));
         }
-        if (!out.write(block.data(), take))
+        if (into)
+            out.append(take);
+        else if (!out.write(block, take))
             return kFileWrite;
         remaining = remaining > B ? remaining - B : 0;
         addPosition();

@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <iterator>
 #include <system_error>
+#include <thread>
 
 namespace mk::card {
 namespace {
@@ -47,11 +48,62 @@ void planEveryRow(const char* keyword)
     gdbData.exec(QStringLiteral("UPDATE tblCard SET fldWriteData = ?1 WHERE fldType = 4"), QString::fromLatin1(keyword));
 }
 
+std::filesystem::path nativePath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
 // Removes a folder and what it holds; links are removed, never followed.
 void removeTree(const QString& folder)
 {
     std::error_code ec;
-    std::filesystem::remove_all(std::filesystem::path(QFile::encodeName(folder).toStdString()), ec);
+    std::filesystem::remove_all(nativePath(folder), ec);
+}
+
+// A finished copy's scratch folder is renamed out of the way at once and
+// deleted on a thread of its own: freeing the pages of a card's worth of
+// files is nothing the user should wait for. The next copy and the
+// program's end wait for that deletion; a deletion cut short by a kill
+// leaves the renamed folder, which the next copy removes first.
+class ScratchDisposal {
+public:
+    ScratchDisposal() = default;
+    ScratchDisposal(const ScratchDisposal&) = delete;
+    ScratchDisposal& operator=(const ScratchDisposal&) = delete;
+    ~ScratchDisposal() { wait(); }
+
+    void wait()
+    {
+        if (worker_.joinable())
+            worker_.join();
+    }
+    // `folder` ends with '/'.
+    static QString goneName(const QString& folder) { return folder.chopped(1) + QStringLiteral(".gone"); }
+    void dispose(const QString& folder)
+    {
+        wait();
+        std::error_code ec;
+        const std::filesystem::path gone = nativePath(goneName(folder));
+        std::filesystem::rename(nativePath(folder.chopped(1)), gone, ec);
+        if (ec) {
+            removeTree(folder);
+            return;
+        }
+        try {
+            worker_ = std::thread([gone] {
+                std::error_code e;
+                std::filesystem::remove_all(gone, e);
+            });
+        } catch (const std::system_error&) {
+            removeTree(goneName(folder));
+        }
+    }
+
+private:
+    std::thread worker_;
+};
+
+ScratchDisposal& scratchDisposal()
+{
+    static ScratchDisposal d;
+    return d;
 }
 
 struct SummedArea {
@@ -137,6 +189,8 @@ void CardEngine::actionCopyCard()
     if (!ask(msgno::CopyCardToCards))
         return cancel();
     const QString folder = copyTempFolder();
+    scratchDisposal().wait();
+    removeTree(ScratchDisposal::goneName(folder));
     removeTree(folder);
     QDir().mkpath(folder);
     {
@@ -155,7 +209,7 @@ void CardEngine::actionCopyCard()
         removeTree(folder);
         throw;
     }
-    removeTree(folder);
+    scratchDisposal().dispose(folder);
     result = r;
 }
 

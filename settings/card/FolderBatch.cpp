@@ -72,13 +72,14 @@ FolderBatch::FolderBatch(QString folder, Kind kind) : folder_(std::move(folder))
 FolderBatch::~FolderBatch()
 {
     for (const QString& name : kept_)
-        QFile::remove(folder_ + stagingName(name));
+        QFile::remove(staged(name));
 }
 
 QString FolderBatch::stage(const QString& name)
 {
-    const QString part = folder_ + stagingName(name);
-    QFile::remove(part);
+    const QString part = staged(name);
+    if (kind_ != Kind::Scratch)
+        QFile::remove(part);
     return part;
 }
 
@@ -96,11 +97,15 @@ void FolderBatch::keep(const QString& name)
     }
 }
 
-void FolderBatch::drop(const QString& name) { QFile::remove(folder_ + stagingName(name)); }
+void FolderBatch::drop(const QString& name) { QFile::remove(staged(name)); }
 
 int FolderBatch::commit()
 {
-    if (kind_ == Kind::Durable && !kept_.isEmpty()) {
+    if (kind_ == Kind::Scratch) {
+        kept_.clear();   // already in place
+        return 0;
+    }
+    if (!kept_.isEmpty()) {
         std::vector<QByteArray> paths;
         paths.reserve(size_t(kept_.size()));
         for (const QString& name : kept_)
@@ -155,8 +160,6 @@ int FolderBatch::commit()
         if (old != target)
             QFile::remove(old);
     }
-    if (kind_ == Kind::Scratch)
-        return 0;
     const int dir = ::open(native(folder_).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0)
         return errno;

@@ -11,8 +11,9 @@ namespace mk::card {
 
 class FolderBatch {
 public:
-    // Scratch: a folder of the program's own that is made again whenever it
-    // is needed; its files are renamed into place without waiting for the disk.
+    // Scratch: a folder of the program's own, made afresh and empty whenever
+    // it is needed: its files are written under their own names, with no
+    // old file to keep and nothing to wait for the disk.
     enum class Kind { Durable, Scratch };
     // `folder` ends with '/'.
     explicit FolderBatch(QString folder, Kind kind = Kind::Durable);
@@ -34,6 +35,12 @@ public:
     static QString stagingName(const QString& name) { return QStringLiteral(".part-") + name; }
 
 private:
+    // Where `name` is written until commit.
+    QString staged(const QString& name) const
+    {
+        return folder_ + (kind_ == Kind::Scratch ? name : stagingName(name));
+    }
+
     QString folder_;
     Kind kind_;
     QStringList kept_;

@@ -237,13 +237,17 @@ TEST_F(CardEngineTest, TheCardNameGoesThroughTheScratchImage)
     EXPECT_EQ(ui.shown[0].text, QStringLiteral("カード名の書き込み中にエラーが発生しました。[101]"));
 }
 
-TEST_F(CardEngineTest, TheCopyFolderGoesWithoutFollowingLinks)
+TEST_F(CardEngineTest, TheCopyFolderGoesWithoutFollowingLinksAndWhatAKilledCopyLeftGoesFirst)
 {
     const QString outside = gsAppPath + QStringLiteral("keep/");
     QDir().mkpath(outside);
     mk::test::writeBytes(outside + QStringLiteral("precious.txt"), "mine");
     QDir().mkpath(copyTempFolder());
     ASSERT_TRUE(QFile::link(outside, copyTempFolder() + QStringLiteral("link")));
+    // What a copy killed while its folder was being deleted left behind.
+    const QString left = gsAppPath + QStringLiteral("CardCopyTemp.gone/");
+    QDir().mkpath(left);
+    mk::test::writeBytes(left + QStringLiteral("MSG_01.wav"), "old");
     setInfo(5, kDate);
     cardHeader({4});
     control.cardImage = QByteArray(int(pld::kCardDataFileSize), '\0');
@@ -251,7 +255,8 @@ TEST_F(CardEngineTest, TheCopyFolderGoesWithoutFollowingLinks)
     ui.answers = {mk::vbYes, mk::vbCancel};
     EXPECT_EQ(engine.execute(CardAction::CopyCard), kActionCancelled);
     EXPECT_EQ(ui.numbers(), (std::vector<int>{30, 304}));
-    EXPECT_EQ(control.calls.first(), QStringLiteral("ReadCardData .part-CardData.pld"));
+    EXPECT_EQ(control.calls.first(), QStringLiteral("ReadCardData CardData.pld"));
     EXPECT_FALSE(QFileInfo::exists(copyTempFolder()));
+    EXPECT_FALSE(QFileInfo::exists(left + QStringLiteral("MSG_01.wav")));
     EXPECT_EQ(mk::test::readBytes(outside + QStringLiteral("precious.txt")), QByteArray("mine"));
 }
