@@ -70,7 +70,7 @@ QLabel* hint(QWidget* parent, const char* name, const QString& text, QRect geo)
 {
     auto* l = new QLabel(text, parent);
     l->setObjectName(QLatin1String(name));
-    l->setStyleSheet(QStringLiteral("color: red;"));
+    setTextColour(l, Qt::red);
     QFont f = l->font();
     f.setPixelSize(11);
     l->setFont(f);

@@ -147,7 +147,7 @@ void frmGroupStep::buildSelection()
     for (int i = 0; i < 2; ++i) {
         linSelectNo[i] = named(new QFrame(picSelectNo), indexed("linSelectNo", i));
         linSelectNo[i]->setFrameShape(i == 0 ? QFrame::VLine : QFrame::HLine);
-        linSelectNo[i]->setStyleSheet(QStringLiteral("color: navy;"));
+        setTextColour(linSelectNo[i], QColor(Qt::darkBlue));
     }
     sstGroupStep = named(new QTableWidget(gs::kRows, gs::StepGrid::kCols, picSelectNo), QStringLiteral("sstGroupStep"));
     sstGroupStep->setHorizontalHeaderLabels({QStringLiteral("選択"), QStringLiteral("番号"), QStringLiteral("転送種別"),

@@ -131,7 +131,7 @@ void frmMessage::build()
     lvwFile->setGeometry(12, 76, 276, 170);
     auto* hint = label(fraFile, QStringLiteral("lblFileHint"),
                        QStringLiteral("※ファイル形式は’u-Law\n　8,000Hz 8ﾋﾞｯﾄ ﾓﾉﾗﾙ’\n　のみ有効です。"), 12, 250, 170, 54);
-    hint->setStyleSheet(QStringLiteral("color: red;"));
+    setTextColour(hint, Qt::red);
     cmdPlay = button(fraFile, QStringLiteral("cmdPlay"), QStringLiteral("▶ 再生"), QStringLiteral("選択したファイルを再生します。"));
     cmdStop = button(fraFile, QStringLiteral("cmdStop"), QStringLiteral("■ 停止"), QStringLiteral("メッセージの再生を停止します。"));
     cmdPlay->setGeometry(188, 252, 100, 26);

@@ -2,7 +2,9 @@
 
 #include "store/ui/UcNumeric.h"
 
+#include <QColor>
 #include <QMdiArea>
+#include <QPalette>
 #include <QMdiSubWindow>
 #include <QVariant>
 #include <QWidget>
@@ -97,4 +99,11 @@ QString gfnsGetActiveForm(const QWidget* frame)
     if (!sub || !sub->widget())
         return {};
     return sub->widget()->objectName();
+}
+
+void setTextColour(QWidget* w, const QColor& colour)
+{
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::WindowText, colour);
+    w->setPalette(pal);
 }

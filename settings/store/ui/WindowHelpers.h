@@ -4,6 +4,7 @@
 // member of a control array is there, name the frame's active child.
 #include <QString>
 
+class QColor;
 class QObject;
 class QWidget;
 class UcNumeric;
@@ -28,3 +29,8 @@ bool gfnfNotLoaded(const QObject* obj);
 bool gfnfExistControl(const QWidget* frm, const QString& name, int iIndex);
 // The objectName of the frame's active child form; "" when there is none.
 QString gfnsGetActiveForm(const QWidget* frame);
+
+// Gives a label or line its own text colour in every state, enabled or not.
+// A palette and no style sheet: a sheet of its own puts the widget under the
+// style sheet style, which is slow to build and to paint.
+void setTextColour(QWidget* w, const QColor& colour);
