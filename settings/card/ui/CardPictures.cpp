@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 
 namespace mk::card {
 namespace {
@@ -13,9 +14,21 @@ QPixmap canvas(int w, int h)
     return pm;
 }
 
-} // namespace
+// The pictures are drawn once per program run and shared from the pixmap
+// cache: every opening of the card screen and every change of action shows
+// them again, and a label given the same pixmap has nothing to redo.
+template <class Draw>
+QPixmap cached(const QString& key, Draw draw)
+{
+    QPixmap pm;
+    if (!QPixmapCache::find(key, &pm)) {
+        pm = draw();
+        QPixmapCache::insert(key, pm);
+    }
+    return pm;
+}
 
-QPixmap cardPicture()
+QPixmap drawCard()
 {
     QPixmap pm = canvas(48, 60);
     QPainter p(&pm);
@@ -43,7 +56,7 @@ QPixmap cardPicture()
     return pm;
 }
 
-QPixmap computerPicture()
+QPixmap drawComputer()
 {
     QPixmap pm = canvas(60, 56);
     QPainter p(&pm);
@@ -59,7 +72,7 @@ QPixmap computerPicture()
     return pm;
 }
 
-QPixmap trashPicture()
+QPixmap drawTrash()
 {
     QPixmap pm = canvas(48, 56);
     QPainter p(&pm);
@@ -74,7 +87,7 @@ QPixmap trashPicture()
     return pm;
 }
 
-QPixmap arrowPicture(Arrow arrow)
+QPixmap drawArrow(Arrow arrow)
 {
     QPixmap pm = canvas(64, 36);
     if (arrow == Arrow::None)
@@ -108,7 +121,7 @@ QPixmap arrowPicture(Arrow arrow)
     return pm;
 }
 
-QPixmap dataIcon(int kind, bool lit)
+QPixmap drawDataIcon(int kind, bool lit)
 {
     static const char* const labels[] = {"", "回線", "登録", "スケ", "音声", "集計", "FW"};
     static const QColor colours[] = {QColor(), QColor(0, 120, 200), QColor(0, 150, 80), QColor(200, 120, 0),
@@ -128,6 +141,23 @@ QPixmap dataIcon(int kind, bool lit)
     p.setFont(f);
     p.drawText(QRect(0, 0, 36, 36), Qt::AlignCenter, QString::fromUtf8(labels[kind]));
     return pm;
+}
+
+} // namespace
+
+QPixmap cardPicture() { return cached(QStringLiteral("mk-card-card"), drawCard); }
+QPixmap computerPicture() { return cached(QStringLiteral("mk-card-computer"), drawComputer); }
+QPixmap trashPicture() { return cached(QStringLiteral("mk-card-trash"), drawTrash); }
+
+QPixmap arrowPicture(Arrow arrow)
+{
+    return cached(QStringLiteral("mk-card-arrow-%1").arg(int(arrow)), [arrow] { return drawArrow(arrow); });
+}
+
+QPixmap dataIcon(int kind, bool lit)
+{
+    return cached(QStringLiteral("mk-card-data-%1-%2").arg(kind).arg(lit ? 1 : 0),
+                  [kind, lit] { return drawDataIcon(kind, lit); });
 }
 
 } // namespace mk::card

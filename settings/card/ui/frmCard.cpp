@@ -20,6 +20,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -35,6 +36,29 @@ namespace mk {
 
 using namespace card;
 using namespace card_layout;
+
+namespace {
+
+// The card data file the card name and the firmware erasure start from: a
+// scratch file of this screen, removed when it closes and by the next start
+// after a crash. Nothing is lost with it, so it is written straight, without
+// the temporary file and the sync that keep a file worth keeping.
+void writeScratchCardData(const QString& path)
+{
+    gsbKillFile(path);
+    QByteArray image;
+    try {
+        image = makeCardImage(false, false, false, false);
+    } catch (const CardDataError&) {
+        return;  // no file, as when the data could not be made before
+    }
+    QFile out(path);
+    if (out.open(QIODevice::WriteOnly) && out.write(image) == image.size())
+        return;
+    out.remove();
+}
+
+} // namespace
 
 bool& frmCard::useStandbyGuard()
 {
@@ -76,8 +100,7 @@ void frmCard::formLoad()
 
     lblPath->setText(messageFolder());
 
-    gsbKillFile(CardEngine::appFile(QStringLiteral("WriteCard.dat")));
-    pfnlMakeCardData(CardEngine::appFile(QStringLiteral("WriteCard.dat")), false, false, false, false);
+    writeScratchCardData(CardEngine::appFile(QStringLiteral("WriteCard.dat")));
     psbSetMessageGrid();
     psbShowCardData();
     fleFile_PathChange();

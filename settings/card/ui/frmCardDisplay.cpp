@@ -159,21 +159,30 @@ void frmCard::psbShowCardData()
     sstCardData->setUpdatesEnabled(false);
     sstCardData->clearContents();
     sstCardData->setRowCount(0);
+    // The rows are read first and the grid takes them in one go: a row
+    // inserted at a time would have the view redo its sections for each.
+    struct DataRow {
+        int no, type;
+        QString kind, item, data;
+    };
+    std::vector<DataRow> rows;
     sql::Statement st = gdbData.prepare(QStringLiteral(
         "SELECT fldNo, fldType, fldKind, fldItem, fldData FROM tblCard WHERE fldType NOT IN (0, 4) ORDER BY fldType, fldNo"));
-    while (st.step()) {
-        const int r = sstCardData->rowCount();
-        sstCardData->insertRow(r);
-        auto* kind = cell(st.columnText(2));
-        kind->setData(kGroupRuleRole, !st.columnText(2).isEmpty());
-        kind->setData(kNoRole, st.columnInt(0));
-        QFont f = kind->font();
-        f.setBold(true);
-        kind->setFont(f);
+    while (st.step())
+        rows.push_back({st.columnInt(0), st.columnInt(1), st.columnText(2), st.columnText(3), st.columnText(4)});
+    sstCardData->setRowCount(int(rows.size()));
+    QFont bold;  // only the weight: the rest comes from the grid
+    bold.setBold(true);
+    for (int r = 0; r < int(rows.size()); ++r) {
+        const DataRow& d = rows[size_t(r)];
+        auto* kind = cell(d.kind);
+        kind->setData(kGroupRuleRole, !d.kind.isEmpty());
+        kind->setData(kNoRole, d.no);
+        kind->setFont(bold);
         sstCardData->setItem(r, 0, kind);
-        sstCardData->setItem(r, 1, cell(st.columnText(3)));
-        sstCardData->setItem(r, 2, cell(st.columnText(4)));
-        sstCardData->setItem(r, 3, cell(QString::number(st.columnInt(1))));
+        sstCardData->setItem(r, 1, cell(d.item));
+        sstCardData->setItem(r, 2, cell(d.data));
+        sstCardData->setItem(r, 3, cell(QString::number(d.type)));
     }
     if (!actionPicture(m_action).keepsGrid())
         applyGridFilter();
@@ -201,24 +210,32 @@ void frmCard::psbSetMessageGrid()
     sstCardMsg->clearContents();
     sstCardMsg->setRowCount(0);
     m_messages.clear();
+    struct Channel {
+        int ch, type;
+        bool kind;
+    };
+    std::vector<Channel> channels;
     sql::Statement st = gdbData.prepare(
         QStringLiteral("SELECT fldCh, fldType, fldKind, fldName, fldComment FROM tblMessage ORDER BY fldCh"));
     while (st.step()) {
-        const int r = sstCardMsg->rowCount();
-        sstCardMsg->insertRow(r);
-        const MessageRow row{st.columnText(3), st.columnText(4), 0};
-        m_messages.push_back(row);
-        auto* ch = cell(QString::number(st.columnInt(0)));
-        ch->setData(kGroupRuleRole, !st.columnText(2).isEmpty());
+        channels.push_back({st.columnInt(0), st.columnInt(1), !st.columnText(2).isEmpty()});
+        m_messages.push_back({st.columnText(3), st.columnText(4), 0});
+    }
+    // All rows in one go, as the card data grid.
+    sstCardMsg->setRowCount(int(channels.size()));
+    for (int r = 0; r < int(channels.size()); ++r) {
+        const Channel& c = channels[size_t(r)];
+        const MessageRow& row = m_messages[size_t(r)];
+        auto* ch = cell(QString::number(c.ch));
+        ch->setData(kGroupRuleRole, c.kind);
         sstCardMsg->setItem(r, mcCh, ch);
         sstCardMsg->setItem(r, mcName, cell(row.name));
         sstCardMsg->setItem(r, mcItem, cell(QString()));
         sstCardMsg->setItem(r, mcTime, cell(QString()));
         sstCardMsg->setItem(r, mcData, cell(QString()));
-        sstCardMsg->setItem(r, mcType, cell(QString::number(st.columnInt(1))));
+        sstCardMsg->setItem(r, mcType, cell(QString::number(c.type)));
         sstCardMsg->setItem(r, mcText, cell(row.text));
-        const int type = st.columnInt(1);
-        sstCardMsg->setRowHidden(r, type == 0 || type == 10 || type == 11);
+        sstCardMsg->setRowHidden(r, c.type == 0 || c.type == 10 || c.type == 11);
     }
     sstCardMsg->setUpdatesEnabled(true);
 }

@@ -16,6 +16,7 @@
 #include "store/Clock.h"
 #include "surface/ControlState.h"
 #include "sound/FakeSink.h"
+#include "card/ui/CardPictures.h"
 #include "card/ui/FilePlayer.h"
 #include "core/MessageFile.h"
 #include "surface/Playback.h"
@@ -25,6 +26,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -398,7 +400,8 @@ TEST_F(CardScreen, ScratchFilesAndTheCardTableLiveWithTheScreen)
     mk::frmCard::useStandbyGuard() = true;
     mk::frmCard* card = open(0);
     ASSERT_NE(card, nullptr);
-    EXPECT_TRUE(QFile::exists(path(QStringLiteral("WriteCard.dat"))));
+    // A whole card data file: the card name and the firmware erasure start from it.
+    EXPECT_EQ(QFileInfo(path(QStringLiteral("WriteCard.dat"))).size(), qint64(pld::kCardDataFileSize));
     EXPECT_TRUE(card->pldMK586ENL->Dozeward());
     card->cmdBack->click();
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("WriteCard.dat"))));
@@ -661,6 +664,23 @@ TEST_F(CardScreen, Pictures)
     if (!dir.isEmpty())
         card->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/card-4-debug.png"));
     close(card);
+}
+
+TEST(CardPictures, EachPictureIsItsOwnAndIsDrawnOnce)
+{
+    mk::test::ensureApp();
+    using namespace mk::card;
+    std::vector<QPixmap> all{cardPicture(), computerPicture(), trashPicture()};
+    for (Arrow a : {Arrow::ToCard, Arrow::ToComputer, Arrow::CardToCard, Arrow::Erase})
+        all.push_back(arrowPicture(a));
+    for (int kind = 1; kind <= 6; ++kind)
+        for (bool lit : {false, true})
+            all.push_back(dataIcon(kind, lit));
+    for (size_t i = 0; i < all.size(); ++i)
+        for (size_t j = i + 1; j < all.size(); ++j)
+            EXPECT_NE(all[i].toImage(), all[j].toImage()) << i << " and " << j;
+    EXPECT_EQ(dataIcon(4, true).cacheKey(), dataIcon(4, true).cacheKey()) << "the same pixmap, not a new drawing";
+    EXPECT_EQ(arrowPicture(Arrow::Erase).cacheKey(), arrowPicture(Arrow::Erase).cacheKey());
 }
 
 namespace {
