@@ -141,23 +141,38 @@ void frmMessage::readSheets()
     }
     const QSignalBlocker b(sstMessage);
     sstMessage->setRowCount(static_cast<int>(m_channels.size()));
+    // Each file is read once, for its cell and the total; a new row's cells
+    // are filled before the sheet holds them, so it sees each cell once.
+    m_total = 0;
     for (int r = 0; r < static_cast<int>(m_channels.size()); ++r) {
-        for (int c = 0; c < kCols; ++c)
-            if (!sstMessage->item(r, c))
-                sstMessage->setItem(r, c, new QTableWidgetItem);
-        renderRow(r);
+        const Message& m = m_rows[m_channels[static_cast<size_t>(r)]];
+        long ms = 0;
+        if (sstMessage->item(r, 0)) {
+            ms = renderRow(r);
+        } else {
+            std::array<QTableWidgetItem*, kCols> fresh{};
+            for (QTableWidgetItem*& i : fresh)
+                i = new QTableWidgetItem;
+            ms = renderCells(m, [&fresh](int c) { return fresh[static_cast<size_t>(c)]; });
+            for (int c = 0; c < kCols; ++c)
+                sstMessage->setItem(r, c, fresh[static_cast<size_t>(c)]);
+        }
+        if (msg::countsInTotal(m))
+            m_total += ms;
     }
-    m_total = msg::totalMs(m_rows);
     lblTotalTime->setText(gfnsFormatMsec(static_cast<int32_t>(m_total), gfDebug));
     listTab();
 }
 
-void frmMessage::renderRow(int row)
+long frmMessage::renderRow(int row)
 {
     if (row < 0)
-        return;
-    const Message& m = m_rows[m_channels[static_cast<size_t>(row)]];
-    auto cell = [&](int c) { return sstMessage->item(row, c); };
+        return 0;
+    return renderCells(m_rows[m_channels[static_cast<size_t>(row)]], [this, row](int c) { return sstMessage->item(row, c); });
+}
+
+long frmMessage::renderCells(const Message& m, const std::function<QTableWidgetItem*(int)>& cell)
+{
     if (isCheckRow(m.ch)) {
         cell(cUse)->setText(m_checks[m.ch] ? QStringLiteral("☑") : QStringLiteral("☐"));
         cell(cUse)->setBackground(m.necessary ? QColor(Qt::white) : colourOf(0xC0C0C0));
@@ -189,6 +204,7 @@ void frmMessage::renderRow(int row)
     for (int c = cCh; c < kCols; ++c)
         if (c != cFile)
             cell(c)->setBackground(QColor(Qt::white));
+    return ms;
 }
 
 bool frmMessage::rowListed(int ch) const

@@ -18,6 +18,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QTableView;
 class QTableWidget;
+class QTableWidgetItem;
 class QTreeWidget;
 
 namespace mk::sound {
@@ -112,7 +113,10 @@ private:
     void cmdDelAll_Click();
     void cmdReset_Click();
     void readSheets();
-    void renderRow(int row);
+    // Shows a row's message in its cells; returns the length of its file
+    // (ms, 0 none) that it read for the purpose.
+    long renderRow(int row);
+    long renderCells(const msg::Message& m, const std::function<QTableWidgetItem*(int)>& cell);
     void listTab();
     void loadChannel();
     void setView(bool fFile);

@@ -253,6 +253,32 @@ TEST_F(MessageFormTest, DebugModeShowsLengthsWithMillisecondsAfterAssigningAndRe
     g->cmdBack->click();
 }
 
+TEST_F(MessageFormTest, OpeningShowsEachFilesLengthAndTheTotalOfTheRowsThatCount)
+{
+    const QString folder = gsAppPath + QStringLiteral("voices/");
+    QDir().mkpath(folder);
+    writeVoice(folder + QStringLiteral("MSG_11.wav"), 2000);
+    writeVoice(folder + QStringLiteral("MSG_12.wav"), 1000);
+    writeVoice(folder + QStringLiteral("MSG_93.wav"), 5000);
+    gdbData.exec(QStringLiteral("UPDATE tblMessage SET fldFileName = ''"));
+    for (int ch : {11, 12, 93})
+        gdbData.exec(QStringLiteral("UPDATE tblMessage SET fldFileName = ?1 WHERE fldCh = ?2"),
+                     folder + QStringLiteral("MSG_%1.wav").arg(ch), ch);
+    gdbData.exec(QStringLiteral("UPDATE tblMessage SET fldFileName = ?1 WHERE fldCh = 13"),
+                 folder + QStringLiteral("gone.wav"));
+    mk::frmMessage* f = open(1, 11);
+    ASSERT_TRUE(f);
+    f->chkLinkFile->click();
+    const struct {
+        int row;
+        const char* length;
+    } rows[] = {{10, "0:02"}, {11, "0:01"}, {12, "--:--"}};
+    for (const auto& r : rows)
+        EXPECT_EQ(f->sstMessage->item(r.row, 5)->text().trimmed(), QLatin1String(r.length)) << r.row;
+    EXPECT_EQ(f->lblTotalTime->text().trimmed(), QStringLiteral("0:03")) << "the installation test's row never counts";
+    f->cmdBack->click();
+}
+
 TEST_F(MessageFormTest, DebugOnlyControlsAndTheFrozenUseColumn)
 {
     for (const bool debug : {false, true}) {
