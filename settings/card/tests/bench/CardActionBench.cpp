@@ -168,10 +168,11 @@ struct Figures {
     }
 };
 
-// Times one action per iteration; `prepare` runs untimed before it.
+// Times one action per iteration; `prepare` runs untimed before it. The
+// wall time counted is the action's share per destination card (`shares`).
 template <typename Prepare>
 void timeAction(benchmark::State& state, int action, const std::deque<int>& answers, const QString& folder,
-                double blocksPerRun, Prepare prepare)
+                double blocksPerRun, Prepare prepare, int shares = 1)
 {
     Bench& b = bench();
     Figures f;
@@ -182,7 +183,7 @@ void timeAction(benchmark::State& state, int action, const std::deque<int>& answ
         const std::int32_t r = b.run(action, answers, folder);
         const double wall = wallSeconds() - t0;
         f.cpu += cpuSeconds() - c0;
-        f.wall += wall;
+        f.wall += wall / shares;
         f.ref += ref;
         ++f.n;
         state.SetIterationTime(wall);
@@ -248,6 +249,20 @@ void BM_Action10CopyOneDestination(benchmark::State& state)
     timeAction(state, 10, {mk::vbYes, mk::vbOK, mk::vbNo}, {}, 2 * Bench::blocks(), [] {});
 }
 BENCHMARK(BM_Action10CopyOneDestination)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+// Action 10 onto three destination cards (the same card each time): the card
+// is read once, so wall_ms and x_ref are per destination card.
+void BM_Action10CopyPerDestination(benchmark::State& state)
+{
+    constexpr int kDestinations = 3;
+    Bench& b = bench();
+    b.fullCard();
+    std::deque<int> answers{mk::vbYes};
+    for (int i = 0; i < kDestinations; ++i)
+        answers.insert(answers.end(), {mk::vbOK, i + 1 < kDestinations ? mk::vbYes : mk::vbNo});
+    timeAction(state, 10, answers, {}, (1 + kDestinations) * Bench::blocks(), [] {}, kDestinations);
+}
+BENCHMARK(BM_Action10CopyPerDestination)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 // The control alone: the card data file and the same 94 files.
 void BM_RawWrite(benchmark::State& state)
