@@ -283,7 +283,9 @@ void frmPattern::psbSetEnabled(bool f)
     setEnabled(f);
     if (frame != frameWindow())
         frame->setEnabled(f);
-    ui().processEvents();
+    // While the screen opens nothing of it is in sight yet to repaint.
+    if (frameWindow()->isVisible())
+        ui().processEvents();
 }
 
 // Answer-mode chooser ---------------------------------------------------------

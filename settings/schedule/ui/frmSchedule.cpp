@@ -252,7 +252,8 @@ void frmSchedule::showNotice(const QString& text, bool fPump)
     lblLoadMessage->setText(text);
     lblLoadMessage->raise();
     lblLoadMessage->show();
-    if (fPump)
+    // While the screen opens nothing of it is in sight yet to repaint.
+    if (fPump && frameWindow()->isVisible())
         ui().processEvents();
 }
 
@@ -436,7 +437,7 @@ void frmSchedule::psbSetScheduleEnabled(bool fEnabled, bool fPump)
     setEnabled(fEnabled);
     if (inFrame)
         frame->setEnabled(fEnabled);
-    if (fPump)
+    if (fPump && frameWindow()->isVisible())
         ui().processEvents();
 }
 
