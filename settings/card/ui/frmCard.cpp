@@ -88,7 +88,6 @@ void frmCard::formLoad()
         sub->move(0, 0);
     gsbOpenDataBase(gdbData, gsAppPath + kWorkDbName);
     gsbGetSettingData();
-    gsbSetMessageUse();
     copyCardTable();
     chkMsgData->setChecked(loadMsgDataOption());
 
@@ -100,10 +99,7 @@ void frmCard::formLoad()
 
     lblPath->setText(messageFolder());
 
-    writeScratchCardData(CardEngine::appFile(QStringLiteral("WriteCard.dat")));
-    psbSetMessageGrid();
     psbShowCardData();
-    fleFile_PathChange();
 
     // Debug and service elements.
     fraCardInfo->setVisible(gfService);
@@ -138,16 +134,30 @@ void frmCard::formLoad()
     sstCardData->setColumnHidden(3, !gfDebug);
 }
 
+void frmCard::loadMessagePage()
+{
+    gsbSetMessageUse();
+    writeScratchCardData(CardEngine::appFile(QStringLiteral("WriteCard.dat")));
+    psbSetMessageGrid();
+    fleFile_PathChange();
+}
+
 // --- opening and closing ------------------------------------------------------------------
 
 void frmCard::msbShowForm(QWidget* objForm, int lCardAction)
 {
+    const CardOpening opening = openingFor(lCardAction);
+    // Opening on the message page, its lists are there at the first paint;
+    // on any other page they are filled after it, before the card is read
+    // and the screen can be used.
+    const bool messagePage = opening.tab == kTabMessage;
+    if (messagePage)
+        loadMessagePage();
     beginShow(objForm);
     for (QPushButton* b : optCard)
         b->setEnabled(gfDebug);
     picCard_0->hide();
     picCard_1->hide();
-    const CardOpening opening = openingFor(lCardAction);
     (opening.strip == 0 ? picCard_0 : picCard_1)->show();
     for (int t = 0; t < kCardTabs; ++t)
         if (opening.enabled[size_t(t)])
@@ -162,6 +172,8 @@ void frmCard::msbShowForm(QWidget* objForm, int lCardAction)
     const bool lineRoad = Tag == QLatin1String("frmWelcome") && CardAction(lCardAction) == CardAction::ReadLine;
     endShow(cmdBack, lineRoad ? QStringLiteral("回線設定へ戻ります。") : QString());
     repaint();
+    if (!messagePage)
+        loadMessagePage();
     if (lineRoad)
         gfniMsgBox(msgno::InsertLineCard);
     cmdRefresh_Click();

@@ -183,6 +183,10 @@ protected:
 
 private:
     void formLoad();
+    // What the message page and the actions need and no other page shows:
+    // the derived message flags, the scratch card data file, the message
+    // grid and the file list.
+    void loadMessagePage();
     void buildControls();
     void buildTabs();
     void buildActionFrames();

@@ -16,6 +16,7 @@
 #include "store/Clock.h"
 #include "surface/ControlState.h"
 #include "sound/FakeSink.h"
+#include "sound/RiffWriter.h"
 #include "card/ui/CardPictures.h"
 #include "card/ui/FilePlayer.h"
 #include "core/MessageFile.h"
@@ -484,6 +485,36 @@ TEST_F(CardScreen, TheSingleMessagePageShowsTheChannelsText)
     EXPECT_EQ(card->cboSpeed->count(), 6);
     EXPECT_EQ(card->cboSpeed->currentText(), QStringLiteral("100"));
     EXPECT_EQ(card->cboSpeed->itemText(5), QStringLiteral("300"));
+    close(card);
+}
+
+// Opened on another page, the screen fills the message page after its first
+// paint; the card's recordings still reach the message grid, which must be
+// there before the card is read.
+TEST_F(CardScreen, OpenedOnAnotherPageTheMessagePageIsCompleteWhenTheScreenIsUsable)
+{
+    const QString folder = path(QStringLiteral("voices/"));
+    QDir().mkpath(folder);
+    const std::vector<std::uint8_t> samples(8 * 2000, 0xFF);
+    const auto bytes = mk::sound::makeMuLawWave(samples);
+    for (const char* name : {"a.wav", "b.wav"}) {
+        QFile f(folder + QLatin1String(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
+    }
+    {
+        mk::Pld_MkEnl control;
+        ASSERT_EQ(control.WriteMessage(2, folder + QStringLiteral("a.wav")), 0);
+    }
+    mk::lastMessageFolder() = folder;
+    mk::frmCard* card = open(0);
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->lvwFile->topLevelItemCount(), 2);
+    EXPECT_TRUE(QFile::exists(path(QStringLiteral("WriteCard.dat"))));
+    card->optCard_Click(kTabMessage);
+    card->selectChannel(2);
+    EXPECT_EQ(card->selectedRecordedMs(), 2000);
+    EXPECT_EQ(card->sstCardMsg->item(1, 3)->text().trimmed(), QStringLiteral("0:02"));
     close(card);
 }
 
