@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include <sqlite3.h>
 
@@ -84,6 +83,42 @@ void attachMaster(sql::Database& db)
     db.attach(masterPath(), QStringLiteral("src"));
 }
 
+// A declared type we copy as it stands: one of SQLite's plain names or none.
+bool isPlainType(const QString& type)
+{
+    for (const char* plain : {"", "INTEGER", "INT", "TEXT", "REAL", "BLOB", "NUMERIC"})
+        if (type.compare(QLatin1String(plain), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+// A default we copy as it stands: a decimal number, a quoted string or NULL.
+bool isLiteralDefault(const QString& value)
+{
+    if (value.compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0)
+        return true;
+    if (value.size() >= 2 && value.front() == u'\'' && value.back() == u'\'') {
+        // Inside, a quote only as a doubled pair.
+        const QStringView inner = QStringView(value).mid(1, value.size() - 2);
+        for (qsizetype i = 0; i < inner.size(); ++i)
+            if (inner[i] == u'\'' && (++i >= inner.size() || inner[i] != u'\''))
+                return false;
+        return true;
+    }
+    qsizetype i = value.startsWith(u'-') ? 1 : 0;
+    const auto digits = [&value, &i] {
+        const qsizetype from = i;
+        while (i < value.size() && value[i] >= u'0' && value[i] <= u'9')
+            ++i;
+        return i > from;
+    };
+    if (!digits())
+        return false;
+    if (i < value.size() && value[i] == u'.' && (++i, !digits()))
+        return false;
+    return i == value.size();
+}
+
 // Creates dst.table with the listed columns of src.table (all when empty),
 // keeping their declared types and defaults, and copies all rows. The
 // column definitions come from Master.dat, so they are taken only when they
@@ -91,10 +126,6 @@ void attachMaster(sql::Database& db)
 void copyTable(sql::Database& db, const QString& srcSchema, const QString& table, const QString& dstSchema,
                const QString& dstTable, const QStringList& only = {})
 {
-    static const QRegularExpression kType(QStringLiteral("^(INTEGER|INT|TEXT|REAL|BLOB|NUMERIC|)$"),
-                                          QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression kDefault(QStringLiteral("^(-?[0-9]+(\\.[0-9]+)?|'([^']|'')*'|NULL)$"),
-                                             QRegularExpression::CaseInsensitiveOption);
     struct Col { QString name, type, dflt; };
     QList<Col> cols;
     auto st = db.prepare(QStringLiteral("SELECT name, type, dflt_value FROM pragma_table_info(?1, ?2) ORDER BY cid"));
@@ -118,7 +149,7 @@ void copyTable(sql::Database& db, const QString& srcSchema, const QString& table
     }
     QStringList defs, names;
     for (const Col& c : chosen) {
-        if (!kType.match(c.type).hasMatch() || (!c.dflt.isNull() && !kDefault.match(c.dflt).hasMatch()))
+        if (!isPlainType(c.type) || (!c.dflt.isNull() && !isLiteralDefault(c.dflt)))
             throw sql::Error(SQLITE_ERROR, QStringLiteral("unexpected column definition: %1.%2").arg(table, c.name));
         QString def = sql::checkedName(c.name) + (c.type.isEmpty() ? QString() : QLatin1Char(' ') + c.type.toUpper());
         if (!c.dflt.isNull())

@@ -169,6 +169,48 @@ TEST_F(DatabaseTest, CreateWithoutMasterIsFatalAndKeepsTheOldFile)
     EXPECT_TRUE(ui.shown[0].text.startsWith(QStringLiteral("重大なエラー！")));
 }
 
+TEST_F(DatabaseTest, CreateTakesOnlyPlainColumnDefinitionsFromMaster)
+{
+    // The definitions are written into the new file as text: only plain
+    // types and literal defaults pass.
+    const struct {
+        const char* column;
+        bool taken;
+    } cases[] = {
+        {"x INTEGER DEFAULT -12", true},
+        {"x real DEFAULT 1.5", true},
+        {"x TEXT DEFAULT 'it''s'", true},
+        {"x TEXT DEFAULT ''", true},
+        {"x NUMERIC DEFAULT NULL", true},
+        {"x", true},
+        {"x VARCHAR(10)", false},
+        {"x TEXT DEFAULT (1 + 1)", false},
+        {"x TEXT DEFAULT ('a' || 'b')", false},
+        {"x TEXT DEFAULT CURRENT_TIMESTAMP", false},
+        {"x INTEGER DEFAULT 1.", false},
+        {"x INTEGER DEFAULT 0x10", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.column);
+        ASSERT_TRUE(QFile::remove(gsAppPath + mk::kMasterDbName));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(MK_BUILD_SHARE_DIR "/Master.dat"), gsAppPath + mk::kMasterDbName));
+        QFile(gsAppPath + mk::kMasterDbName).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        {
+            auto m = openMaster();
+            m.exec(QStringLiteral("DROP TABLE tblBase; CREATE TABLE tblBase (fldWeek INTEGER, fldPattern INTEGER, %1)")
+                       .arg(QLatin1String(c.column)));
+        }
+        if (c.taken) {
+            ASSERT_TRUE(gfnfCreateDataBase(work));
+            sql::Database db;
+            db.open(work);
+            EXPECT_TRUE(db.columns(QStringLiteral("tblBase")).contains(QStringLiteral("x")));
+        } else {
+            EXPECT_THROW(gfnfCreateDataBase(work), mk::ProgramTerminated);
+        }
+    }
+}
+
 TEST_F(DatabaseTest, CheckReallyReadsTheFile)
 {
     ASSERT_TRUE(gfnfCreateDataBase(work));
