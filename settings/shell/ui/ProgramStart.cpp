@@ -166,8 +166,8 @@ int runProgram(QApplication& app, const QStringList& args)
 
     ui().setBusy(false);
     frame.setWindowTitle(kAppTitle);
+    // Not painted yet: its first paint comes with the main menu in it.
     frame.showMaximized();
-    ui().processEvents();
     if (ended)
         return 0;
 

@@ -293,8 +293,9 @@ void frmMenu::formLoad()
         showTime();
         lblVersion->setText(QStringLiteral("Ver %1.%2").arg(MK_VERSION_MAJOR).arg(MK_VERSION_MINOR, 2, 10, QLatin1Char('0')));
         setCaption(gfShowNumber ? QStringLiteral("2.メニュー") : QStringLiteral("メニュー"));
+        // No pump here: the menu is not on view yet, and the frame is
+        // painted once, with the menu in it, when the start is over.
         ui().setBusy(true);
-        ui().processEvents();
         masHint = readMenuHints();
         m_keys = KeyBuffer(readDebugCode());
         gfDataChange = false;
@@ -312,8 +313,9 @@ void frmMenu::formLoad()
         lblDebug->setVisible(gfDebug);
         lblService->setVisible(gfService);
         psbShowMode();
-        frameWindow()->show();
+        // Enabled before it is shown, so that its first paint is the usable menu.
         psbMenuEnabled(true);
+        frameWindow()->show();
         gsbWriteLog(QStringLiteral("メインメニューロード終了"));
     } catch (const sql::Error& e) {
         gsbErrorMsg({}, true, Failure{e.code(), e.message()});
@@ -384,7 +386,9 @@ void frmMenu::psbMenuEnabled(bool fEnabled)
         ui().setBusy(false);
         m_busy = false;
     }
-    ui().processEvents();
+    // Only a menu on view needs its new state painted before the work.
+    if (frameWindow()->isVisible())
+        ui().processEvents();
     setEnabled(fEnabled);
 }
 

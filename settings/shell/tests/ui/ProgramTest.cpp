@@ -11,6 +11,7 @@
 #include "shell/StartUp.h"
 #include "shell/tests/TestFolder.h"
 #include "common/testing/TestApp.h"
+#include "screens/FormBase.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -21,6 +22,7 @@
 #include <QTimer>
 
 #include <csignal>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -283,6 +285,55 @@ TEST_F(ProgramTest, DebugSwitchFromMasterOptionsOnly)
     EXPECT_EQ(runAndEnd({QStringLiteral("/ovbjnwa-iedxs")}), 0);
     EXPECT_FALSE(gfDebug);
     EXPECT_TRUE(port.shown.empty());
+}
+
+} // namespace
+
+namespace {
+
+// Notes each paint of the frame or anything in it: whether the main menu was
+// in it then and usable. Ends the program once the menu has painted.
+class PaintLog : public QObject {
+public:
+    struct Paint {
+        bool menuShown = false, menuEnabled = false;
+    };
+    std::vector<Paint> paints;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* ev) override
+    {
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (ev->type() != QEvent::Paint || !w || !mk::mainFrame() || w->window() != mk::mainFrame())
+            return false;
+        mk::FormBase* menu = mk::mainMenu();
+        const bool shown = menu && menu->isVisible();
+        paints.push_back({shown, menu && menu->isEnabled()});
+        if (shown && !m_ending) {
+            m_ending = true;
+            QTimer::singleShot(0, [] { mk::mainFrame()->close(); });
+        }
+        return false;
+    }
+
+private:
+    bool m_ending = false;
+};
+
+TEST_F(ProgramTest, TheFramesFirstPaintIsTheUsableMainMenu)
+{
+    // Nothing is painted twice on the way: no empty frame, no menu greyed
+    // while the set is made. Every pump of the program really pumps here.
+    struct PumpingPort : mk::ScriptedUiPort {
+        void processEvents() override { QCoreApplication::processEvents(); }
+    } pumping;
+    PaintLog log;
+    qApp->installEventFilter(&log);
+    EXPECT_EQ(mk::runProgram(*qApp, {}), 0);
+    qApp->removeEventFilter(&log);
+    ASSERT_FALSE(log.paints.empty());
+    EXPECT_TRUE(log.paints.front().menuShown);
+    EXPECT_TRUE(log.paints.front().menuEnabled);
 }
 
 } // namespace
