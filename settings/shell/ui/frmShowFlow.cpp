@@ -215,11 +215,10 @@ frmShowFlow::frmShowFlow(QWidget* parent)
     setCaption(QStringLiteral("4.動作フロー"));
     for (std::int32_t c : {kLightGreen, kLightOrange, kLightBlue, kWhite, kButtonFace})
         m_boxColours << colourOf(c).name().mid(1);
-    // The boxes of a chart are made when it is first shown: most visits
-    // show one chart of the five.
+    // The boxes of a chart are made, and its boxes and panel styled, when
+    // it is first shown: most visits show one chart of the five.
     buildCharts();
     buildPanels();
-    setBoxSheets();
     buildSide();
 }
 
@@ -260,11 +259,18 @@ QString boxSheet(const QStringList& colours)
 void frmShowFlow::setBoxSheets()
 {
     const QString sheet = boxSheet(m_boxColours);
-    for (QWidget* w : picFlow)
-        if (w)
-            w->setStyleSheet(sheet);
-    for (QWidget* w : fraBase)
-        if (w)
+    for (int i = 0; i < kCharts; ++i)
+        setBoxSheet(i, sheet);
+}
+
+void frmShowFlow::setBoxSheet(int chart, const QString& sheet)
+{
+    // A chart and its panel take their sheet when first shown: restyling
+    // the boxes of charts nobody looks at made the screen slow to open.
+    if (!m_built[static_cast<size_t>(chart)])
+        return;
+    for (QWidget* w : {picFlow[static_cast<size_t>(chart)], static_cast<QWidget*>(fraBase[static_cast<size_t>(chart)])})
+        if (w && w->styleSheet() != sheet)
             w->setStyleSheet(sheet);
 }
 
@@ -316,6 +322,7 @@ bool frmShowFlow::ensureChart(int chart)
     if (m_built[static_cast<size_t>(chart)])
         return false;
     m_built[static_cast<size_t>(chart)] = true;
+    setBoxSheet(chart, boxSheet(m_boxColours));
     QWidget* pic = picFlow[static_cast<size_t>(chart)];
     for (const BoxSpec& s : boxes())
         if (s.chart == chart)

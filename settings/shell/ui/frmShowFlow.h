@@ -73,6 +73,7 @@ private:
     void applyView();
     void paintBox(QPushButton* b, std::int32_t colour);
     void setBoxSheets();
+    void setBoxSheet(int chart, const QString& sheet);
     void optAnsMode_Click(int i);
     void box_Click(const QString& name);
     void chkTwoStep_Click();
