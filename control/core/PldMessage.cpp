@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace pld {
@@ -246,24 +247,29 @@ struct MessageSource {
     const mk::sound::ByteSource& file;
     uint64_t offset;
     uint64_t length;
-    std::vector<uint8_t> ahead{};
+    std::unique_ptr<uint8_t[]> ahead{};   // not cleared first: the read fills it
+    size_t aheadSize = 0, aheadRoom = 0;
     uint64_t aheadFrom = 0;
     bool fill(uint8_t* block, uint32_t B, uint32_t index)
     {
-        std::fill(block, block + B, 0xFF);
         const uint64_t from = uint64_t(index) * B;
-        if (from >= length)
-            return true;
-        const size_t n = size_t(std::min<uint64_t>(B, length - from));
-        if (from < aheadFrom || from + n > aheadFrom + ahead.size()) {
-            ahead.resize(size_t(std::min<uint64_t>(std::max<uint64_t>(kReadAhead, B), length - from)));
+        const size_t n = from >= length ? 0 : size_t(std::min<uint64_t>(B, length - from));
+        if (n > 0 && (from < aheadFrom || from + n > aheadFrom + aheadSize)) {
+            const size_t want = size_t(std::min<uint64_t>(std::max<uint64_t>(kReadAhead, B), length - from));
+            if (want > aheadRoom) {
+                ahead.reset(new uint8_t[want]);
+                aheadRoom = want;
+            }
             aheadFrom = from;
-            if (!file.read(offset + from, ahead.data(), ahead.size())) {
-                ahead.clear();
+            aheadSize = want;
+            if (!file.read(offset + from, ahead.get(), want)) {
+                aheadSize = 0;
                 return false;
             }
         }
-        std::memcpy(block, ahead.data() + (from - aheadFrom), n);
+        if (n > 0)
+            std::memcpy(block, ahead.get() + (from - aheadFrom), n);
+        std::fill(block + n, block + B, 0xFF);
         return true;
     }
 };
