@@ -334,6 +334,8 @@ void frmMessage::setView(bool fFile)
                                : QStringLiteral("表示されているすべてのメッセージのメッセージ内容をサンプルに戻します。"));
     cmdDelAll->setToolTip(fFile ? QStringLiteral("表示されているすべてのメッセージの割り付けを解除します。")
                                 : QStringLiteral("表示されているすべてのメッセージのメッセージ内容を削除します。"));
+    if (fFile && m_listStale)
+        fillFileList();
     if (fFile && m_firstListed) {
         m_ch = -1;
         selectChannel(m_firstListed);
@@ -352,11 +354,15 @@ void frmMessage::showFolder(const QString& sFolder)
     m_folder = gfnsAddBackslash(fi.absoluteFilePath());
     lblPath->setText(m_folder);
     lblPath->setToolTip(m_folder);
-    fillFileList();
+    if (chkLinkFile->isChecked())
+        fillFileList();
+    else
+        m_listStale = true;
 }
 
 void frmMessage::fillFileList()
 {
+    m_listStale = false;
     ui().setBusy(true);
     lvwFile->clear();
     for (const msg::SoundFile& f : msg::listSoundFiles(m_folder)) {

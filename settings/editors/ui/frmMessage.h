@@ -148,6 +148,10 @@ private:
     bool m_playing = false;
     long m_total = 0;
     QString m_folder;
+    // The file list does not show m_folder yet: it is read when the file
+    // view first shows it, since reading every file's length is the slow
+    // part of opening the editor and the text view never shows them.
+    bool m_listStale = false;
     std::unique_ptr<sound::WavePlayer> m_player;
     bool m_loading = false;
 };

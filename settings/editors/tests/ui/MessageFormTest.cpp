@@ -10,6 +10,7 @@
 #include "editors/tests/ui/FormTestSupport.h"
 #include "sound/RiffWriter.h"
 #include "common/testing/TestApp.h"
+#include "store/MessageFolder.h"
 #include "store/Vocabulary.h"
 #include "sound/WavePlayer.h"
 #include "card/ui/frmCard.h"
@@ -277,6 +278,27 @@ TEST_F(MessageFormTest, OpeningShowsEachFilesLengthAndTheTotalOfTheRowsThatCount
         EXPECT_EQ(f->sstMessage->item(r.row, 5)->text().trimmed(), QLatin1String(r.length)) << r.row;
     EXPECT_EQ(f->lblTotalTime->text().trimmed(), QStringLiteral("0:03")) << "the installation test's row never counts";
     f->cmdBack->click();
+}
+
+TEST_F(MessageFormTest, TheFileViewListsItsFolderWhenItFirstShowsWithTheChannelsFileChosen)
+{
+    const QString folder = gsAppPath + QStringLiteral("voices/");
+    QDir().mkpath(folder);
+    writeVoice(folder + QStringLiteral("MSG_11.wav"), 1000);
+    writeVoice(folder + QStringLiteral("MSG_12.wav"), 2000);
+    gdbData.exec(QStringLiteral("UPDATE tblMessage SET fldFileName = ''"));
+    gdbData.exec(QStringLiteral("UPDATE tblMessage SET fldFileName = ?1 WHERE fldCh = 11"), folder + QStringLiteral("MSG_11.wav"));
+    mk::lastMessageFolder() = folder;
+    mk::frmMessage* f = open(1, 12);
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->lblPath->text(), folder);
+    f->chkLinkFile->click();
+    ASSERT_EQ(f->lvwFile->topLevelItemCount(), 2);
+    ASSERT_TRUE(f->lvwFile->currentItem());
+    EXPECT_EQ(f->lvwFile->currentItem()->text(0), QStringLiteral("MSG_11.wav")) << "the first listed channel's file";
+    EXPECT_EQ(f->lvwFile->topLevelItem(1)->text(1).trimmed(), QStringLiteral("0:02"));
+    f->cmdBack->click();
+    mk::lastMessageFolder().clear();
 }
 
 TEST_F(MessageFormTest, DebugOnlyControlsAndTheFrozenUseColumn)
