@@ -69,9 +69,12 @@ void paintButton(QPushButton* b, const QColor& c)
 {
     // A switched-off work area stays readable on its coloured face.
     const QString disabled = QStringLiteral(" QPushButton:disabled { color: #6e6e6e; }");
-    b->setStyleSheet((c.isValid() ? QStringLiteral("QPushButton { background-color: %1; font-size: 16px; }").arg(c.name())
-                                  : QStringLiteral("QPushButton { font-size: 16px; }"))
-                     + disabled);
+    const QString sheet = (c.isValid() ? QStringLiteral("QPushButton { background-color: %1; font-size: 16px; }").arg(c.name())
+                                       : QStringLiteral("QPushButton { font-size: 16px; }"))
+                          + disabled;
+    // Each new sheet is parsed and the button polished again: only on a change.
+    if (b->styleSheet() != sheet)
+        b->setStyleSheet(sheet);
 }
 
 const QString kShowFlow = QStringLiteral("frmShowFlow");

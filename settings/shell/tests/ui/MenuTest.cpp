@@ -214,6 +214,16 @@ TEST_F(MenuTest, AnswerModesFollowTheLineSettings)
     EXPECT_FALSE(gfAnsTrans);
     EXPECT_TRUE(gfAnsOnly);
     EXPECT_TRUE(menu->chkTimer->isEnabled());
+
+    // The schedule button wears its colour only while its box is on.
+    const auto coloured = [this] { return menu->cmdMenu[mk::btnTimer]->styleSheet().contains("background-color"); };
+    const bool was = menu->chkTimer->isChecked();
+    EXPECT_EQ(coloured(), was);
+    for (bool on : {!was, was}) {
+        mk::test::click(menu->chkTimer);
+        ASSERT_EQ(menu->chkTimer->isChecked(), on);
+        EXPECT_EQ(coloured(), on);
+    }
 }
 
 TEST_F(MenuTest, ButtonsOpenTheirScreensOnlyWhenBuiltIn)
