@@ -40,9 +40,10 @@ using namespace card_layout;
 namespace {
 
 // The card data file the card name and the firmware erasure start from: a
-// scratch file of this screen, removed when it closes and by the next start
-// after a crash. Nothing is lost with it, so it is written straight, without
-// the temporary file and the sync that keep a file worth keeping.
+// scratch file of this screen, made anew at every opening and removed when
+// it closes and when the program ends. Nothing is lost with it, so it is
+// written straight, without the temporary file and the sync that keep a
+// file worth keeping.
 void writeScratchCardData(const QString& path)
 {
     gsbKillFile(path);
