@@ -92,6 +92,15 @@ namespace {
     throw Error(rc & 0xff, msg);
 }
 
+// True when [p, end) holds only white space and semicolons.
+bool isBlank(const char* p, const char* end)
+{
+    for (; p && p < end; ++p)
+        if (*p != ';' && *p != ' ' && *p != '\t' && *p != '\n' && *p != '\r')
+            return false;
+    return true;
+}
+
 bool isPlainIdentifier(const QString& name)
 {
     if (name.isEmpty())
@@ -339,8 +348,25 @@ void Database::exec(const QString& sqlText)
 {
     if (!m_db)
         throw Error(SQLITE_MISUSE, QStringLiteral("database not open"));
+    // One statement is kept like any other; a text of several runs as the
+    // engine splits it.
+    QByteArray u = sqlText.toUtf8();
+    if (sqlite3_stmt* cached = m_cache->take(u)) {
+        Statement(m_db, cached, m_cache, std::move(u)).run();
+        return;
+    }
+    sqlite3_stmt* st = nullptr;
+    const char* tail = nullptr;
+    const int prc = sqlite3_prepare_v3(m_db, u.constData(), int(u.size()), SQLITE_PREPARE_PERSISTENT, &st, &tail);
+    if (prc != SQLITE_OK)
+        fail(m_db, prc);
+    if (st && isBlank(tail, u.constData() + u.size())) {
+        Statement(m_db, st, m_cache, std::move(u)).run();
+        return;
+    }
+    sqlite3_finalize(st);
     char* err = nullptr;
-    const int rc = sqlite3_exec(m_db, sqlText.toUtf8().constData(), nullptr, nullptr, &err);
+    const int rc = sqlite3_exec(m_db, u.constData(), nullptr, nullptr, &err);
     if (rc != SQLITE_OK) {
         const QString msg = err ? QString::fromUtf8(err) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_free(err);

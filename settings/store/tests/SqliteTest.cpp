@@ -132,6 +132,16 @@ TEST_F(SqliteTest, ReusedStatementsStartFreshAndFollowTheSchema)
     EXPECT_EQ(db.cachedStatements(), cached);
     EXPECT_EQ(db.scalarInt(QStringLiteral("SELECT COUNT(*) FROM t WHERE a = 2 AND b IS NULL")), 1);
 
+    // A text without values is kept too when it is one statement; one of
+    // several statements runs them all and is not kept.
+    const int before = db.cachedStatements();
+    db.exec(QStringLiteral("UPDATE t SET c = 1.5 WHERE a = 1;"));
+    db.exec(QStringLiteral("UPDATE t SET c = 1.5 WHERE a = 1;"));
+    EXPECT_EQ(db.cachedStatements(), before + 1);
+    db.exec(QStringLiteral("UPDATE t SET c = 3 WHERE a = 1; UPDATE t SET c = 4 WHERE a = 2"));
+    EXPECT_EQ(db.cachedStatements(), before + 1);
+    EXPECT_EQ(db.scalarInt(QStringLiteral("SELECT SUM(c) FROM t")), 7);
+
     // The same text twice at once: each has its own, as nested loops need.
     const QString all = QStringLiteral("SELECT a FROM t ORDER BY a");
     auto outer = db.prepare(all);
