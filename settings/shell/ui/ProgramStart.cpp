@@ -58,7 +58,8 @@ QString dataFolderProblem(const QString& folder, bool made)
 
 // For the start-up benchmark (MK586ENL_REPORT_FIRST_PAINT set): once the
 // main menu has painted for the first time, one line on stdout with the
-// resident memory in KiB.
+// resident memory and its anonymous part (heap and stacks, no file pages)
+// in KiB.
 class FirstPaintReport : public QObject {
 public:
     using QObject::QObject;
@@ -72,7 +73,7 @@ protected:
             QMetaObject::invokeMethod(
                 this,
                 [this] {
-                    std::printf("first-paint rss-kib %ld\n", residentKiB());
+                    std::printf("first-paint rss-kib %ld anon-kib %ld\n", statusKiB("VmRSS:"), statusKiB("RssAnon:"));
                     std::fflush(stdout);
                     deleteLater();
                 },
@@ -82,14 +83,14 @@ protected:
     }
 
 private:
-    static long residentKiB()
+    static long statusKiB(const QByteArray& field)
     {
         QFile status(QStringLiteral("/proc/self/status"));
         if (!status.open(QIODevice::ReadOnly))
             return -1;
         for (const QByteArray& line : status.readAll().split('\n'))
-            if (line.startsWith("VmRSS:"))
-                return line.mid(6).trimmed().split(' ').value(0).toLong();
+            if (line.startsWith(field))
+                return line.mid(field.size()).trimmed().split(' ').value(0).toLong();
         return -1;
     }
 };

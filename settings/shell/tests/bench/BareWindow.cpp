@@ -11,14 +11,14 @@
 
 namespace {
 
-long residentKiB()
+long statusKiB(const QByteArray& field)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
+        if (line.startsWith(field))
+            return line.mid(field.size()).trimmed().split(' ').value(0).toLong();
     return -1;
 }
 
@@ -31,7 +31,7 @@ protected:
             QMetaObject::invokeMethod(
                 this,
                 [] {
-                    std::printf("first-paint rss-kib %ld\n", residentKiB());
+                    std::printf("first-paint rss-kib %ld anon-kib %ld\n", statusKiB("VmRSS:"), statusKiB("RssAnon:"));
                     std::fflush(stdout);
                 },
                 Qt::QueuedConnection);

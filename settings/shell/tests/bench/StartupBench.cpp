@@ -4,6 +4,9 @@
 // folder; a first start gets a new one. Both programs print one line at their
 // first paint (MK586ENL with MK586ENL_REPORT_FIRST_PAINT) and are then ended
 // with SIGTERM. Figures are medians. Needs a display: run under xvfb-run.
+// Memory is the resident set, and beside it its anonymous part (heap, stacks
+// and private mappings; no pages of libraries, fonts or the window's shared
+// image), which the process itself decides.
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -21,6 +24,7 @@ namespace {
 struct Start {
     double ms = 0;
     double rssMiB = 0;
+    double anonMiB = 0;
 };
 
 Start startOnce(const QString& program, const QString& home, const QStringList& args = {})
@@ -44,6 +48,7 @@ Start startOnce(const QString& program, const QString& home, const QStringList& 
     s.ms = double(t.nsecsElapsed()) / 1e6;
     const QList<QByteArray> words = out.trimmed().split(' ');
     s.rssMiB = words.value(2).toDouble() / 1024;
+    s.anonMiB = words.value(4).toDouble() / 1024;
     ::kill(pid_t(p.processId()), SIGTERM);
     if (!p.waitForFinished(10000))
         p.kill();
@@ -62,7 +67,7 @@ double median(std::vector<double> v)
 
 // One program's later and first starts.
 struct Runs {
-    std::vector<double> later, first, rss;
+    std::vector<double> later, first, rss, anon;
     bool add(const QString& program, const QString& laterHome)
     {
         const Start l = startOnce(program, laterHome);
@@ -73,6 +78,7 @@ struct Runs {
         later.push_back(l.ms);
         first.push_back(f.ms);
         rss.push_back(l.rssMiB);
+        anon.push_back(l.anonMiB);
         return true;
     }
 };
@@ -89,7 +95,7 @@ void BM_StartToMainMenu(benchmark::State& state)
     startOnce(program, later.path());  // seeds the data folder
     if (!baseline.isEmpty())
         startOnce(baseline, baseLater.path());
-    std::vector<double> bareMs, bareRss, frameMs, frameRss;
+    std::vector<double> bareMs, bareRss, bareAnon, frameMs, frameRss, frameAnon;
     Runs menu, base;
     for (auto _ : state) {
         const Start b = startOnce(bare, later.path());
@@ -101,14 +107,17 @@ void BM_StartToMainMenu(benchmark::State& state)
         }
         bareMs.push_back(b.ms);
         bareRss.push_back(b.rssMiB);
+        bareAnon.push_back(b.anonMiB);
         frameMs.push_back(f.ms);
         frameRss.push_back(f.rssMiB);
+        frameAnon.push_back(f.anonMiB);
         state.SetIterationTime(menu.later.back() / 1000);
     }
     if (bareMs.empty())
         return;
     const double bareT = median(bareMs), bareM = median(bareRss);
     const double frameT = median(frameMs), frameM = median(frameRss);
+    const double bareA = median(bareAnon), frameA = median(frameAnon);
     const auto report = [&](const char* prefix, const Runs& r) {
         const std::string p = prefix;
         state.counters[p + "later_ms"] = median(r.later);
@@ -117,15 +126,20 @@ void BM_StartToMainMenu(benchmark::State& state)
         state.counters[p + "first_x"] = median(r.first) / bareT;
         state.counters[p + "menu_MiB"] = median(r.rss);
         state.counters[p + "memory_x"] = median(r.rss) / bareM;
+        state.counters[p + "anon_MiB"] = median(r.anon);
+        state.counters[p + "anon_x"] = median(r.anon) / bareA;
         // Against the bare window at the frame's size (see BareWindow.cpp).
         state.counters[p + "later_xf"] = median(r.later) / frameT;
         state.counters[p + "first_xf"] = median(r.first) / frameT;
         state.counters[p + "memory_xf"] = median(r.rss) / frameM;
+        state.counters[p + "anon_xf"] = median(r.anon) / frameA;
     };
     state.counters["bare_ms"] = bareT;
     state.counters["bare_MiB"] = bareM;
+    state.counters["bare_anon_MiB"] = bareA;
     state.counters["frame_ms"] = frameT;
     state.counters["frame_MiB"] = frameM;
+    state.counters["frame_anon_MiB"] = frameA;
     report("", menu);
     if (!baseline.isEmpty())
         report("base_", base);
