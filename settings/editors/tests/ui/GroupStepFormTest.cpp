@@ -4,7 +4,7 @@
 // and the return to its opener. (The real flow chart's boxes opening it are
 // tested with the program's screens.)
 #include "editors/ui/EditorScreens.h"
-#include "editors/tests/EditorFixture.h"
+#include "editors/tests/ui/GroupStepFixture.h"
 #include "store/ui/Fonts.h"
 #include "screens/FormBase.h"
 #include "editors/tests/ui/FormTestSupport.h"
@@ -37,30 +37,9 @@ using mk::test::keyClicks;
 using mk::test::Opener;
 using mk::test::saveShot;
 
-struct GroupStepFormTest : mk::test::EditorFixture {
-    static void SetUpTestSuite()
-    {
-        mk::test::ensureApp();
-        mk::registerFontSubstitutions();
-        mk::registerEditorScreens();
-    }
-    std::unique_ptr<Opener> menu = std::make_unique<Opener>(QStringLiteral("frmMenu"));
+struct GroupStepFormTest : mk::test::GroupStepFixture {
     std::unique_ptr<Opener> flow = std::make_unique<Opener>(QStringLiteral("frmShowFlow"));
 
-    void SetUp() override
-    {
-        EditorFixture::SetUp();
-        mk::setMainMenu(menu.get());
-        menu->show();
-    }
-    void TearDown() override
-    {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* f = qobject_cast<mk::frmGroupStep*>(w))
-                delete f;
-        mk::setMainMenu(nullptr);
-        EditorFixture::TearDown();
-    }
     mk::frmGroupStep* open(QWidget* opener, int mode)
     {
         EXPECT_TRUE(mk::openScreen(QStringLiteral("frmGroupStep"), opener, {mode}));

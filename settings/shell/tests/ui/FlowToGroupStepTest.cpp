@@ -1,13 +1,9 @@
 // A flow chart's boxes open the group and step editor on their group, and
 // its return enables the chart again.
-#include "editors/tests/EditorFixture.h"
-#include "editors/tests/ui/FormTestSupport.h"
-#include "editors/ui/EditorScreens.h"
+#include "editors/tests/ui/GroupStepFixture.h"
 #include "editors/ui/frmGroupStep.h"
 #include "screens/FormBase.h"
 #include "shell/ui/frmShowFlow.h"
-#include "store/ui/Fonts.h"
-#include "common/testing/TestApp.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -16,30 +12,7 @@
 
 namespace {
 
-struct FlowToGroupStepTest : mk::test::EditorFixture {
-    static void SetUpTestSuite()
-    {
-        mk::test::ensureApp();
-        mk::registerFontSubstitutions();
-        mk::registerEditorScreens();
-    }
-    std::unique_ptr<mk::test::Opener> menu = std::make_unique<mk::test::Opener>(QStringLiteral("frmMenu"));
-
-    void SetUp() override
-    {
-        EditorFixture::SetUp();
-        mk::setMainMenu(menu.get());
-        menu->show();
-    }
-    void TearDown() override
-    {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* f = qobject_cast<mk::frmGroupStep*>(w))
-                delete f;
-        mk::setMainMenu(nullptr);
-        EditorFixture::TearDown();
-    }
-};
+struct FlowToGroupStepTest : mk::test::GroupStepFixture {};
 
 TEST_F(FlowToGroupStepTest, TheFlowChartsBoxesOpenItAndItsReturnRedrawsThem)
 {
