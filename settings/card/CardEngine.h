@@ -124,7 +124,6 @@ public:
     // finds the shown status leaves everything as it is.
     RefreshView refreshCard(bool fForce);
     std::int32_t shownStatus() const { return shownStatus_; }
-    void setShownStatus(std::int32_t s) { shownStatus_ = s; }
 
     // PositionChange of the control.
     void positionChange(std::int32_t lPosition, std::int32_t lTotalLength);

@@ -8,7 +8,6 @@
 #include "store/Numbers.h"
 #include "store/PlainBox.h"
 #include "store/ProgramState.h"
-#include "store/ProjectFile.h"
 #include "store/SettingData.h"
 #include "store/DerivedFlags.h"
 #include "store/UiPort.h"
@@ -129,9 +128,9 @@ void frmCard::formLoad()
         optOperation[2]->move(12, 108);
         lblHint[6]->move(32, 128);
     }
-    for (int c = 4; c < 7; ++c)
+    for (int c = mcData; c <= mcText; ++c)
         sstCardMsg->setColumnHidden(c, !gfDebug);
-    sstCardMsg->setColumnWidth(3, gfDebug ? 70 : 50);  // the debug form carries milliseconds
+    sstCardMsg->setColumnWidth(mcTime, gfDebug ? 70 : 50);  // the debug form carries milliseconds
     sstCardData->setColumnHidden(3, !gfDebug);
 }
 
@@ -222,7 +221,7 @@ void frmCard::cmdExecute_Click(int index)
 
 void frmCard::pldStatusChange(qint32 lStatus)
 {
-    if (lStatus != m_shownStatus)
+    if (lStatus != m_engine->shownStatus())
         psbRefreshCard(false);
 }
 

@@ -219,7 +219,6 @@ private:
 
     // What the screen shows is kept here; its widgets only show it.
     card::CardAction m_action = card::CardAction::None;
-    std::int32_t m_shownStatus = -1;  // the status of the last refresh that changed it
     int m_channel = 0;                // the selected channel; 0 or -1 none
     QString m_channelName;            // the message name of the last channel shown
     QString m_comment;                // the text the comment box shows

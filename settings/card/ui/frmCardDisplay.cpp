@@ -107,14 +107,11 @@ void frmCard::psbRefreshCard(bool fForce)
     picLoadMessage->repaint();
     const RefreshView v = m_engine->refreshCard(fForce);
     if (!v.unchanged) {
-        m_shownStatus = v.code;
         lblCardStatus->setText(QString::number(v.code));
         lblCardStatus->setToolTip(v.statusTip);
         lblCardError->setText(v.errorCaption);
         lblCardError->setToolTip(v.errorTip);
-        QPalette pal = lblCardError->palette();
-        pal.setColor(QPalette::WindowText, v.errorRed ? QColor(255, 0, 0) : buttonTextColour());
-        lblCardError->setPalette(pal);
+        setTextColour(lblCardError, v.errorRed ? QColor(255, 0, 0) : buttonTextColour());
         lblCardError->setVisible(v.errorVisible);
         psbShowCardData();
     }
@@ -301,9 +298,7 @@ void frmCard::workingValue(int value, bool over, int lastLength, int currentStep
     if (!m_working)
         return;
     m_working->pgbWorking->setValue(value);
-    QPalette pal = m_working->lblValue->palette();
-    pal.setColor(QPalette::WindowText, over ? QColor(Qt::red) : buttonTextColour());
-    m_working->lblValue->setPalette(pal);
+    setTextColour(m_working->lblValue, over ? QColor(Qt::red) : buttonTextColour());
     m_working->lblLength->setText(QString::number(lastLength));
     m_working->lblOffset->setText(QString::number(currentStep));
     m_working->lblValue->setText(QString::number(rawValue));

@@ -8,7 +8,6 @@
 #include "store/Globals.h"
 #include "store/MsgBox.h"
 #include "store/Numbers.h"
-#include "store/ShiftJis.h"
 #include "store/UiPort.h"
 #include "store/Vocabulary.h"
 #include "store/WaveFile.h"

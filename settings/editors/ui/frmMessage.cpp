@@ -271,9 +271,13 @@ void frmMessage::loadChannel()
     if (!full.isEmpty() && (fi.exists() || fi.dir().exists())) {
         if (gfnsAddBackslash(fi.absolutePath()) != gfnsAddBackslash(m_folder))
             showFolder(fi.absolutePath());
-        const auto found = lvwFile->findItems(fi.fileName(), Qt::MatchFixedString);
-        if (!found.isEmpty())
-            lvwFile->setCurrentItem(found.first());
+        // A list not read yet still holds the last folder's files; the file
+        // view picks the channel's file when it reads the list.
+        if (!m_listStale) {
+            const auto found = lvwFile->findItems(fi.fileName(), Qt::MatchFixedString);
+            if (!found.isEmpty())
+                lvwFile->setCurrentItem(found.first());
+        }
     }
     if (!m_loading)
         gsbSetFocus(chkLinkFile->isChecked() ? static_cast<QWidget*>(lvwFile) : txtComment);

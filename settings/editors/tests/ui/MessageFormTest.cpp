@@ -10,6 +10,7 @@
 #include "editors/tests/ui/FormTestSupport.h"
 #include "sound/RiffWriter.h"
 #include "common/testing/TestApp.h"
+#include "common/testing/WindowInput.h"
 #include "store/MessageFolder.h"
 #include "store/Vocabulary.h"
 #include "sound/WavePlayer.h"
@@ -299,6 +300,31 @@ TEST_F(MessageFormTest, TheFileViewListsItsFolderWhenItFirstShowsWithTheChannels
     EXPECT_EQ(f->lvwFile->topLevelItem(1)->text(1).trimmed(), QStringLiteral("0:02"));
     f->cmdBack->click();
     mk::lastMessageFolder().clear();
+}
+
+TEST_F(MessageFormTest, InTheTextViewTheFileNameIsTheChannelsOwnWhateverTheUnreadListHolds)
+{
+    // Both folders hold a MSG_12.wav; channel 12's file is the second one's.
+    const QString first = gsAppPath + QStringLiteral("first/");
+    const QString second = gsAppPath + QStringLiteral("second/");
+    for (const QString& folder : {first, second}) {
+        QDir().mkpath(folder);
+        writeVoice(folder + QStringLiteral("MSG_11.wav"), 1000);
+        writeVoice(folder + QStringLiteral("MSG_12.wav"), 1000);
+    }
+    gdbData.exec(QStringLiteral("UPDATE tblMessage SET fldFileName = ''"));
+    gdbData.exec(QStringLiteral("UPDATE tblMessage SET fldFileName = ?1 WHERE fldCh = 11"), first + QStringLiteral("MSG_11.wav"));
+    gdbData.exec(QStringLiteral("UPDATE tblMessage SET fldFileName = ?1 WHERE fldCh = 12"), second + QStringLiteral("MSG_12.wav"));
+    mk::frmMessage* f = open(1, 11);
+    ASSERT_TRUE(f);
+    mk::test::click(f->chkLinkFile);  // the file view reads the first folder
+    ASSERT_EQ(f->lvwFile->topLevelItemCount(), 2);
+    mk::test::click(f->chkLinkFile);  // back to the text view
+    f->sstMessage->setFocus();
+    mk::test::key(f->sstMessage, Qt::Key_Down);
+    ASSERT_EQ(f->currentChannel(), 12);
+    EXPECT_EQ(f->lblFileName->text(), second + QStringLiteral("MSG_12.wav"));
+    f->cmdBack->click();
 }
 
 TEST_F(MessageFormTest, DebugOnlyControlsAndTheFrozenUseColumn)
