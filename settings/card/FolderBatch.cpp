@@ -1,5 +1,6 @@
 #include "card/FolderBatch.h"
 
+#include "store/FileSync.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,7 +9,6 @@
 #include <QSet>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <system_error>
 #include <thread>
@@ -22,41 +22,6 @@ namespace mk::card {
 namespace {
 
 QByteArray native(const QString& path) { return QFile::encodeName(path); }
-
-// Threads that sync files side by side.
-constexpr size_t kSyncThreads = 8;
-
-// Syncs every file; 0 or the errno of a failure. The syncs run side by side,
-// so that the disk's cache flushes overlap instead of queueing one after
-// another, and only these files are waited for, never the rest of the file
-// system.
-int syncFiles(const std::vector<QByteArray>& paths)
-{
-    std::atomic<size_t> next{0};
-    std::atomic<int> failure{0};
-    auto work = [&] {
-        for (size_t i; (i = next++) < paths.size();) {
-            const int fd = ::open(paths[i].constData(), O_RDONLY | O_CLOEXEC);
-            const int e = fd < 0 ? errno : ::fdatasync(fd) == 0 ? 0 : errno;
-            if (fd >= 0)
-                ::close(fd);
-            int none = 0;
-            if (e)
-                failure.compare_exchange_strong(none, e);
-        }
-    };
-    std::vector<std::thread> helpers;
-    try {
-        while (helpers.size() + 1 < std::min(kSyncThreads, paths.size()))
-            helpers.emplace_back(work);
-    } catch (const std::system_error&) {
-        // Fewer helpers: this thread does the rest.
-    }
-    work();
-    for (std::thread& t : helpers)
-        t.join();
-    return failure;
-}
 
 } // namespace
 
@@ -110,7 +75,7 @@ int FolderBatch::commit()
         paths.reserve(size_t(kept_.size()));
         for (const QString& name : kept_)
             paths.push_back(native(folder_ + stagingName(name)));
-        if (const int e = syncFiles(paths))
+        if (const int e = syncPaths(paths, SyncKind::DataOnly))
             return e;
     }
     // The old files stay open across their replacement, so that freeing their
@@ -160,12 +125,7 @@ int FolderBatch::commit()
         if (old != target)
             QFile::remove(old);
     }
-    const int dir = ::open(native(folder_).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0)
-        return errno;
-    const int r = ::fsync(dir) == 0 ? 0 : errno;
-    ::close(dir);
-    return r;
+    return syncFolder(folder_);
 }
 
 } // namespace mk::card

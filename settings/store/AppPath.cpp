@@ -1,5 +1,6 @@
 #include "store/AppPath.h"
 
+#include "store/FileSync.h"
 #include "store/Globals.h"
 
 #include <QCoreApplication>
@@ -9,13 +10,7 @@
 #include <QList>
 #include <QPair>
 
-#include <algorithm>
-#include <atomic>
-#include <thread>
 #include <vector>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace mk {
 namespace {
@@ -53,29 +48,6 @@ bool copyFile(const QString& from, const QString& to, QStringList& written)
     else
         written << to;
     return ok;
-}
-
-// Puts the copies, or a folder's entries, on the disk: only these, never the
-// rest of the file system, which other programs may be filling. The files
-// are synced side by side, so that the file system can commit them together.
-void syncPaths(const QStringList& paths)
-{
-    std::atomic<qsizetype> next = 0;
-    const auto work = [&] {
-        for (qsizetype i = next++; i < paths.size(); i = next++) {
-            const int fd = ::open(QFile::encodeName(paths[i]).constData(), O_RDONLY | O_CLOEXEC);
-            if (fd >= 0) {
-                ::fsync(fd);
-                ::close(fd);
-            }
-        }
-    };
-    std::vector<std::thread> helpers;
-    for (qsizetype n = std::min<qsizetype>(paths.size(), 8) - 1; n > 0; --n)
-        helpers.emplace_back(work);
-    work();
-    for (std::thread& t : helpers)
-        t.join();
 }
 
 // Copies a folder tree; files already present are kept. Folders made go to
@@ -148,14 +120,17 @@ bool initAppPath(const QString& shareDir)
     }
     if (copied.isEmpty())
         return true;
-    syncPaths(written);
+    std::vector<QByteArray> paths;
+    for (const QString& p : written)
+        paths.push_back(QFile::encodeName(p));
+    syncPaths(paths, SyncKind::Full);
     for (const auto& [temp, target] : copied) {
         if (!QDir().rename(temp, target)) {
             QFile::remove(temp);
             QDir(temp).removeRecursively();
         }
     }
-    syncPaths({gsAppPath});
+    syncFolder(gsAppPath);
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include "store/Database.h"
 #include "store/DerivedFlags.h"
 #include "store/FileHelpers.h"
+#include "store/FileSync.h"
 #include "store/Globals.h"
 #include "store/Options.h"
 #include "store/PlainBox.h"
@@ -39,15 +40,6 @@ Failure failureOf(const sql::Error& e) { return Failure{e.code(), e.message()}; 
 void showCritical(const QString& text) { ui().messageBox(plainBox(text, MsgIcon::Critical)); }
 
 bool syncFd(int fd) { return ::fsync(fd) == 0; }
-
-void syncFolder(const QString& folder)
-{
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
 
 QString payloadText(PayloadCheck r)
 {

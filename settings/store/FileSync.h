@@ -1,0 +1,25 @@
+#pragma once
+// Syncing chosen files and folders to the disk, and only those: never the
+// rest of the file system.
+#include <QByteArray>
+#include <QString>
+
+#include <vector>
+
+namespace mk {
+
+enum class SyncKind {
+    Full,      // data and metadata (fsync): folders, or files whose size the reader checks
+    DataOnly,  // data and what is needed to read it back (fdatasync)
+};
+
+// Syncs every path (files or folders), side by side on up to eight threads
+// so that the disk's cache flushes overlap instead of queueing. 0, or the
+// errno of the first failure; every path is tried either way.
+int syncPaths(const std::vector<QByteArray>& paths, SyncKind kind);
+
+// Syncs a folder's entries, so that files made, renamed or removed in it
+// stay so. 0 or the errno.
+int syncFolder(const QString& folder);
+
+} // namespace mk
