@@ -1,5 +1,7 @@
 #include "card/CardSelection.h"
 
+#include "store/Numbers.h"
+
 namespace mk::card {
 
 using A = CardAction;
@@ -149,20 +151,20 @@ int helpTopicFor(CardAction action)
 {
     const int code = int(action);
     if (code >= 0 && code <= 3)
-        return 27;
+        return helptopic::CardData;
     if (code >= 4 && code <= 8)
-        return 26;
+        return helptopic::CardMessages;
     if ((code >= 9 && code <= 12) || action == A::EraseCard)
-        return 25;
+        return helptopic::CardCopy;
     if (action == A::SaveTotal || action == A::ClearTotal)
-        return 28;
+        return helptopic::CardStatistics;
     if (code >= 15 && code <= 17)
-        return 31;
+        return helptopic::CardTestSettings;
     if (action == A::ReadLine || action == A::WriteLine)
-        return 36;
+        return helptopic::CardLineSettings;
     if (action == A::WriteFirmware || action == A::EraseFirmware)
-        return 21;
-    return 37;
+        return helptopic::CardFirmware;
+    return helptopic::Program;
 }
 
 } // namespace mk::card

@@ -3,6 +3,7 @@
 #include "store/Clock.h"
 #include "store/Database.h"
 #include "store/Globals.h"
+#include "store/Numbers.h"
 #include "store/SettingData.h"
 #include "store/SettingState.h"
 #include "store/StoreTransaction.h"
@@ -98,8 +99,9 @@ void gsbSetSettingStatus()
     // Last tree level: 101-109 in a two-level tree, 111-199 in a three-level one.
     const int lo = gfTwoStep ? 101 : 111;
     const int hi = gfTwoStep ? 109 : 199;
-    std::array<bool, 16> on{};  // rows 211-226
-    auto row = [&on](int no) -> bool& { return on[static_cast<size_t>(no - 211)]; };
+    using mk::setno::StatusFirst, mk::setno::StatusLast;
+    std::array<bool, StatusLast - StatusFirst + 1> on{};
+    auto row = [&on](int no) -> bool& { return on[static_cast<size_t>(no - StatusFirst)]; };
 
     row(211) = exists("SELECT 1 FROM tblGroup WHERE fldGroupNo BETWEEN 1 AND 5 AND fldMessage <> 0");
     row(223) = exists("SELECT 1 FROM tblGroup WHERE fldGroupNo BETWEEN 1 AND 5 AND fldSetInternal <> 0");
@@ -135,12 +137,13 @@ void gsbSetSettingStatus()
 
     // Status rows are 0 unless on; a row of another type is written only
     // when it turns on, and 221 always.
-    for (int no = 211; no <= 226; ++no)
+    for (int no = StatusFirst; no <= StatusLast; ++no)
         run("UPDATE tblSetting SET fldValue = ?1 WHERE fldSetNo = ?2 "
             "AND (fldSetType = 7 OR ?1 = 1 OR ?2 = 221) AND fldValue IS NOT ?1",
             row(no) ? 1 : 0, no);
-    run("UPDATE tblSetting SET fldValue = 0 WHERE fldSetType = 7 AND fldSetNo NOT BETWEEN 211 AND 226 "
-        "AND fldValue IS NOT 0");
+    run("UPDATE tblSetting SET fldValue = 0 WHERE fldSetType = 7 AND fldSetNo NOT BETWEEN ?1 AND ?2 "
+        "AND fldValue IS NOT 0",
+        StatusFirst, StatusLast);
     tx.commit();
 }
 

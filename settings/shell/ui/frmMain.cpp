@@ -24,11 +24,11 @@
 
 namespace mk {
 namespace {
+
 QPointer<frmMain> g_frame;
-}
 
-frmMain* mainFrame() { return g_frame.data(); }
-
+// The program's icon; the frame carries it, and the version window and the
+// start take it from the frame.
 QIcon programIcon()
 {
     QIcon icon;
@@ -42,6 +42,10 @@ QIcon programIcon()
     }
     return icon;
 }
+
+} // namespace
+
+frmMain* mainFrame() { return g_frame.data(); }
 
 frmMain::frmMain(QWidget* parent)
     : QMainWindow(parent)

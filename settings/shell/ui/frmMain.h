@@ -6,7 +6,6 @@
 
 #include <QMainWindow>
 
-class QIcon;
 class QMdiArea;
 
 namespace mk {
@@ -51,7 +50,5 @@ private:
 
 // The frame while it exists (owner of help windows and boxes).
 frmMain* mainFrame();
-// The program's icon (the frame's, shown by the version window too).
-QIcon programIcon();
 
 } // namespace mk
