@@ -34,9 +34,9 @@ bool readWholeFile(const std::string& path, std::vector<uint8_t>& out)
     return true;
 }
 
-int32_t writeFileReplacing(const std::string& path, const std::vector<uint8_t>& bytes)
+int32_t writeFileReplacing(const std::string& path, const std::vector<uint8_t>& bytes, ReplacingFile::Mode mode)
 {
-    ReplacingFile f(path);
+    ReplacingFile f(path, mode);
     if (!f.ok())
         return kFileCreate;
     if (!f.write(bytes.data(), bytes.size()))

@@ -11,11 +11,6 @@ namespace pld {
 // Reads a whole file; false when it cannot be opened or read.
 bool readWholeFile(const std::string& path, std::vector<uint8_t>& out);
 
-// Writes into a temp file beside `path`, then renames it over `path`, so a
-// failure never leaves a half-written file. Returns 0, 305 (cannot create)
-// or 303 (cannot write).
-int32_t writeFileReplacing(const std::string& path, const std::vector<uint8_t>& bytes);
-
 // A file written piece by piece into a temp file beside `path` and renamed
 // over it by commit(); dropped unless committed. A staged file is a caller's
 // own temporary name: written in place and not synced, since the caller
@@ -51,5 +46,12 @@ private:
     std::unique_ptr<uint8_t[]> buffer_;
     size_t fill_ = 0;
 };
+
+// Writes into a temp file beside `path`, then renames it over `path`, so a
+// failure never leaves a half-written file (or, staged, writes the caller's
+// temporary name in place). Returns 0, 305 (cannot create) or 303 (cannot
+// write).
+int32_t writeFileReplacing(const std::string& path, const std::vector<uint8_t>& bytes,
+                           ReplacingFile::Mode mode = ReplacingFile::Mode::Replace);
 
 } // namespace pld

@@ -48,14 +48,7 @@ void apply(int16_t flag, uint8_t* card, const uint8_t* file, uint32_t from, uint
 
 int32_t PldCore::writeOutFile(const std::string& fileName, const std::vector<uint8_t>& bytes) const
 {
-    if (!stagedFiles_)
-        return writeFileReplacing(fileName, bytes);
-    ReplacingFile out(fileName, ReplacingFile::Mode::Staged);
-    if (!out.ok())
-        return kFileCreate;
-    if (!out.write(bytes.data(), bytes.size()))
-        return kFileWrite;
-    return out.commit();
+    return writeFileReplacing(fileName, bytes, stagedFiles_ ? ReplacingFile::Mode::Staged : ReplacingFile::Mode::Replace);
 }
 
 int32_t PldCore::pldReadCardData(const std::string& fileName)

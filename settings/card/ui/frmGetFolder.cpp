@@ -89,9 +89,17 @@ frmGetFolder::frmGetFolder(QWidget* owner)
     // A click opens the folder at once.
     connect(dirFolder, &QTreeView::clicked, this, [this](const QModelIndex& i) { dirFolder->expand(i); });
     // The tree fills in as the folders are read: keep the start folder in
-    // sight until then.
-    connect(m_model, &QFileSystemModel::directoryLoaded, this, [this](const QString& dir) {
+    // sight until then: folders read, rows added above it, and the sort that
+    // follows each read all move it.
+    const auto revealBelow = [this](const QString& dir) {
         if (!m_reveal.isEmpty() && (m_reveal == dir || m_reveal.startsWith(gfnsAddBackslash(dir))))
+            revealCurrent();
+    };
+    connect(m_model, &QFileSystemModel::directoryLoaded, this, revealBelow);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this,
+            [this, revealBelow](const QModelIndex& parent) { revealBelow(m_model->filePath(parent)); });
+    connect(m_model, &QAbstractItemModel::layoutChanged, this, [this] {
+        if (!m_reveal.isEmpty())
             revealCurrent();
     });
 
