@@ -46,15 +46,18 @@ constexpr int kGridLeftPatterns = 32, kGridLeftTree = 52;
 constexpr int kModeStripHeight = 52;
 constexpr int kModeOptionWidth = 100, kStateLabelWidth = 42;
 
-// The grid's width up to 着信案内, the last column a user reads.
-int listedWidth(const QTableWidget* grid)
+// The grid's width with its shown columns before `end`.
+int shownWidth(const QTableWidget* grid, int end)
 {
     int width = 2 * grid->frameWidth();
-    for (int c = 0; c < gs::StepGrid::cArrival; ++c)
+    for (int c = 0; c < end; ++c)
         if (!grid->isColumnHidden(c))
             width += grid->columnWidth(c);
     return width;
 }
+
+// The grid's width up to 着信案内, the last column a user reads.
+int listedWidth(const QTableWidget* grid) { return shownWidth(grid, gs::StepGrid::cArrival); }
 
 // The step panel's width. In debug mode it grows so that every listed
 // column, the raw number included, shows whole in the tree's grid too.
@@ -529,10 +532,7 @@ void frmGroupStep::syncGrid()
     const int row = m_sel.stepNo();
     if (row >= 1 && row <= gs::kRows)
         sstGroupStep->setCurrentCell(row - 1, 0);
-    int width = 2 * sstGroupStep->frameWidth();
-    for (int c = 0; c < gs::StepGrid::kCols; ++c)
-        if (!sstGroupStep->isColumnHidden(c))
-            width += sstGroupStep->columnWidth(c);
+    int width = shownWidth(sstGroupStep, gs::StepGrid::kCols);
     const int left = m_sel.mode() == Mode::AnsTrans ? kGridLeftPatterns : kGridLeftTree;
     int height = visible * kRowHeight + kHeaderHeight + 2 * sstGroupStep->frameWidth();
     // The raw columns of debug mode scroll in from beyond 着信案内.

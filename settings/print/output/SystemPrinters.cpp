@@ -9,6 +9,8 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 
+#include <optional>
+
 namespace mk::print {
 
 namespace {
@@ -113,34 +115,43 @@ public:
     void pageSetup(int index, std::shared_ptr<QPrinter>& setup, QWidget* parent) override;
 };
 
+// The index-th of the system's printers, in the order names() lists them.
+std::optional<QPrinterInfo> printerAt(int index)
+{
+    const QList<QPrinterInfo> all = QPrinterInfo::availablePrinters();
+    if (index < 0 || index >= all.size())
+        return std::nullopt;
+    return all.at(index);
+}
+
 QStringList QtSystemPrinters::names() const { return QPrinterInfo::availablePrinterNames(); }
 
 QString QtSystemPrinters::port(int index) const
 {
-    const QList<QPrinterInfo> all = QPrinterInfo::availablePrinters();
-    if (index < 0 || index >= all.size())
+    const std::optional<QPrinterInfo> printer = printerAt(index);
+    if (!printer)
         return {};
-    const QString where = all.at(index).location();
-    return where.isEmpty() ? all.at(index).printerName() : where;
+    const QString where = printer->location();
+    return where.isEmpty() ? printer->printerName() : where;
 }
 
 QString QtSystemPrinters::currentName() const { return QPrinterInfo::defaultPrinterName(); }
 
 std::unique_ptr<PageSink> QtSystemPrinters::sinkFor(int index, const QPrinter* settings)
 {
-    const QList<QPrinterInfo> all = QPrinterInfo::availablePrinters();
-    if (index < 0 || index >= all.size())
+    const std::optional<QPrinterInfo> printer = printerAt(index);
+    if (!printer)
         throw PrinterFailure(484, QStringLiteral("no such printer"));
-    return std::make_unique<PrinterSink>(all.at(index), settings);
+    return std::make_unique<PrinterSink>(*printer, settings);
 }
 
 void QtSystemPrinters::pageSetup(int index, std::shared_ptr<QPrinter>& setup, QWidget* parent)
 {
-    const QList<QPrinterInfo> all = QPrinterInfo::availablePrinters();
-    if (index < 0 || index >= all.size())
+    const std::optional<QPrinterInfo> printer = printerAt(index);
+    if (!printer)
         return;
     if (!setup)
-        setup = std::make_shared<QPrinter>(all.at(index));
+        setup = std::make_shared<QPrinter>(*printer);
     QPageSetupDialog dlg(setup.get(), parent);
     dlg.exec();
 }
