@@ -49,6 +49,9 @@ public:
     // backends that cannot gather them write each at once.
     virtual void beginMessageBatch() {}
     virtual int32_t endMessageBatch() { return 0; }
+    // Writes what a batch holds, for a reader of the card that does not go
+    // through this backend (playback); the batch goes on.
+    virtual int32_t settleMessageBatch() { return 0; }
     // Repairs what a verification code (604-610) names.
     virtual int32_t repair(int32_t verificationCode) = 0;
     virtual int32_t saveTotalData(const QString& file, const QString& outDate) = 0;

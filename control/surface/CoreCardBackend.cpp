@@ -74,6 +74,12 @@ public:
     {
         return withCore([](pld::PldCore& core) { return core.pldEndMessageBatch(); }, false);
     }
+    int32_t settleMessageBatch() override
+    {
+        if (!state_.batch.open)
+            return 0;
+        return withCore([](pld::PldCore&) { return int32_t(0); });
+    }
     int32_t repair(int32_t code) override
     {
         return withCore([&](pld::PldCore& core) { return core.pldRepair(code); });

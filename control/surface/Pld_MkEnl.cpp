@@ -367,6 +367,10 @@ qint32 Pld_MkEnl::PlayMessage(short iCh, short iSpeed)
         return kBadChannelCode;
     if (!admitsCardMethod(m.actionMode))
         return busyCode(m.actionMode);
+    // Playback reads the card on a connection of its own: what a batch of
+    // message writes holds goes to the card first.
+    if (const qint32 r = m.backend->settleMessageBatch(); r != 0)
+        return r;
     m.position = 0;
     m.length = 0;
     m.playLength = 0;

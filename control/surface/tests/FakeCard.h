@@ -17,6 +17,7 @@ public:
     int32_t identifyDefault = 0;
     int32_t verifyResult = 0;
     int32_t workResult = 0;
+    int32_t settleResult = 0;  // what writing a held message batch gives
     uint32_t blockBytes = 16384;
     uint16_t firmware = 0x0123;
     int pumpsPerOperation = 3;
@@ -36,6 +37,7 @@ public:
     uint32_t bytesPerBlock() const override { return blockBytes; }
     uint16_t firmwareVersion() const override { return firmware; }
     int32_t verifyCard() override { return (calls << QStringLiteral("verify"), verifyResult); }
+    int32_t settleMessageBatch() override { return (calls << QStringLiteral("settle"), settleResult); }
     int32_t readCardData(const QString& f) override { return work("readCardData " + f); }
     int32_t writeCardData(const QString& f, const std::array<int16_t, 12>& flags, bool check) override
     {

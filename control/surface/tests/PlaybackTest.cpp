@@ -32,7 +32,7 @@ class ControlPlayback : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        mk::test::installFakeCard();
+        fake_ = &mk::test::installFakeCard();
         auto clock = std::make_unique<sound::VirtualClock>();
         auto sink = std::make_unique<sound::FakeSink>(*clock);
         auto card = std::make_unique<MemorySource>();
@@ -72,6 +72,7 @@ protected:
     }
 
     sound::VirtualClock* clock_ = nullptr;
+    mk::test::FakeCard* fake_ = nullptr;
     sound::FakeSink* sink_ = nullptr;
     MemorySource* card_ = nullptr;
     QPointer<Pld_MkEnl> control_;
@@ -166,6 +167,17 @@ TEST_F(ControlPlayback, ResultsAndTheCardStatus)
         EXPECT_EQ(control_->ActionMode(), amIdle);
         EXPECT_FALSE(sink_->isOpen());
     }
+}
+
+TEST_F(ControlPlayback, WhatAMessageBatchHoldsReachesTheCardBeforeItIsPlayed)
+{
+    fake_->settleResult = 101;
+    EXPECT_EQ(control_->PlayMessage(11, 100), 101) << "the batch could not be written: nothing plays";
+    EXPECT_FALSE(sink_->isOpen());
+    EXPECT_EQ(control_->ActionMode(), amIdle);
+    fake_->settleResult = 0;
+    EXPECT_EQ(control_->PlayMessage(11, 100), 0);
+    EXPECT_EQ(fake_->calls.count(QStringLiteral("settle")), 2);
 }
 
 TEST_F(ControlPlayback, ControlDestroyedByAHandlerWhilePlaying)
