@@ -25,7 +25,9 @@ template <class T>
 class ProgramState {
 public:
     ProgramState() { detail::addStateReset(this, &dropValue); }
+    // The start value is copied at every first use, so T must be copyable.
     explicit ProgramState(T start)
+        requires std::is_copy_constructible_v<T>
         : m_start(std::move(start))
     {
         detail::addStateReset(this, &dropValue);

@@ -167,6 +167,20 @@ TEST_F(SqliteTest, ReusedStatementsStartFreshAndFollowTheSchema)
     EXPECT_EQ(again.columnInt(0), 5);
 }
 
+// The cache keeps a bounded number of texts; the one used longest ago goes
+// first, and a text that went is compiled again when it comes back.
+TEST_F(SqliteTest, TheCacheKeepsAtMostItsCapacityAndTheEvictedTextsStillRun)
+{
+    db.exec(QStringLiteral("INSERT INTO t (a) VALUES (1)"));
+    const auto text = [](int n) { return QStringLiteral("SELECT a + %1 FROM t").arg(n); };
+    for (int n = 0; n < 130; ++n)
+        EXPECT_EQ(db.scalarInt(text(n)), 1 + n);
+    EXPECT_EQ(db.cachedStatements(), 128);
+    for (int n : {0, 1, 129, 64})
+        EXPECT_EQ(db.scalarInt(text(n)), 1 + n) << n;
+    EXPECT_EQ(db.cachedStatements(), 128);
+}
+
 TEST_F(SqliteTest, ReusedStatementsFollowAReattachedFileAndEndWithTheConnection)
 {
     auto makeMaster = [&](const QString& name, int x) {
