@@ -1,9 +1,8 @@
 #include "sound/SystemSink.h"
 
-#include <dlfcn.h>
+#include "common/ModuleLoader.h"
 
 #include <mutex>
-#include <string>
 
 namespace mk::sound {
 
@@ -15,24 +14,9 @@ using Create = AudioSink* (*)();
 std::once_flag g_once;
 Create g_create = nullptr;
 
-// The module lies beside the library or program this code is part of: in
-// the same folder (lib/) or in ../lib beside bin/.
-void load()
-{
-    Dl_info self{};
-    std::string here;
-    if (::dladdr(reinterpret_cast<void*>(&makeSystemSink), &self) && self.dli_fname) {
-        here = self.dli_fname;
-        here.erase(here.find_last_of('/') + 1);
-    }
-    for (const std::string& path : {here + kModule, here + "../lib/" + kModule}) {
-        if (void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {
-            g_create = reinterpret_cast<Create>(::dlsym(module, "mkCreateSystemSink"));
-            if (g_create)
-                return;
-        }
-    }
-}
+// The module lies beside the library or program this code is part of. A
+// module that cannot be loaded is not looked for again: there is no sound.
+void load() { g_create = reinterpret_cast<Create>(mk::loadModuleEntry(kModule, "mkCreateSystemSink")); }
 
 class LazySink : public AudioSink {
 public:
