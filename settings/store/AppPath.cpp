@@ -10,6 +10,8 @@
 #include <QList>
 #include <QPair>
 
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace mk {
@@ -89,8 +91,60 @@ QString dataFolderPath()
     return withSlash(QDir::cleanPath(xdg + QStringLiteral("/MK586ENL")));
 }
 
-bool initAppPath(const QString& shareDir)
+namespace {
+
+// Renames each synced copy over its place, then syncs the folder's entries.
+void putCopiesInPlace(const QList<QPair<QString, QString>>& copied, const QStringList& written,
+                      const QString& folder)
 {
+    if (copied.isEmpty())
+        return;
+    std::vector<QByteArray> paths;
+    for (const QString& p : written)
+        paths.push_back(QFile::encodeName(p));
+    syncPaths(paths, SyncKind::Full);
+    for (const auto& [temp, target] : copied) {
+        if (!QDir().rename(temp, target)) {
+            QFile::remove(temp);
+            QDir(temp).removeRecursively();
+        }
+    }
+    syncFolder(folder);
+}
+
+void seedSamples(const QString& share, const QString& folder)
+{
+    const QString temp = folder + kSampleFolder + QStringLiteral(".copy");
+    QDir(temp).removeRecursively();
+    QStringList written;
+    if (copyTree(share + kSampleFolder, temp, written))
+        putCopiesInPlace({{temp, folder + kSampleFolder}}, written, folder);
+    else
+        QDir(temp).removeRecursively();
+}
+
+// A copy still running when the program ends is let finish.
+struct SampleSeeder {
+    std::thread thread;
+    ~SampleSeeder() { finish(); }
+    void finish()
+    {
+        if (thread.joinable())
+            thread.join();
+    }
+};
+
+SampleSeeder& sampleSeeder()
+{
+    static SampleSeeder seeder;
+    return seeder;
+}
+
+} // namespace
+
+bool initAppPath(const QString& shareDir, SampleSeeding seeding)
+{
+    finishSampleSeeding();
     gsAppPath = dataFolderPath();
     if (!QDir().mkpath(gsAppPath))
         return false;
@@ -110,28 +164,23 @@ bool initAppPath(const QString& shareDir)
             }
         }
     }
+    putCopiesInPlace(copied, written, gsAppPath);
     if (QFileInfo(share + kSampleFolder).isDir() && !QFileInfo::exists(gsAppPath + kSampleFolder)) {
-        const QString temp = gsAppPath + kSampleFolder + QStringLiteral(".copy");
-        QDir(temp).removeRecursively();
-        if (copyTree(share + kSampleFolder, temp, written))
-            copied.append({temp, gsAppPath + kSampleFolder});
-        else
-            QDir(temp).removeRecursively();
-    }
-    if (copied.isEmpty())
-        return true;
-    std::vector<QByteArray> paths;
-    for (const QString& p : written)
-        paths.push_back(QFile::encodeName(p));
-    syncPaths(paths, SyncKind::Full);
-    for (const auto& [temp, target] : copied) {
-        if (!QDir().rename(temp, target)) {
-            QFile::remove(temp);
-            QDir(temp).removeRecursively();
+        if (seeding == SampleSeeding::Now) {
+            seedSamples(share, gsAppPath);
+        } else {
+            // Nothing reads the samples before the user acts: they are
+            // copied while the main menu is built and painted.
+            try {
+                sampleSeeder().thread = std::thread(seedSamples, share, gsAppPath);
+            } catch (const std::system_error&) {
+                seedSamples(share, gsAppPath);
+            }
         }
     }
-    syncFolder(gsAppPath);
     return true;
 }
+
+void finishSampleSeeding() { sampleSeeder().finish(); }
 
 } // namespace mk

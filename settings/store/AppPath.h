@@ -18,11 +18,20 @@ QString installShareDir();
 // trailing "/". Does not touch the disk.
 QString dataFolderPath();
 
+enum class SampleSeeding {
+    Now,
+    // On a worker thread; finishSampleSeeding() waits for it. For the
+    // program's start, where nothing reads the samples before the user acts.
+    Worker,
+};
+
 // Sets gsAppPath to the data folder, creates it when missing and copies
 // Master.dat, CardInitial.dat and the sample voice folder from shareDir
 // (default: installShareDir()) when they are there and missing in the data
 // folder. False when the folder cannot be created; gsAppPath is set anyway
 // so that the start-up checks can name it.
-bool initAppPath(const QString& shareDir = {});
+bool initAppPath(const QString& shareDir = {}, SampleSeeding seeding = SampleSeeding::Now);
+// Waits for a copy of the sample voice folder that initAppPath left running.
+void finishSampleSeeding();
 
 } // namespace mk

@@ -3,7 +3,9 @@
 #include "store/AppPath.h"
 #include "shell/ui/ControlVersions.h"
 #include "shell/ui/ProgramScreens.h"
+#include "shell/ui/ProgramStyle.h"
 #include "store/DebugLog.h"
+#include "store/InstanceLock.h"
 #include "screens/FormBase.h"
 #include "store/ui/Fonts.h"
 #include "store/Globals.h"
@@ -21,8 +23,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QEvent>
+#include <QEventLoop>
 #include <QFile>
-#include <QLockFile>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
@@ -35,7 +38,7 @@ namespace {
 // asks nothing: nobody may be there to answer. Unsaved changes stay in the
 // working database, which the next start offers to restore; an unchanged set
 // ends as the main menu's End would. A copy without the lock touches nothing.
-[[noreturn]] void endOnTermination(QLockFile& lock)
+[[noreturn]] void endOnTermination(InstanceLock& lock)
 {
     if (lock.isLocked()) {
         gsbWriteLog(QStringLiteral("終了要求により終了"));
@@ -101,6 +104,43 @@ void reportFirstPaint(QWidget* menu)
         menu->installEventFilter(new FirstPaintReport(menu));
 }
 
+// Ends a local event loop once the widget it watches has painted.
+class FirstPaintWatch : public QObject {
+public:
+    explicit FirstPaintWatch(QEventLoop& loop) : m_loop(loop) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            // Queued, so the loop ends when the paint is over.
+            QMetaObject::invokeMethod(&m_loop, &QEventLoop::quit, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    QEventLoop& m_loop;
+};
+
+// Runs the events until the main menu has painted once, the frame has ended,
+// or two seconds went by without a paint (a frame nobody can see).
+void waitForFirstPaint(QWidget* menu, frmMain& frame)
+{
+    if (!menu)
+        return;
+    QEventLoop loop;
+    FirstPaintWatch watch(loop);
+    menu->installEventFilter(&watch);
+    // Installed last, so it is asked first: its line goes out before the loop ends.
+    reportFirstPaint(menu);
+    QObject::connect(&frame, &frmMain::unloaded, &loop, &QEventLoop::quit);
+    QTimer::singleShot(2000, &loop, &QEventLoop::quit);
+    loop.exec();
+    menu->removeEventFilter(&watch);
+}
+
 } // namespace
 
 void closeOnTermination()
@@ -119,6 +159,7 @@ int runProgram(QApplication& app) { return runProgram(app, QCoreApplication::arg
 
 int runProgram(QApplication& app, const QStringList& args)
 {
+    QApplication::setStyle(createProgramStyle());
     registerFontSubstitutions();
     useControlVersions();
     frmMain frame;
@@ -138,14 +179,15 @@ int runProgram(QApplication& app, const QStringList& args)
     // One copy per data folder. A lock left by a killed copy is taken over.
     const QString folder = dataFolderPath();
     const bool made = QDir().mkpath(folder);
-    QLockFile lock(folder + QStringLiteral("MK586ENL.lock"));
+    InstanceLock lock(folder + QStringLiteral("MK586ENL.lock"));
     QObject signalContext;
     onTerminationSignal(&signalContext, [&lock] { endOnTermination(lock); }, [] {
         gsbWriteLog(QStringLiteral("終了要求: カードへの書き込みの区切りまで最長%1秒待ちます").arg(heldTerminationDeadline()));
     });
-    if (!made || !lock.tryLock(0)) {
+    const InstanceLock::Result locked = made ? lock.tryLock() : InstanceLock::Result::Failed;
+    if (locked != InstanceLock::Result::Taken) {
         ui().setBusy(false);
-        if (made && lock.error() == QLockFile::LockFailedError) {
+        if (locked == InstanceLock::Result::HeldByAnother) {
             ui().messageBox(plainBox(QStringLiteral("このアプリケーションはすでに起動しています。"), MsgIcon::None));
             return 1;
         }
@@ -153,7 +195,7 @@ int runProgram(QApplication& app, const QStringList& args)
         return 2;
     }
 
-    initAppPath();
+    initAppPath({}, SampleSeeding::Worker);
 
     // The debug switch's text is an option of Master.dat; it is never logged.
     const Switches sw = parseSwitches(args.join(QLatin1Char(' ')), readDebugSwitch(gsAppPath + QStringLiteral("Master.dat")));
@@ -183,8 +225,15 @@ int runProgram(QApplication& app, const QStringList& args)
 
     registerProgramScreens();
     openScreen(QStringLiteral("frmMenu"), &frame);
-    reportFirstPaint(mainMenu());
+    waitForFirstPaint(mainMenu(), frame);
+    // The samples' copy of a first start ends before the user can act.
+    finishSampleSeeding();
+    if (!ended) {
+        frame.drawWholeIcon();
+        QApplication::setWindowIcon(frame.windowIcon());
+    }
 
+    // The welcome window comes over the painted main menu.
     if (!ended && psbShowWelcome(sw.welcome)) {
         frmWelcome welcome(&frame);
         welcome.exec();

@@ -21,18 +21,19 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <initializer_list>
 
 namespace mk {
 namespace {
 
 QPointer<frmMain> g_frame;
 
-// The program's icon; the frame carries it, and the version window and the
-// start take it from the frame.
-QIcon programIcon()
+// The program's icon in the given sizes; the frame carries it, and the
+// version window and the start take it from the frame.
+QIcon programIcon(std::initializer_list<int> sizes)
 {
     QIcon icon;
-    for (int size : {16, 24, 32, 48, 64, 128}) {
+    for (int size : sizes) {
         QPixmap pm(size, size);
         pm.fill(Qt::transparent);
         QPainter p(&pm);
@@ -46,6 +47,8 @@ QIcon programIcon()
 } // namespace
 
 frmMain* mainFrame() { return g_frame.data(); }
+
+void frmMain::drawWholeIcon() { setWindowIcon(programIcon({16, 24, 32, 48, 64, 128})); }
 
 frmMain::frmMain(QWidget* parent)
     : QMainWindow(parent)
@@ -71,7 +74,8 @@ frmMain::frmMain(QWidget* parent)
     // menu bar of its own.
     connect(m_mdi, &QMdiArea::subWindowActivated, this, &frmMain::updateOwnMenu);
 
-    setWindowIcon(programIcon());
+    // What the title bars show; the large sizes come once the frame has painted.
+    setWindowIcon(programIcon({16, 32}));
     setWindowTitle(kAppTitle);
     resize(1024, 768);
     setScreenHost(this);

@@ -28,6 +28,10 @@ public:
     enum class CloseVerdict { Pass, RefusedSilently, RefusedWithMessage };
     CloseVerdict judgeCloseRequest() const;
 
+    // The icon in every size, for the desktop's task list and switcher; the
+    // frame is made with the title bars' small sizes only.
+    void drawWholeIcon();
+
     // "左上に揃える": the active screen to the frame's top-left corner.
     void alignActiveTopLeft();
     // Shows the frame's own menu bar only while the screen in front has none.

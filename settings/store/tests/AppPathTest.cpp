@@ -71,19 +71,26 @@ TEST_F(AppPathTest, SeedsMissingFilesAndKeepsExistingOnes)
     writeFile(share + "CardInitial.dat", "initial");
     writeFile(share + "音声サンプル/Msg_01.wav", "wav1");
     writeFile(share + "音声サンプル/sub/x.wav", "x");
-    const QString home = tmp.path() + "/data";
-    writeFile(home + "/Master.dat", "user's own");
-    qputenv("MK586ENL_HOME", home.toUtf8());
+    // At the program's start the samples are copied on a worker thread.
+    for (const auto seeding : {mk::SampleSeeding::Now, mk::SampleSeeding::Worker}) {
+        SCOPED_TRACE(int(seeding));
+        const QString home = tmp.path() + QString("/data%1").arg(int(seeding));
+        writeFile(home + "/Master.dat", "user's own");
+        // A copy a killed start left half done is made again.
+        writeFile(home + "/音声サンプル.copy/Msg_01.wav", "wa");
+        qputenv("MK586ENL_HOME", home.toUtf8());
 
-    g_syncfsCalls = 0;
-    ASSERT_TRUE(mk::initAppPath(share));
-    EXPECT_EQ(g_syncfsCalls, 0);
-    EXPECT_EQ(gsAppPath, home + "/");
-    EXPECT_EQ(readFile(gsAppPath + "Master.dat"), "user's own");
-    EXPECT_EQ(readFile(gsAppPath + "CardInitial.dat"), "initial");
-    EXPECT_EQ(readFile(gsAppPath + "音声サンプル/Msg_01.wav"), "wav1");
-    EXPECT_EQ(readFile(gsAppPath + "音声サンプル/sub/x.wav"), "x");
-    EXPECT_FALSE(QFile::exists(gsAppPath + "音声サンプル.copy"));
+        g_syncfsCalls = 0;
+        ASSERT_TRUE(mk::initAppPath(share, seeding));
+        mk::finishSampleSeeding();
+        EXPECT_EQ(g_syncfsCalls, 0);
+        EXPECT_EQ(gsAppPath, home + "/");
+        EXPECT_EQ(readFile(gsAppPath + "Master.dat"), "user's own");
+        EXPECT_EQ(readFile(gsAppPath + "CardInitial.dat"), "initial");
+        EXPECT_EQ(readFile(gsAppPath + "音声サンプル/Msg_01.wav"), "wav1");
+        EXPECT_EQ(readFile(gsAppPath + "音声サンプル/sub/x.wav"), "x");
+        EXPECT_FALSE(QFile::exists(gsAppPath + "音声サンプル.copy"));
+    }
 }
 
 TEST_F(AppPathTest, EmptyShareFolderIsNoError)

@@ -215,7 +215,8 @@ TEST_F(ProgramTest, ATerminationSignalEndsTheProgramWhateverWindowIsOpen)
 TEST_F(ProgramTest, StartUpLoadsNeitherTheCardControlNorPrintingNorSound)
 {
     // They are loaded when a card screen, a print dialog or a player first
-    // needs them; the main menu needs none of them.
+    // needs them; the main menu needs none of them. Nor does it read an image
+    // file, which would load every image format plugin.
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("MK586ENL_HOME", folder.path);
@@ -233,7 +234,8 @@ TEST_F(ProgramTest, StartUpLoadsNeitherTheCardControlNorPrintingNorSound)
     const QByteArray mapped = maps.readAll();
     EXPECT_TRUE(mapped.contains("libQt6Widgets.so"));
     for (const char* later : {"libPld_MkEnl.so", "libQt6Network.so", "libusb-1.0.so", "libmk_print_output.so",
-                              "libQt6PrintSupport.so", "libmk_sound_output.so", "libQt6Multimedia.so"})
+                              "libQt6PrintSupport.so", "libmk_sound_output.so", "libQt6Multimedia.so",
+                              "/imageformats/"})
         EXPECT_FALSE(mapped.contains(later)) << later;
     ::kill(pid_t(p.processId()), SIGTERM);
     EXPECT_TRUE(p.waitForFinished(10000));
