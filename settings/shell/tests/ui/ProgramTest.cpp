@@ -26,6 +26,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using mk::test::DataFolder;
 
 namespace {
@@ -294,31 +296,45 @@ TEST_F(ProgramTest, DebugSwitchFromMasterOptionsOnly)
 namespace {
 
 // Notes each paint of the frame or anything in it: whether the main menu was
-// in it then and usable. Ends the program once the menu has painted.
+// in it then and usable; and how many paints came before the welcome window
+// of a first start showed. Ends the program once the menu has painted (and
+// the welcome window, if one came, has shown).
 class PaintLog : public QObject {
 public:
     struct Paint {
         bool menuShown = false, menuEnabled = false;
     };
     std::vector<Paint> paints;
+    std::optional<size_t> paintsBeforeWelcome;
+    bool waitForWelcome = false;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* ev) override
     {
         auto* w = qobject_cast<QWidget*>(watched);
+        if (ev->type() == QEvent::Show && w && w->objectName() == QStringLiteral("frmWelcome")) {
+            paintsBeforeWelcome = paints.size();
+            QTimer::singleShot(0, w, [w] { w->close(); });
+            end();
+        }
         if (ev->type() != QEvent::Paint || !w || !mk::mainFrame() || w->window() != mk::mainFrame())
             return false;
         mk::FormBase* menu = mk::mainMenu();
         const bool shown = menu && menu->isVisible();
         paints.push_back({shown, menu && menu->isEnabled()});
-        if (shown && !m_ending) {
-            m_ending = true;
-            QTimer::singleShot(0, [] { mk::mainFrame()->close(); });
-        }
+        if (shown && !waitForWelcome)
+            end();
         return false;
     }
 
 private:
+    void end()
+    {
+        if (m_ending)
+            return;
+        m_ending = true;
+        QTimer::singleShot(0, [] { mk::mainFrame()->close(); });
+    }
     bool m_ending = false;
 };
 
@@ -326,16 +342,30 @@ TEST_F(ProgramTest, TheFramesFirstPaintIsTheUsableMainMenu)
 {
     // Nothing is painted twice on the way: no empty frame, no menu greyed
     // while the set is made. Every pump of the program really pumps here.
+    // On a first start the welcome window comes after that paint.
     struct PumpingPort : mk::ScriptedUiPort {
         void processEvents() override { QCoreApplication::processEvents(); }
     } pumping;
-    PaintLog log;
-    qApp->installEventFilter(&log);
-    EXPECT_EQ(mk::runProgram(*qApp, {}), 0);
-    qApp->removeEventFilter(&log);
-    ASSERT_FALSE(log.paints.empty());
-    EXPECT_TRUE(log.paints.front().menuShown);
-    EXPECT_TRUE(log.paints.front().menuEnabled);
+    for (const bool first : {false, true}) {
+        SCOPED_TRACE(first ? "first start" : "later start");
+        if (first)
+            folder.master("UPDATE tblOption SET fldOptionValue = '0' WHERE fldOptionItem = '初期モード'");
+        PaintLog log;
+        log.waitForWelcome = first;
+        qApp->installEventFilter(&log);
+        EXPECT_EQ(mk::runProgram(*qApp, {}), 0);
+        qApp->removeEventFilter(&log);
+        ASSERT_FALSE(log.paints.empty());
+        EXPECT_TRUE(log.paints.front().menuShown);
+        EXPECT_TRUE(log.paints.front().menuEnabled);
+        if (first) {
+            ASSERT_TRUE(log.paintsBeforeWelcome.has_value());
+            EXPECT_GE(*log.paintsBeforeWelcome, 1u);
+        } else {
+            EXPECT_FALSE(log.paintsBeforeWelcome.has_value());
+        }
+        gsbResetGlobals();
+    }
 }
 
 } // namespace
