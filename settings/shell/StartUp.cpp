@@ -7,6 +7,7 @@
 #include "store/FileHelpers.h"
 #include "store/Globals.h"
 #include "store/Options.h"
+#include "store/ReadyCopy.h"
 #include "store/UiPort.h"
 
 #include <QDir>
@@ -289,8 +290,10 @@ bool psbShowWelcome(bool fWelcomeSwitch)
 
 const QStringList& scratchFileNames()
 {
+    // Not the ready copy of a new set itself: the next start takes it up.
     static const QStringList names = {QStringLiteral("TempDB.dat"), QStringLiteral("Temp.dat"),
-                                      QStringLiteral("WriteCard.dat"), QStringLiteral("ReadCard.dat")};
+                                      QStringLiteral("WriteCard.dat"), QStringLiteral("ReadCard.dat"),
+                                      kReadyDbTempName};
     return names;
 }
 

@@ -3,6 +3,7 @@
 #include "store/ErrorReport.h"
 #include "store/FileHelpers.h"
 #include "store/Globals.h"
+#include "store/ReadyCopy.h"
 
 #include <QDir>
 #include <QFile>
@@ -286,6 +287,11 @@ bool gfnfCreateDataBase(const QString& sPath)
     // Built beside the target and renamed over it, so a failure never leaves
     // half a database under the working name.
     const QString tmp = sPath + QStringLiteral(".new");
+    // Master.dat unchanged since the last build: its result is written out
+    // again instead of being built.
+    const std::optional<QByteArray> stamp = readyCopyStamp();
+    if (stamp && takeReadyCopy(*stamp, tmp) && replaceFile(tmp, sPath))
+        return true;
     try {
         gsbKillFile(tmp);
         {
@@ -313,6 +319,9 @@ bool gfnfCreateDataBase(const QString& sPath)
         gsbErrorMsg({}, true, failureOf(e));
         return false;
     }
+    // Only when the build read the Master.dat that was stamped.
+    if (stamp && readyCopyStamp() == stamp)
+        keepReadyCopy(*stamp, sPath);
     return true;
 }
 

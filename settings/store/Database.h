@@ -63,7 +63,9 @@ void gsbCloseDataBase(sql::Database& db);
 // a failure is a fatal report.
 void gsbOpenDataBase(sql::Database& db, const QString& sPath);
 // Builds a new working database at sPath from Master.dat (replacing any
-// file there). Any failure is a fatal report; the result is then False.
+// file there). While Master.dat is byte for byte the one of the last build,
+// the ready copy of that build is written out instead (store/ReadyCopy.h).
+// Any failure is a fatal report; the result is then False.
 bool gfnfCreateDataBase(const QString& sPath);
 // True when the database at sPath opens and passes a quick integrity check.
 // A hot journal beside it is rolled back first, so the file then holds its

@@ -3,6 +3,7 @@
 #include "store/Database.h"
 #include "store/ErrorReport.h"
 #include "store/Globals.h"
+#include "store/ReadyCopy.h"
 #include "store/testing/ScriptedUiPort.h"
 #include "shell/tests/TestFolder.h"
 
@@ -224,6 +225,7 @@ TEST_F(ShellTest, ExitCleanUpDeletesOnlyTheWorkingFilesOfTheDataFolder)
     for (const QString& n : mk::scratchFileNames())
         f.touch(n);
     f.touch(mk::kWorkingDbName);
+    f.touch(mk::kReadyDbName);
     f.touch("keep.mkp");
     QDir(f.path).mkpath("CardCopyTemp/sub");
     f.touch("CardCopyTemp/sub/MSG_01.wav");
@@ -233,6 +235,7 @@ TEST_F(ShellTest, ExitCleanUpDeletesOnlyTheWorkingFilesOfTheDataFolder)
         EXPECT_FALSE(QFile::exists(f.file(n))) << n.toStdString();
     EXPECT_FALSE(QFile::exists(f.file("CardCopyTemp")));
     EXPECT_TRUE(QFile::exists(f.file(mk::kWorkingDbName)));
+    EXPECT_TRUE(QFile::exists(f.file(mk::kReadyDbName))) << "the next start takes it up";
     EXPECT_TRUE(QFile::exists(f.file("keep.mkp")));
     EXPECT_TRUE(QFile::exists(f.file("Master.dat")));
     EXPECT_EQ(mk::runStartChecks(f.path).group, 0);  // compacted Master.dat still good

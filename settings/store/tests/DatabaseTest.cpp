@@ -3,12 +3,17 @@
 #include "store/Database.h"
 #include "store/ErrorReport.h"
 #include "store/Globals.h"
+#include "store/ReadyCopy.h"
 #include "store/testing/ScriptedUiPort.h"
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -313,6 +318,151 @@ TEST_F(DatabaseTest, OpeningSomethingThatIsNoDatabaseIsFatal)
     writeFile(work, "garbage garbage garbage");
     EXPECT_THROW(gsbOpenDataBase(gdbData, work), mk::ProgramTerminated);
     EXPECT_FALSE(gdbData.isOpen());
+}
+
+// ------------------------------------------------------------ ready copy
+
+// Schema and rows of every working table, in an order of their own.
+QStringList contentOf(const QString& path)
+{
+    sql::Database db;
+    db.open(path, sql::Database::Mode::ReadOnly);
+    QStringList out;
+    auto schema = db.prepare(QStringLiteral("SELECT type || ' ' || name || ' ' || sql FROM sqlite_schema ORDER BY name"));
+    while (schema.step())
+        out << schema.columnText(0);
+    for (const QString& t : mk::workingTables()) {
+        QStringList quoted;
+        for (const QString& c : db.columns(t))
+            quoted << QStringLiteral("quote(%1)").arg(sql::checkedName(c));
+        auto rows = db.prepare(QStringLiteral("SELECT %1 FROM %2 ORDER BY 1").arg(quoted.join(QStringLiteral(" || '|' || ")), t));
+        while (rows.step())
+            out << t + QLatin1Char(':') + rows.columnText(0);
+    }
+    return out;
+}
+
+bool hasMarker(const QString& path)
+{
+    sql::Database db;
+    db.open(path, sql::Database::Mode::ReadOnly);
+    return db.tableExists(QStringLiteral("tblMarker"));
+}
+
+TEST_F(DatabaseTest, TheReadyCopyGivesWhatABuildGives)
+{
+    ASSERT_TRUE(gfnfCreateDataBase(work));
+    const QStringList built = contentOf(work);
+    ASSERT_GT(built.size(), 100);
+    ASSERT_TRUE(QFile::exists(gsAppPath + mk::kReadyDbName));
+    EXPECT_FALSE(QFile::exists(gsAppPath + mk::kReadyDbTempName));
+
+    const QString copy = gsAppPath + QStringLiteral("copy.dat");
+    const auto stamp = mk::readyCopyStamp();
+    ASSERT_TRUE(stamp);
+    ASSERT_TRUE(mk::takeReadyCopy(*stamp, copy));
+    EXPECT_TRUE(gfnfCheckDataBase(copy));
+    EXPECT_EQ(contentOf(copy), built);
+
+    // And a New made from it, over a working database the user changed.
+    {
+        sql::Database db;
+        db.open(work);
+        db.exec(QStringLiteral("UPDATE tblTelephone SET fldComment = '本社'; DELETE FROM tblYear"));
+    }
+    ASSERT_TRUE(gfnfCreateDataBase(work));
+    EXPECT_EQ(contentOf(work), built);
+    EXPECT_FALSE(QFile::exists(work + QStringLiteral(".new")));
+    EXPECT_TRUE(ui.shown.empty());
+}
+
+// A ready copy is taken only while its key matches Master.dat's bytes and
+// its own; anything else builds as before and keeps a new copy. The copy
+// under test carries a marker table, so a New that took it shows.
+TEST_F(DatabaseTest, TheReadyCopyIsTakenOnlyWhileItsKeyMatches)
+{
+    const QString master = gsAppPath + mk::kMasterDbName;
+    const QString ready = gsAppPath + mk::kReadyDbName;
+    const auto changeMaster = [master](const char* statement) {
+        const QDateTime stamp = QFileInfo(master).lastModified();
+        {
+            sql::Database m;
+            m.open(master);
+            m.exec(QString::fromUtf8(statement));
+        }
+        // The key follows the bytes: the same time stamp does not hide it.
+        QFile f(master);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(stamp, QFileDevice::FileModificationTime));
+    };
+    const auto changeCopy = [ready](const std::function<void(QByteArray&)>& change) {
+        QFile f(ready);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        QByteArray bytes = f.readAll();
+        f.close();
+        change(bytes);
+        writeFile(ready, bytes);
+    };
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        bool taken;
+        bool keptAgain;  // a copy built from the current Master.dat took its place
+    } cases[] = {
+        {"unchanged", [] {}, true, false},
+        {"one setting row of Master.dat",
+         [&] { changeMaster("UPDATE tblSetting SET fldValue = 98765 WHERE rowid = (SELECT MIN(rowid) FROM tblSetting)"); },
+         false, true},
+        {"one option of Master.dat",
+         [&] { changeMaster("UPDATE tblOption SET fldOptionValue = 'x' WHERE fldOptionItem = '初期モード'"); }, false, true},
+        {"copy truncated", [&] { changeCopy([](QByteArray& b) { b.chop(b.size() / 2); }); }, false, true},
+        {"one byte of the copy", [&] { changeCopy([](QByteArray& b) { b[b.size() - 100] = char(b[b.size() - 100] ^ 1); }); },
+         false, true},
+        {"key of another format", [&] { changeCopy([](QByteArray& b) { b.replace("MKENL-New 1 ", "MKENL-New 0 "); }); },
+         false, true},
+        {"key line cut", [&] { changeCopy([](QByteArray& b) { b = b.left(b.indexOf('\n')); }); }, false, true},
+        {"copy empty", [&] { writeFile(ready, {}); }, false, true},
+        {"copy missing", [&] { QFile::remove(ready); }, false, true},
+        {"a folder in its place", [&] { QFile::remove(ready); QDir().mkpath(ready); }, false, false},
+        {"a log beside Master.dat", [&] { writeFile(master + QStringLiteral("-wal"), {}); }, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(ready).removeRecursively();
+        QFile::remove(ready);
+        ASSERT_TRUE(gfnfCreateDataBase(work));
+        const QString marked = gsAppPath + QStringLiteral("marked.dat");
+        QFile::remove(marked);
+        ASSERT_TRUE(QFile::copy(work, marked));
+        {
+            sql::Database db;
+            db.open(marked);
+            db.exec(QStringLiteral("CREATE TABLE tblMarker (x)"));
+        }
+        mk::keepReadyCopy(*mk::readyCopyStamp(), marked);
+
+        c.change();
+        ASSERT_TRUE(gfnfCreateDataBase(work));
+        EXPECT_EQ(hasMarker(work), c.taken);
+        EXPECT_TRUE(gfnfCheckDataBase(work));
+        EXPECT_TRUE(ui.shown.empty());
+        const QString probe = gsAppPath + QStringLiteral("probe.dat");
+        const auto stamp = mk::readyCopyStamp();
+        EXPECT_EQ(stamp && mk::takeReadyCopy(*stamp, probe) && !hasMarker(probe), c.keptAgain);
+        if (!c.taken) {
+            // What a build from the current Master.dat gives.
+            QFile::remove(master + QStringLiteral("-wal"));
+            QDir(ready).removeRecursively();
+            QFile::remove(ready);
+            const QString fresh = gsAppPath + QStringLiteral("fresh.dat");
+            ASSERT_TRUE(gfnfCreateDataBase(fresh));
+            EXPECT_EQ(contentOf(work), contentOf(fresh));
+            if (c.keptAgain) {
+                EXPECT_EQ(contentOf(probe), contentOf(fresh));
+            }
+        }
+        EXPECT_FALSE(QFile::exists(gsAppPath + mk::kReadyDbTempName));
+    }
 }
 
 // ------------------------------------------------------------- migration

@@ -3,6 +3,7 @@
 #include "store/Database.h"
 #include "store/ErrorReport.h"
 #include "store/Globals.h"
+#include "store/ReadyCopy.h"
 #include "store/TelData.h"
 
 #include <QFile>
@@ -23,13 +24,30 @@ struct Folder {
     QString work() const { return gsAppPath + mk::kWorkDbName; }
 };
 
-void BM_CreateDataBase(benchmark::State& state)
+// New as a first start makes it (built from Master.dat, which also keeps
+// the ready copy) and as a later start does (written out from that copy).
+void BM_CreateDataBase_Cold(benchmark::State& state)
 {
     Folder f;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QFile::remove(gsAppPath + mk::kReadyDbName);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(gfnfCreateDataBase(f.work()));
+    }
+}
+BENCHMARK(BM_CreateDataBase_Cold)->Unit(benchmark::kMillisecond);
+
+void BM_CreateDataBase_Warm(benchmark::State& state)
+{
+    Folder f;
+    gfnfCreateDataBase(f.work());
+    if (!QFile::exists(gsAppPath + mk::kReadyDbName))
+        state.SkipWithError("no ready copy was kept");
     for (auto _ : state)
         benchmark::DoNotOptimize(gfnfCreateDataBase(f.work()));
 }
-BENCHMARK(BM_CreateDataBase)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CreateDataBase_Warm)->Unit(benchmark::kMicrosecond);
 
 void BM_UpdateDataBase(benchmark::State& state)
 {
