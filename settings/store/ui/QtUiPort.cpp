@@ -6,6 +6,9 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QWindow>
+
+#include <algorithm>
 
 namespace mk {
 namespace {
@@ -107,10 +110,10 @@ int QtUiPort::messageBox(const MsgBoxRequest& box)
         mb.setEscapeButton(toStandard(box.escapeButton));
     mb.setWindowModality(Qt::ApplicationModal);
     // A box shown while the busy cursor is up still gets the arrow.
-    if (m_busyDepth > 0)
+    if (m_waitCursors > 0)
         QApplication::setOverrideCursor(Qt::ArrowCursor);
     const int r = mb.exec();
-    if (m_busyDepth > 0)
+    if (m_waitCursors > 0)
         QApplication::restoreOverrideCursor();
     QApplication::processEvents();
     return fromStandard(r);
@@ -121,11 +124,22 @@ void QtUiPort::beep() { QApplication::beep(); }
 void QtUiPort::setBusy(bool busy)
 {
     if (busy) {
-        ++m_busyDepth;
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-    } else if (m_busyDepth > 0) {
-        --m_busyDepth;
-        QApplication::restoreOverrideCursor();
+        // Over no window of ours on screen a wait cursor is not seen: the
+        // start does its work before the frame is first drawn, and fetching
+        // the cursor from the theme would only add to it.
+        const QList<QWindow*> windows = QGuiApplication::topLevelWindows();
+        const bool seen = std::any_of(windows.begin(), windows.end(), [](QWindow* w) { return w->isExposed(); });
+        m_busy.push_back(seen);
+        if (seen) {
+            ++m_waitCursors;
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        }
+    } else if (!m_busy.empty()) {
+        if (m_busy.back()) {
+            --m_waitCursors;
+            QApplication::restoreOverrideCursor();
+        }
+        m_busy.pop_back();
     }
 }
 

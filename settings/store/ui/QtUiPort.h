@@ -2,6 +2,8 @@
 // The UiPort of the running program: Qt message boxes and dialogs.
 #include "store/UiPort.h"
 
+#include <vector>
+
 namespace mk {
 
 class QtUiPort : public UiPort {
@@ -15,7 +17,9 @@ public:
     void processEvents() override;
 
 private:
-    int m_busyDepth = 0;
+    // Per open setBusy(true): whether it put up the wait cursor.
+    std::vector<bool> m_busy;
+    int m_waitCursors = 0;
 };
 
 } // namespace mk

@@ -3,12 +3,15 @@
 #include "store/ui/QtUiPort.h"
 
 #include "common/testing/TestApp.h"
+#include "common/testing/TestSupport.h"
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QKeyEvent>
 #include <QTimer>
+#include <QWidget>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -50,6 +53,31 @@ TEST(QtUiPortBoxes, EscapeAnswersOnlyWhereTheBoxHasAnEscapeAnswer)
         EXPECT_EQ(port.messageBox(req), c.expected);
         EXPECT_EQ(stillOpen, c.escape == 0);
     }
+}
+
+TEST(QtUiPortBusy, TheWaitCursorShowsOnlyOverAWindowOnScreen)
+{
+    mk::test::ensureApp();
+    mk::QtUiPort port;
+    // Nothing of ours on screen yet, as at the start.
+    port.setBusy(true);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    {
+        QWidget w;
+        w.show();
+        ASSERT_TRUE(mk::test::waitFor([&] { return w.windowHandle() && w.windowHandle()->isExposed(); }));
+        port.setBusy(true);
+        ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        port.setBusy(false);
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    }
+    // The one put up without a cursor ends without taking another away.
+    QApplication::setOverrideCursor(Qt::CrossCursor);
+    port.setBusy(false);
+    ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::CrossCursor);
+    QApplication::restoreOverrideCursor();
 }
 
 } // namespace
