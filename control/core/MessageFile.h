@@ -25,6 +25,7 @@ bool acceptMessageWav(const std::vector<uint8_t>& file, size_t& dataOffset, uint
 
 // The 58-byte header of the WAV the control writes for n message bytes.
 std::vector<uint8_t> messageWavHeader(uint32_t n);
+constexpr uint32_t kMessageWavHeaderSize = 58;
 
 // The WAV file the control writes for n message bytes.
 std::vector<uint8_t> makeMessageWav(const uint8_t* data, uint32_t n);

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,11 @@ public:
     // --- messages -----------------------------------------------------------
     int32_t pldReadMessage(int channel, const std::string& fileName);
     int32_t pldWriteMessage(int channel, const std::string& fileName);
+    // The same with the message as the bytes of a .WAV file in memory
+    // (channels 1-95). A read adds the file's bytes at the end of `wav`, and
+    // only when it returns 0.
+    int32_t pldReadMessage(int channel, std::vector<uint8_t>& wav);
+    int32_t pldWriteMessage(int channel, std::span<const uint8_t> wav);
     int32_t pldEraseMessage(int channel) { return pldWriteMessage(channel, std::string()); }
     int32_t pldReadMsgData(int channel, uint32_t k, uint8_t* buffer, uint32_t& byteCount);
     // From here on, writes and erasures of channels 1-95 share one journal
@@ -164,6 +170,10 @@ private:
     int32_t writeOutFile(const std::string& fileName, const std::vector<uint8_t>& bytes) const;
     // Identify on a connection of its own, closed again after.
     int32_t identifyAfresh();
+    // A message read into a file or into memory (one of the two is given).
+    int32_t readMessage(int channel, const std::string* fileName, std::vector<uint8_t>* wav);
+    // A message written from a file (an empty name erases) or from memory.
+    int32_t writeMessage(int channel, const std::string& fileName, const std::span<const uint8_t>* wav);
     int32_t hexToChannel96(uint8_t* header, uint16_t journal, const std::string& fileName);
     int32_t completeMessageWrite(uint8_t* header, uint16_t journal, int channel, int32_t outcome,
                                  uint32_t d, uint32_t written, uint32_t storedLength,

@@ -8,6 +8,10 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <optional>
+#include <span>
+#include <stdexcept>
 #include <vector>
 
 namespace pld {
@@ -25,7 +29,67 @@ std::vector<uint32_t> channelBlocks(const uint8_t* h, int channel)
 
 } // namespace
 
+namespace {
+// Where a message read goes: a file (see ReplacingFile), or the bytes of a
+// WAV file added to those in memory.
+class MessageOut {
+public:
+    MessageOut(const std::string* path, ReplacingFile::Mode mode, std::vector<uint8_t>* bytes) : bytes_(bytes)
+    {
+        if (!bytes_)
+            file_.emplace(*path, mode);
+    }
+    bool ok() const { return bytes_ || file_->ok(); }
+    // Room for the whole message, so that it is not moved while it grows.
+    bool reserve(size_t n)
+    {
+        try {
+            if (bytes_ && bytes_->capacity() - bytes_->size() < n)
+                bytes_->reserve(std::max(bytes_->size() + n, 2 * bytes_->capacity()));
+            return true;
+        } catch (const std::bad_alloc&) {
+            return false;
+        } catch (const std::length_error&) {
+            return false;
+        }
+    }
+    bool write(const uint8_t* data, size_t n)
+    {
+        if (!bytes_)
+            return file_->write(data, n);
+        try {
+            bytes_->insert(bytes_->end(), data, data + n);
+            return true;
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+    }
+    // nullptr: the caller reads elsewhere and calls write().
+    uint8_t* space(size_t n) { return bytes_ ? nullptr : file_->space(n); }
+    void append(size_t k) { file_->append(k); }
+    int32_t commit() { return bytes_ ? int32_t(kDone) : file_->commit(); }
+
+private:
+    std::vector<uint8_t>* bytes_;
+    std::optional<ReplacingFile> file_;
+};
+} // namespace
+
 int32_t PldCore::pldReadMessage(int channel, const std::string& fileName)
+{
+    return readMessage(channel, &fileName, nullptr);
+}
+
+int32_t PldCore::pldReadMessage(int channel, std::vector<uint8_t>& wav)
+{
+    const size_t before = wav.size();
+    const int32_t r = readMessage(channel, nullptr, &wav);
+    if (r != kDone)
+        wav.resize(before);
+    return r;
+}
+
+int32_t PldCore::readMessage(int channel, const std::string* fileName, std::vector<uint8_t>* wavOut)
 {
     CardSession session(*this, CardSession::Tracked);
     std::vector<uint8_t> h(kHeaderSize);
@@ -39,7 +103,7 @@ int32_t PldCore::pldReadMessage(int channel, const std::string& fileName)
         return kBadChannel;
     if (hdrChannelBlocks(h.data(), channel) == 0 || (channel == kProgramChannel && cc[111] == 0x00))
         return kNoMessage;
-    if (fileName.empty())
+    if (fileName && fileName->empty())
         return kNoFileName;
     std::vector<uint32_t> blocks = channelBlocks(h.data(), channel);
     if (blocks.empty())
@@ -48,7 +112,7 @@ int32_t PldCore::pldReadMessage(int channel, const std::string& fileName)
     const uint32_t B = state_.geometry.bytesPerBlock();
     const uint64_t stored = uint64_t(hdrChannelLength(h.data(), channel)) * kLengthUnit;
 
-    MessageExt ext = messageExtension(fileName);
+    MessageExt ext = fileName ? messageExtension(*fileName) : MessageExt::Wav;
     bool wav = channel < kProgramChannel && ext == MessageExt::Wav;
     bool raw = ext == MessageExt::Dat || (channel == kProgramChannel && ext == MessageExt::Bin);
     if (!wav && !raw)
@@ -60,13 +124,15 @@ int32_t PldCore::pldReadMessage(int channel, const std::string& fileName)
         return kNoMessage;   // a WAV with no sound in it would play nothing
 
     // Each block goes to the file as it is read.
-    ReplacingFile out(fileName, stagedFiles_ ? ReplacingFile::Mode::Staged : ReplacingFile::Mode::Replace);
+    MessageOut out(fileName, stagedFiles_ ? ReplacingFile::Mode::Staged : ReplacingFile::Mode::Replace, wavOut);
     if (!out.ok())
         return kFileCreate;
     if (wav) {
         auto head = messageWavHeader(uint32_t(wavBytes));
-        if (!out.write(head.data(), head.size()))
+        if (!out.reserve(head.size() + size_t(wavBytes + (wavBytes & 1))) || !out.write(head.data(), head.size()))
             return kFileWrite;
+    } else if (!out.reserve(size_t(uint64_t(blocks.size()) * B))) {
+        return kFileWrite;
     }
     std::vector<uint8_t> spare(B);
     uint64_t remaining = stored;
@@ -239,22 +305,29 @@ int32_t PldCore::pldEndMessageBatch()
 }
 
 namespace {
-// The message bytes of an opened file, handed out block by block. The file
-// is read ahead several blocks at a time: a read per block would cost more
-// than the block.
+// The message bytes of an opened file or of a file held in memory, handed
+// out block by block. A file is read ahead several blocks at a time: a read
+// per block would cost more than the block. A whole block in memory is
+// handed out where it lies.
 struct MessageSource {
     static constexpr uint64_t kReadAhead = 256 * 1024;
     const mk::sound::ByteSource& file;
+    const uint8_t* memory;   // the same bytes, when they are in memory
     uint64_t offset;
     uint64_t length;
     std::unique_ptr<uint8_t[]> ahead{};   // not cleared first: the read fills it
     size_t aheadSize = 0, aheadRoom = 0;
     uint64_t aheadFrom = 0;
-    bool fill(uint8_t* block, uint32_t B, uint32_t index)
+    // Block `index` of the message: in `spare`, or where it lies in memory.
+    const uint8_t* take(uint8_t* spare, uint32_t B, uint32_t index)
     {
         const uint64_t from = uint64_t(index) * B;
         const size_t n = from >= length ? 0 : size_t(std::min<uint64_t>(B, length - from));
-        if (n > 0 && (from < aheadFrom || from + n > aheadFrom + aheadSize)) {
+        if (memory && n == B)
+            return memory + offset + from;
+        if (n > 0 && memory)
+            std::memcpy(spare, memory + offset + from, n);
+        if (n > 0 && !memory && (from < aheadFrom || from + n > aheadFrom + aheadSize)) {
             const size_t want = size_t(std::min<uint64_t>(std::max<uint64_t>(kReadAhead, B), length - from));
             if (want > aheadRoom) {
                 ahead.reset(new uint8_t[want]);
@@ -264,18 +337,28 @@ struct MessageSource {
             aheadSize = want;
             if (!file.read(offset + from, ahead.get(), want)) {
                 aheadSize = 0;
-                return false;
+                return nullptr;
             }
         }
-        if (n > 0)
-            std::memcpy(block, ahead.get() + (from - aheadFrom), n);
-        std::fill(block + n, block + B, 0xFF);
-        return true;
+        if (n > 0 && !memory)
+            std::memcpy(spare, ahead.get() + (from - aheadFrom), n);
+        std::fill(spare + n, spare + B, 0xFF);
+        return spare;
     }
 };
 } // namespace
 
 int32_t PldCore::pldWriteMessage(int channel, const std::string& fileName)
+{
+    return writeMessage(channel, fileName, nullptr);
+}
+
+int32_t PldCore::pldWriteMessage(int channel, std::span<const uint8_t> wav)
+{
+    return writeMessage(channel, std::string(), &wav);
+}
+
+int32_t PldCore::writeMessage(int channel, const std::string& fileName, const std::span<const uint8_t>* wav)
 {
     CardSession session(*this, CardSession::Tracked);
     MessageBatch& batch = state_.batch;
@@ -323,7 +406,7 @@ int32_t PldCore::pldWriteMessage(int channel, const std::string& fileName)
     }
     const uint32_t N = hdrBlocks(h);
 
-    if (fileName.empty()) {
+    if (!wav && fileName.empty()) {
         setLength(hdrChannelBlocks(h, channel));
         if (batched) {
             holdChannel(channel);
@@ -337,7 +420,7 @@ int32_t PldCore::pldWriteMessage(int channel, const std::string& fileName)
     }
 
     PumpMessages();
-    MessageExt ext = messageExtension(fileName);
+    MessageExt ext = wav ? MessageExt::Wav : messageExtension(fileName);
     if (channel == kProgramChannel && ext == MessageExt::Hex)
         return hexToChannel96(h, journal, fileName);
     const bool program = channel == kProgramChannel && (ext == MessageExt::Dat || ext == MessageExt::Bin);
@@ -353,10 +436,17 @@ int32_t PldCore::pldWriteMessage(int channel, const std::string& fileName)
     if (!allowed)
         return kFileExtension;
     // Only the header of the file is looked at before the sizes are known.
-    mk::sound::FileSource file(fileName);
-    if (!file.ok())
-        return kFileOpen;
-    MessageSource src{file, 0, file.size()};
+    std::optional<mk::sound::FileSource> onDisk;
+    std::optional<mk::sound::BufferSource> inMemory;
+    if (wav) {
+        inMemory.emplace(*wav);
+    } else {
+        onDisk.emplace(fileName);
+        if (!onDisk->ok())
+            return kFileOpen;
+    }
+    const mk::sound::ByteSource& file = wav ? static_cast<const mk::sound::ByteSource&>(*inMemory) : *onDisk;
+    MessageSource src{file, wav ? wav->data() : nullptr, 0, file.size()};
     if (ext == MessageExt::Wav) {
         uint32_t n = 0;
         if (!acceptMessageWav(file, src.offset, n))
@@ -431,6 +521,7 @@ int32_t PldCore::pldWriteMessage(int channel, const std::string& fileName)
     };
 
     std::vector<uint8_t> block(B);
+    const uint8_t* data = nullptr;   // the block being written
     uint8_t* map = hdrMap(h);
     uint32_t written = 0, next = 1;
     bool retained = false;
@@ -446,10 +537,10 @@ int32_t PldCore::pldWriteMessage(int channel, const std::string& fileName)
         uint32_t b = next++;
         map[b] = uint8_t(channel);
         taken.push_back(b);
-        if (!retained && !src.fill(block.data(), B, written))
+        if (!retained && !(data = src.take(block.data(), B, written)))
             return fail(kFileOpen);
         PumpMessages();
-        int32_t r = pldWriteBlock(b, block.data());
+        int32_t r = pldWriteBlock(b, data);
         if (r == kWriteError) {
             markHdrFreeBlockBad(h, b);
             retained = true;

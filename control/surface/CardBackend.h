@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
+#include <vector>
 
 namespace mk {
 
@@ -44,6 +46,10 @@ public:
     virtual void setStagedFiles(bool) {}
     // An empty file name erases the message.
     virtual int32_t writeMessage(int channel, const QString& file) = 0;
+    // readMessage and writeMessage with the message as the bytes of a .WAV
+    // file in memory (channels 1-95); a read adds them at the end of `wav`.
+    virtual int32_t readMessageBytes(int channel, std::vector<uint8_t>& wav) = 0;
+    virtual int32_t writeMessageBytes(int channel, std::span<const uint8_t> wav) = 0;
     // The next message writes and erasures share one journal cycle on the
     // card until endMessageBatch (see PldCore::pldBeginMessageBatch);
     // backends that cannot gather them write each at once.

@@ -69,6 +69,14 @@ public:
     {
         return withCore([&](pld::PldCore& core) { return core.pldWriteMessage(channel, path(file)); }, false);
     }
+    int32_t readMessageBytes(int channel, std::vector<uint8_t>& wav) override
+    {
+        return withCore([&](pld::PldCore& core) { return core.pldReadMessage(channel, wav); });
+    }
+    int32_t writeMessageBytes(int channel, std::span<const uint8_t> wav) override
+    {
+        return withCore([&](pld::PldCore& core) { return core.pldWriteMessage(channel, wav); }, false);
+    }
     void beginMessageBatch() override { state_.batch.on = true; }
     int32_t endMessageBatch() override
     {

@@ -281,6 +281,20 @@ qint32 Pld_MkEnl::WriteMessage(short iCh, const QString& pszFileName)
     });
 }
 
+qint32 Pld_MkEnl::readMessageBytes(short iCh, std::vector<std::uint8_t>& wav)
+{
+    return runCardMethod(amReading, true, iCh, [&](CardBackend& b) {
+        return Outcome{b.readMessageBytes(iCh, wav), StatusAfter::Result};
+    });
+}
+
+qint32 Pld_MkEnl::writeMessageBytes(short iCh, std::span<const std::uint8_t> wav)
+{
+    return runCardMethod(amWriting, true, iCh, [&](CardBackend& b) {
+        return Outcome{b.writeMessageBytes(iCh, wav), StatusAfter::NoCard};
+    });
+}
+
 void Pld_MkEnl::beginMessageBatch() { controlModule().backend->beginMessageBatch(); }
 
 qint32 Pld_MkEnl::endMessageBatch()

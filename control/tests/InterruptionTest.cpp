@@ -232,6 +232,8 @@ TEST_F(Sweep, MessageWritesAndErasure)
     sweep({"write into an empty channel", [&] { return rig.core->pldWriteMessage(11, wav); }});
     sweep({"write into a used channel (replace)", [&] { return rig.core->pldWriteMessage(10, wav); }});
     sweep({"erase", [&] { return rig.core->pldEraseMessage(10); }});
+    const std::vector<uint8_t> held = readFile(wav);
+    sweep({"replace from memory", [&] { return rig.core->pldWriteMessage(10, held); }});
 }
 
 // One journal cycle for a whole batch: erasures, a replace, a write into an

@@ -90,6 +90,68 @@ TEST_F(Messages, WavSizesRoundTrip)
     EXPECT_TRUE(std::all_of(raw.begin() + 1, raw.end(), [](uint8_t b) { return b == 0xFF; }));
 }
 
+// A message in memory goes to the card and comes back as its file does: a
+// read adds the file's bytes after what the buffer holds, and a failed read
+// leaves the buffer as it was.
+TEST_F(Messages, MessagesInMemoryMatchTheirFiles)
+{
+    const std::vector<uint8_t> before = {'o', 'l', 'd'};
+    // Part of a block, one whole block, whole blocks and a part.
+    for (uint32_t n : {16u, 16384u, 20000u, 600000u}) {
+        SCOPED_TRACE(n);
+        const auto data = pattern(n, 11);
+        const auto wav = wavOf(data);
+        ASSERT_EQ(rig.core->pldWriteMessage(12, wav), 0);
+        ASSERT_EQ(writeWav(13, data), 0);
+        auto h = cardHeader(rig);
+        EXPECT_EQ(hdrChannelBlocks(h.data(), 12), hdrChannelBlocks(h.data(), 13));
+        EXPECT_EQ(hdrChannelLength(h.data(), 12), hdrChannelLength(h.data(), 13));
+        EXPECT_EQ(wavData(12), wavData(13));
+
+        std::vector<uint8_t> held = before;
+        ASSERT_EQ(rig.core->pldReadMessage(12, held), 0);
+        const std::string file = rig.path("file.wav");
+        ASSERT_EQ(rig.core->pldReadMessage(12, file), 0);
+        auto expected = before;
+        const auto bytes = readFile(file);
+        expected.insert(expected.end(), bytes.begin(), bytes.end());
+        EXPECT_EQ(held, expected);
+    }
+
+    std::vector<uint8_t> held = before;
+    EXPECT_EQ(rig.core->pldReadMessage(40, held), 400);  // nothing recorded
+    EXPECT_EQ(rig.core->pldReadMessage(0, held), 201);
+    EXPECT_EQ(rig.core->pldReadMessage(96, held), 400);
+    EXPECT_EQ(held, before);
+
+    // Damaged bytes and the program channel are refused and change nothing.
+    const auto h = cardHeader(rig);
+    auto cut = wavOf(pattern(20000, 3));
+    cut.resize(cut.size() - 100);
+    EXPECT_EQ(rig.core->pldWriteMessage(12, cut), 306);
+    EXPECT_EQ(rig.core->pldWriteMessage(96, wavOf(pattern(100, 3))), 304);
+    EXPECT_EQ(rig.core->pldWriteMessage(12, std::span<const uint8_t>()), 306);
+    EXPECT_EQ(cardHeader(rig), h);
+}
+
+// A block that fails to program is written again, from the same bytes in
+// memory, to the next free block.
+TEST_F(Messages, AFailedBlockOfAMessageInMemoryMovesOn)
+{
+    auto h = cardHeader(rig);
+    uint32_t firstFree = 0;
+    for (uint32_t b = 1; b < hdrBlocks(h.data()) && !firstFree; ++b)
+        if (hdrMap(h.data())[b] == 0xFF)
+            firstFree = b;
+    rig.emu->faults.programFails = {firstFree};
+    const auto data = pattern(3 * 16384, 5);
+    ASSERT_EQ(rig.core->pldWriteMessage(21, wavOf(data)), 0);
+    h = cardHeader(rig);
+    EXPECT_EQ(hdrMap(h.data())[firstFree], 0x00);
+    EXPECT_EQ(hdrChannelBlocks(h.data(), 21), 3u);
+    EXPECT_EQ(wavData(21), data);
+}
+
 TEST_F(Messages, DatReadsWholeBlocksAndMsgDataCountsTheLast)
 {
     auto data = pattern(20000, 9);

@@ -7,6 +7,8 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
+#include <vector>
 
 namespace mk::card {
 
@@ -30,6 +32,11 @@ public:
     virtual std::int32_t EraseMessage(int channel) = 0;
     virtual std::int32_t WriteMessage(int channel, const QString& file) = 0;
     virtual std::int32_t ReadMessage(int channel, const QString& file) = 0;
+    // ReadMessage and WriteMessage with the message as the bytes of a .WAV
+    // file in memory (channels 1-95); a read adds them at the end of `wav`,
+    // and only when it returns 0.
+    virtual std::int32_t readMessageBytes(int channel, std::vector<std::uint8_t>& wav) = 0;
+    virtual std::int32_t writeMessageBytes(int channel, std::span<const std::uint8_t> wav) = 0;
     // ReadMessage, ReadCardData and SaveTotalData write the engine's staging
     // files, which the engine syncs and renames itself (see FolderBatch).
     virtual void setStagedFiles(bool) {}

@@ -2,6 +2,8 @@
 #include "card/CardEngine.h"
 #include "card/CardText.h"
 #include "card/FolderBatch.h"
+#include "card/CardInfo.h"
+#include "card/HeldMessages.h"
 
 #include "store/Clock.h"
 #include "store/Database.h"
@@ -11,7 +13,9 @@
 #include "store/Numbers.h"
 #include "store/UiPort.h"
 
+#include "core/ByteOrder.h"
 #include "core/CardDataFile.h"
+#include "core/MessageFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,6 +27,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <iterator>
+#include <memory>
 #include <system_error>
 #include <thread>
 
@@ -58,8 +63,9 @@ void removeTree(const QString& folder)
 }
 
 // A finished copy's scratch folder is renamed out of the way at once and
-// deleted on a thread of its own: freeing the pages of a card's worth of
-// files is nothing the user should wait for. The next copy and the
+// deleted on a thread of its own, and the messages it held are freed there:
+// freeing the pages of a card's worth of messages is nothing the user
+// should wait for. The next copy and the
 // program's end wait for that deletion; a deletion cut short by a kill
 // leaves the renamed folder, which the next copy removes first.
 class ScratchDisposal {
@@ -74,9 +80,9 @@ public:
         if (worker_.joinable())
             worker_.join();
     }
-    // `folder` ends with '/'.
+    // `folder` ends with '/'. The messages the copy held go with it.
     static QString goneName(const QString& folder) { return folder.chopped(1) + QStringLiteral(".gone"); }
-    void dispose(const QString& folder)
+    void dispose(const QString& folder, std::unique_ptr<HeldMessages> held)
     {
         wait();
         std::error_code ec;
@@ -87,7 +93,8 @@ public:
             return;
         }
         try {
-            worker_ = std::thread([gone] {
+            worker_ = std::thread([gone, held = std::move(held)]() mutable {
+                held.reset();
                 std::error_code e;
                 std::filesystem::remove_all(gone, e);
             });
@@ -123,6 +130,25 @@ bool cardDataSumsFine(const QByteArray& file)
     return std::all_of(std::begin(kSummed), std::end(kSummed),
                        [&](const SummedArea& a) { return pld::areaSumFine(d + a.offset, a.size); });
 }
+
+namespace {
+
+// Room for every message of the card the last refresh read: its blocks
+// whole, a WAV header and a pad byte.
+std::size_t messagesRoom()
+{
+    QByteArray hb = cardInfoBytes(CardEngine::appFile(QStringLiteral("ReadCard.dat"))).left(int(pld::kHeaderSize));
+    hb.resize(int(pld::kHeaderSize), '\0');
+    const auto* h = reinterpret_cast<const std::uint8_t*>(hb.constData());
+    const std::uint32_t perBlock = pld::readU32le(h + pld::kOffBlockBytes);
+    std::size_t room = 0;
+    for (int ch = 1; ch < pld::kProgramChannel; ++ch)
+        if (const std::uint32_t blocks = pld::hdrChannelBlocks(h, ch))
+            room += std::size_t(blocks) * perBlock + pld::kMessageWavHeaderSize + 1;
+    return room;
+}
+
+} // namespace
 
 QString copyTempFolder() { return gsAppPath + QStringLiteral("CardCopyTemp/"); }
 
@@ -202,6 +228,15 @@ void CardEngine::actionCopyCard()
                 << QStringLiteral("このフォルダは、アプリケーション終了時に自動的に削除されます。\n");
         }
     }
+    // The messages stay in memory from the source card to the last
+    // destination card: a card holds at most 4096 blocks of 16 KiB.
+    auto held = std::make_unique<HeldMessages>();
+    held->reserve(messagesRoom());
+    held_ = held.get();
+    struct Release {
+        HeldMessages*& held;
+        ~Release() { held = nullptr; }
+    } release{held_};
     std::int32_t r;
     try {
         r = copyCard(CardAction::CopyCard, folder);
@@ -209,7 +244,8 @@ void CardEngine::actionCopyCard()
         removeTree(folder);
         throw;
     }
-    scratchDisposal().dispose(folder);
+    held_ = nullptr;
+    scratchDisposal().dispose(folder, std::move(held));
     result = r;
 }
 

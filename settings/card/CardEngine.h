@@ -20,6 +20,7 @@
 namespace mk::card {
 
 class FolderBatch;
+class HeldMessages;
 
 // Result codes of an action run besides the control's.
 enum : std::int32_t {
@@ -209,6 +210,15 @@ private:
     // messagesOnly: set when the failure was one of the message transfers.
     std::int32_t copyFromFolder(CardAction iAction, const QString& sFolder, int& half, bool* messagesOnly);
 
+    // The message files of the plan, which a card copy holds in memory:
+    // the file of `name` in sFolder as the plan names it, whether it is
+    // there, its sample count (gfnlGetWaveLength), and its write onto the
+    // card.
+    QString messageIn(const QString& sFolder, const QString& name) const;
+    bool messageExists(const QString& file) const;
+    long messageLength(const QString& file) const;
+    std::int32_t writeMessage(int ch, const QString& file);
+
     void lock(bool enabled, bool refresh);
     void closeWorking();
     // The open progress window takes a new Max (the copy's second half).
@@ -229,6 +239,10 @@ private:
     int max_ = 100;
     std::map<CardAction, std::function<void(CardEngine&)>> extraActions_;
     std::int32_t shownStatus_ = -1;
+    // During a card copy, the messages read from the source card, by the
+    // name of their file in the copy's folder, where they are never written:
+    // the destination cards are written from memory.
+    HeldMessages* held_ = nullptr;
 };
 
 // The date texts of the card information the actions test (rows 1, 5, 14,

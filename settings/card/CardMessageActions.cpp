@@ -1,6 +1,7 @@
 // The message, card-wide and firmware actions of the card screen, and the
 // read of messages into a folder.
 #include "card/CardEngine.h"
+#include "card/HeldMessages.h"
 #include "card/FolderBatch.h"
 #include "card/CardText.h"
 
@@ -302,18 +303,22 @@ std::int32_t CardEngine::readMessages(const QString& sFolder, FolderBatch* into)
         const int ch = no - 100;
         if (plan != QLatin1String("READ") || pld::hdrChannelBlocks(h, ch) == 0)
             continue;
-        // The staging name keeps the extension the control asks for.
-        const QString part = batch.stage(messageName(ch));
         lastLength = 0;
         text = QStringLiteral("メッセージ") + fullWidthNumber(ch) + QStringLiteral("ｃｈの保存");
         stepWorking(-1, text + QStringLiteral("中"));
-        r = control_.ReadMessage(ch, part);
+        if (held_) {
+            r = held_->read(control_, ch, messageFile(sFolder, ch));
+        } else {
+            // The staging name keeps the extension the control asks for.
+            r = control_.ReadMessage(ch, batch.stage(messageName(ch)));
+            if (r == 0)
+                batch.keep(messageName(ch));
+            else
+                batch.drop(messageName(ch));
+        }
         if (r == 0) {
-            batch.keep(messageName(ch));
             done.push_back(ch);
             toStep(currentStep + 1);
-        } else {
-            batch.drop(messageName(ch));
         }
         host_.processEvents();
         if (r != 0 || gfCancel)

@@ -2,6 +2,7 @@
 // it takes on the card, the questions it needs, and the erase-then-write
 // transfer of a plan.
 #include "card/CardEngine.h"
+#include "card/HeldMessages.h"
 #include "card/CardText.h"
 
 #include "core/ByteOrder.h"
@@ -94,7 +95,7 @@ std::int32_t CardEngine::checkMessages(CardAction iAction, bool fErase, const QS
             }
         };
         auto writeFile = [&](const QString& file, const QString& unusable) -> QString {
-            const long n = gfnlGetWaveLength(file);
+            const long n = messageLength(file);
             QString resolved = file;
             if (n > 0) {
                 if (perBlock == 0)
@@ -114,11 +115,11 @@ std::int32_t CardEngine::checkMessages(CardAction iAction, bool fErase, const QS
                 ++stepCount;
                 totalMs += recordedMs;
             }
-            if (gfnfFileExists(findInFolder(sFolder, messageName(ch))))
+            if (messageExists(messageIn(sFolder, messageName(ch))))
                 confirm = true;
         } else if (sameWord(plan, "WRITE")) {
-            const QString file = findInFolder(sFolder, messageName(ch));
-            const QString resolved = gfnfFileExists(file) ? writeFile(file, QStringLiteral("ERASE")) : QStringLiteral("ERASE");
+            const QString file = messageIn(sFolder, messageName(ch));
+            const QString resolved = messageExists(file) ? writeFile(file, QStringLiteral("ERASE")) : QStringLiteral("ERASE");
             eraseRule();
             update(row.no, resolved);
         } else if (plan.isEmpty()) {
@@ -127,7 +128,7 @@ std::int32_t CardEngine::checkMessages(CardAction iAction, bool fErase, const QS
                 totalMs += recordedMs;
             }
         } else {
-            const QString resolved = gfnfFileExists(plan) ? writeFile(plan, QStringLiteral("ERROR")) : QStringLiteral("NOFILE");
+            const QString resolved = messageExists(plan) ? writeFile(plan, QStringLiteral("ERROR")) : QStringLiteral("NOFILE");
             eraseRule();
             update(row.no, resolved == plan ? row.plan : resolved);
         }
@@ -167,6 +168,32 @@ QString CardEngine::messageName(int ch) { return QStringLiteral("MSG_%1.wav").ar
 
 QString CardEngine::messageFile(const QString& sFolder, int ch) { return sFolder + messageName(ch); }
 
+QString CardEngine::messageIn(const QString& sFolder, const QString& name) const
+{
+    if (held_ && held_->find(sFolder + name))
+        return sFolder + name;
+    return findInFolder(sFolder, name);
+}
+
+bool CardEngine::messageExists(const QString& file) const
+{
+    return (held_ && held_->find(file)) || gfnfFileExists(file);
+}
+
+long CardEngine::messageLength(const QString& file) const
+{
+    if (const auto bytes = held_ ? held_->find(file) : std::nullopt)
+        return gfnlGetWaveLength(*bytes);
+    return gfnlGetWaveLength(file);
+}
+
+std::int32_t CardEngine::writeMessage(int ch, const QString& file)
+{
+    if (const auto bytes = held_ ? held_->find(file) : std::nullopt)
+        return control_.writeMessageBytes(ch, *bytes);
+    return control_.WriteMessage(ch, file);
+}
+
 QString findInFolder(const QString& sFolder, const QString& name)
 {
     const QString exact = sFolder + name;
@@ -190,7 +217,7 @@ std::int32_t CardEngine::writeMessages()
         lastLength = 0;
         text = QStringLiteral("メッセージ") + fullWidthNumber(ch) + what;
         stepWorking(-1, text + QStringLiteral("中"));
-        r = control_.WriteMessage(ch, file);
+        r = writeMessage(ch, file);
         if (r == 0)
             toStep(currentStep + 1);
         host_.processEvents();

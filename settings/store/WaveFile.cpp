@@ -14,6 +14,8 @@ namespace {
 // Only the beginning of a file is searched for its "fact" chunk.
 constexpr std::uint64_t kFactWindow = 65536;
 
+long waveLength(const mk::sound::ByteSource& src);
+
 } // namespace
 
 long gfnlGetWaveLength(const QString& sPath)
@@ -27,6 +29,16 @@ long gfnlGetWaveLength(const QString& sPath)
         // permission) is a read failure, shown to nobody.
         return (src.error() == ENOENT || src.error() == ENOTDIR) ? 0 : -1;
     }
+    return waveLength(src);
+}
+
+long gfnlGetWaveLength(std::span<const std::uint8_t> bytes) { return waveLength(mk::sound::BufferSource(bytes)); }
+
+namespace {
+
+long waveLength(const mk::sound::ByteSource& src)
+{
+    using namespace mk::sound;
     const RiffInfo info = readRiff(src);
     if (info.status == RiffStatus::ReadError) {
         gsbErrorMsg({}, false, mk::failureFromErrno(EIO));
@@ -66,3 +78,5 @@ long gfnlGetWaveLength(const QString& sPath)
     }
     return static_cast<long>(*info.factSamples);
 }
+
+} // namespace

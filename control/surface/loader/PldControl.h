@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
+#include <vector>
 
 class QObject;
 
@@ -46,6 +48,8 @@ public:
     virtual qint32 GetCardError() = 0;
     virtual qint32 SaveTotalData(const QString& pszFileName, const QString& pszOutDate) = 0;
     virtual qint32 EraseMessage(short iCh) = 0;
+    virtual qint32 readMessageBytes(short iCh, std::vector<std::uint8_t>& wav) = 0;
+    virtual qint32 writeMessageBytes(short iCh, std::span<const std::uint8_t> wav) = 0;
     virtual void setStagedFiles(bool on) = 0;
     virtual void beginMessageBatch() = 0;
     virtual qint32 endMessageBatch() = 0;

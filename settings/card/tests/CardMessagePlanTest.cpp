@@ -260,3 +260,24 @@ TEST_F(CardEngineTest, TheCopyFolderGoesWithoutFollowingLinksAndWhatAKilledCopyL
     EXPECT_FALSE(QFileInfo::exists(left + QStringLiteral("MSG_01.wav")));
     EXPECT_EQ(mk::test::readBytes(outside + QStringLiteral("precious.txt")), QByteArray("mine"));
 }
+
+// The copy holds the source card's messages in memory, never in files: a
+// read that fails halfway ends the copy before any destination card is
+// asked for, as a read into a folder does.
+TEST_F(CardEngineTest, ACopyWhoseSourceReadFailsEndsBeforeAnyDestination)
+{
+    setInfo(5, kDate);
+    cardHeader({1, 2, 3});
+    control.cardImage = QByteArray(int(pld::kCardDataFileSize), '\0');
+    control.results[QStringLiteral("readMessageBytes")] = {0, pld::kReadError};
+    ui.answers = {mk::vbYes};
+    EXPECT_EQ(engine.execute(CardAction::CopyCard), pld::kReadError);
+    EXPECT_EQ(control.calls.filter(QStringLiteral("Message")),
+              (QStringList{"readMessageBytes 1", "readMessageBytes 2"}));
+    EXPECT_FALSE(control.calls.contains(QStringLiteral("WriteCardData"))) << control.calls.join(u';').toStdString();
+    // The question, then the card error box; no destination card is asked for.
+    EXPECT_EQ(ui.numbers(), (std::vector<int>{30, 0}));
+    ASSERT_FALSE(ui.shown.empty());
+    EXPECT_TRUE(ui.shown.back().text.contains(QStringLiteral("[106]"))) << ui.shown.back().text.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(copyTempFolder()));
+}

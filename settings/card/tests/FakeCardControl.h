@@ -64,6 +64,18 @@ public:
             f.write(r == 0 ? QByteArray("voice of channel ") + QByteArray::number(ch) : QByteArray("partial"));
         return r;
     }
+    std::int32_t readMessageBytes(int ch, std::vector<std::uint8_t>& wav) override
+    {
+        const std::int32_t r = next(QStringLiteral("readMessageBytes"), QString::number(ch));
+        const QByteArray voice = QByteArray("voice of channel ") + QByteArray::number(ch);
+        if (r == 0)
+            wav.insert(wav.end(), voice.begin(), voice.end());
+        return r;
+    }
+    std::int32_t writeMessageBytes(int ch, std::span<const std::uint8_t> wav) override
+    {
+        return next(QStringLiteral("writeMessageBytes"), QStringLiteral("%1 <%2 bytes>").arg(ch).arg(wav.size()));
+    }
     std::int32_t Format() override { return next(QStringLiteral("Format"), {}); }
     std::int32_t Repair(std::int32_t code) override { return next(QStringLiteral("Repair"), QString::number(code)); }
     std::int32_t SaveTotalData(const QString& file, const QString& date) override

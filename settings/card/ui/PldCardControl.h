@@ -59,6 +59,22 @@ public:
         const TerminationHold hold;
         return c_.ReadMessage(short(ch), file);
     }
+    std::int32_t readMessageBytes(int ch, std::vector<std::uint8_t>& wav) override
+    {
+        const TerminationHold hold;
+        return c_.readMessageBytes(short(ch), wav);
+    }
+    std::int32_t writeMessageBytes(int ch, std::span<const std::uint8_t> wav) override
+    {
+        settleIfEnding();
+        std::int32_t r;
+        {
+            const TerminationHold hold;
+            r = c_.writeMessageBytes(short(ch), wav);
+        }
+        settleIfEnding();
+        return r;
+    }
     void setStagedFiles(bool on) override { c_.setStagedFiles(on); }
     void beginMessageBatch() override
     {

@@ -261,7 +261,9 @@ TEST_F(CardEndToEnd, BackupRestoreAndCopyCarryTheWholeCard)
     ASSERT_EQ(engine->refreshCard(true).code, 0);
     const QString third = image + QStringLiteral(".third");
     ASSERT_TRUE(pld::CardImage::create(third.toStdString(), 0x73, 0xFF, {}, 0x0123));
+    QStringList copyFolder;  // what the copy's folder holds while the destination is awaited
     port.onInsertCard = [&] {
+        copyFolder = QDir(mk::card::copyTempFolder()).entryList(QDir::Files | QDir::Hidden);
         QFile::rename(image, image + QStringLiteral(".src2"));
         QFile::rename(third, image);
         port.onInsertCard = nullptr;
@@ -271,6 +273,9 @@ TEST_F(CardEndToEnd, BackupRestoreAndCopyCarryTheWholeCard)
     ASSERT_EQ(engine->execute(CardAction::CopyCard), 0) << port.shown.back().text.toStdString();
     EXPECT_EQ(port.numbers(), (std::vector<int>{30, 304, 29}));
     EXPECT_EQ(messages(), sourceMessages);
+    EXPECT_EQ(copyFolder.filter(QStringLiteral(".wav"), Qt::CaseInsensitive), QStringList())
+        << "the messages wait in memory";
+    EXPECT_TRUE(copyFolder.contains(QStringLiteral("CardData.pld")));
     EXPECT_EQ(systemAreas(path(QStringLiteral("copied.pld"))),
               sourceData.mid(int(pld::kFileOffCC), 272) + sourceData.mid(int(pld::kFileOffD0)));
     EXPECT_FALSE(QFileInfo::exists(mk::card::copyTempFolder())) << "the copy's folder is removed";

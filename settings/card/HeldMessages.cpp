@@ -1,0 +1,58 @@
+#include "card/HeldMessages.h"
+
+#include <new>
+#include <stdexcept>
+#include <system_error>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace mk::card {
+
+HeldMessages::~HeldMessages()
+{
+    if (prepare_.joinable())
+        prepare_.join();
+}
+
+void HeldMessages::reserve(std::size_t n)
+{
+    try {
+        bytes_.reserve(n);
+    } catch (const std::bad_alloc&) {
+        return;  // each read finds out whether there is room for it
+    } catch (const std::length_error&) {
+        return;
+    }
+    const std::uintptr_t page = std::uintptr_t(::sysconf(_SC_PAGESIZE));
+    const std::uintptr_t from = (std::uintptr_t(bytes_.data()) + page - 1) / page * page;
+    const std::uintptr_t to = (std::uintptr_t(bytes_.data()) + bytes_.capacity()) / page * page;
+    if (to <= from || prepare_.joinable())
+        return;
+    // The kernel faults the pages in without touching what they hold, so
+    // the reads may fill them at the same time. Where it cannot, the reads
+    // fault them in themselves.
+    try {
+        prepare_ = std::thread([from, to] { ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE); });
+    } catch (const std::system_error&) {
+    }
+}
+
+std::int32_t HeldMessages::read(CardControl& control, int ch, const QString& file)
+{
+    const std::size_t at = bytes_.size();
+    const std::int32_t r = control.readMessageBytes(ch, bytes_);
+    if (r == 0)
+        files_[file] = {at, bytes_.size() - at};
+    return r;
+}
+
+std::optional<std::span<const std::uint8_t>> HeldMessages::find(const QString& file) const
+{
+    const auto it = files_.find(file);
+    if (it == files_.end())
+        return std::nullopt;
+    return std::span<const std::uint8_t>(bytes_).subspan(it->second.first, it->second.second);
+}
+
+} // namespace mk::card
