@@ -5,6 +5,7 @@
 #include "core/CardBlockFlags.h"
 #include "core/CardLayout.h"
 #include "core/Geometry.h"
+#include "core/MessageBytes.h"
 #include "core/ResultCodes.h"
 #include "core/Transport.h"
 
@@ -121,7 +122,7 @@ public:
     // The same with the message as the bytes of a .WAV file in memory
     // (channels 1-95). A read adds the file's bytes at the end of `wav`, and
     // only when it returns 0.
-    int32_t pldReadMessage(int channel, std::vector<uint8_t>& wav);
+    int32_t pldReadMessage(int channel, MessageBytes& wav);
     int32_t pldWriteMessage(int channel, std::span<const uint8_t> wav);
     int32_t pldEraseMessage(int channel) { return pldWriteMessage(channel, std::string()); }
     int32_t pldReadMsgData(int channel, uint32_t k, uint8_t* buffer, uint32_t& byteCount);
@@ -171,7 +172,7 @@ private:
     // Identify on a connection of its own, closed again after.
     int32_t identifyAfresh();
     // A message read into a file or into memory (one of the two is given).
-    int32_t readMessage(int channel, const std::string* fileName, std::vector<uint8_t>* wav);
+    int32_t readMessage(int channel, const std::string* fileName, MessageBytes* wav);
     // A message written from a file (an empty name erases) or from memory.
     int32_t writeMessage(int channel, const std::string& fileName, const std::span<const uint8_t>* wav);
     int32_t hexToChannel96(uint8_t* header, uint16_t journal, const std::string& fileName);

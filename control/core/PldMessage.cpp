@@ -34,7 +34,7 @@ namespace {
 // WAV file added to those in memory.
 class MessageOut {
 public:
-    MessageOut(const std::string* path, ReplacingFile::Mode mode, std::vector<uint8_t>* bytes) : bytes_(bytes)
+    MessageOut(const std::string* path, ReplacingFile::Mode mode, MessageBytes* bytes) : bytes_(bytes)
     {
         if (!bytes_)
             file_.emplace(*path, mode);
@@ -64,13 +64,32 @@ public:
             return false;
         }
     }
-    // nullptr: the caller reads elsewhere and calls write().
-    uint8_t* space(size_t n) { return bytes_ ? nullptr : file_->space(n); }
-    void append(size_t k) { file_->append(k); }
+    // Room for n bytes to read into; append(k) then keeps the first k of
+    // them. nullptr: the caller reads elsewhere and calls write().
+    uint8_t* space(size_t n)
+    {
+        if (!bytes_)
+            return file_->space(n);
+        try {
+            bytes_->resize(bytes_->size() + n);
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        }
+        spaced_ = n;
+        return bytes_->data() + bytes_->size() - n;
+    }
+    void append(size_t k)
+    {
+        if (bytes_)
+            bytes_->resize(bytes_->size() - spaced_ + k);
+        else
+            file_->append(k);
+    }
     int32_t commit() { return bytes_ ? int32_t(kDone) : file_->commit(); }
 
 private:
-    std::vector<uint8_t>* bytes_;
+    MessageBytes* bytes_;
+    size_t spaced_ = 0;
     std::optional<ReplacingFile> file_;
 };
 } // namespace
@@ -80,7 +99,7 @@ int32_t PldCore::pldReadMessage(int channel, const std::string& fileName)
     return readMessage(channel, &fileName, nullptr);
 }
 
-int32_t PldCore::pldReadMessage(int channel, std::vector<uint8_t>& wav)
+int32_t PldCore::pldReadMessage(int channel, MessageBytes& wav)
 {
     const size_t before = wav.size();
     const int32_t r = readMessage(channel, nullptr, &wav);
@@ -89,7 +108,7 @@ int32_t PldCore::pldReadMessage(int channel, std::vector<uint8_t>& wav)
     return r;
 }
 
-int32_t PldCore::readMessage(int channel, const std::string* fileName, std::vector<uint8_t>* wavOut)
+int32_t PldCore::readMessage(int channel, const std::string* fileName, MessageBytes* wavOut)
 {
     CardSession session(*this, CardSession::Tracked);
     std::vector<uint8_t> h(kHeaderSize);

@@ -2,6 +2,8 @@
 // What the control surface asks of the card: one call per card operation.
 // The real backend runs the control core over the reader the environment
 // names; tests put a scripted one in its place.
+#include "core/MessageBytes.h"
+
 #include <QString>
 
 #include <array>
@@ -9,7 +11,6 @@
 #include <functional>
 #include <memory>
 #include <span>
-#include <vector>
 
 namespace mk {
 
@@ -48,7 +49,7 @@ public:
     virtual int32_t writeMessage(int channel, const QString& file) = 0;
     // readMessage and writeMessage with the message as the bytes of a .WAV
     // file in memory (channels 1-95); a read adds them at the end of `wav`.
-    virtual int32_t readMessageBytes(int channel, std::vector<uint8_t>& wav) = 0;
+    virtual int32_t readMessageBytes(int channel, pld::MessageBytes& wav) = 0;
     virtual int32_t writeMessageBytes(int channel, std::span<const uint8_t> wav) = 0;
     // The next message writes and erasures share one journal cycle on the
     // card until endMessageBatch (see PldCore::pldBeginMessageBatch);

@@ -69,7 +69,7 @@ public:
     {
         return withCore([&](pld::PldCore& core) { return core.pldWriteMessage(channel, path(file)); }, false);
     }
-    int32_t readMessageBytes(int channel, std::vector<uint8_t>& wav) override
+    int32_t readMessageBytes(int channel, pld::MessageBytes& wav) override
     {
         return withCore([&](pld::PldCore& core) { return core.pldReadMessage(channel, wav); });
     }

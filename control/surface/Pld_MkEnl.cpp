@@ -281,7 +281,7 @@ qint32 Pld_MkEnl::WriteMessage(short iCh, const QString& pszFileName)
     });
 }
 
-qint32 Pld_MkEnl::readMessageBytes(short iCh, std::vector<std::uint8_t>& wav)
+qint32 Pld_MkEnl::readMessageBytes(short iCh, pld::MessageBytes& wav)
 {
     return runCardMethod(amReading, true, iCh, [&](CardBackend& b) {
         return Outcome{b.readMessageBytes(iCh, wav), StatusAfter::Result};

@@ -88,7 +88,7 @@ public:
     // ReadMessage and WriteMessage with the message as the bytes of a .WAV
     // file in memory (channels 1-95): no file is made or read. A read adds
     // the bytes at the end of `wav`, and only when it returns 0.
-    qint32 readMessageBytes(short iCh, std::vector<std::uint8_t>& wav) override;
+    qint32 readMessageBytes(short iCh, pld::MessageBytes& wav) override;
     qint32 writeMessageBytes(short iCh, std::span<const std::uint8_t> wav) override;
     // ReadMessage, ReadCardData and SaveTotalData write into the host's
     // staging files: in place and not synced, because the host syncs a

@@ -95,7 +95,7 @@ TEST_F(Messages, WavSizesRoundTrip)
 // leaves the buffer as it was.
 TEST_F(Messages, MessagesInMemoryMatchTheirFiles)
 {
-    const std::vector<uint8_t> before = {'o', 'l', 'd'};
+    const MessageBytes before = {'o', 'l', 'd'};
     // Part of a block, one whole block, whole blocks and a part.
     for (uint32_t n : {16u, 16384u, 20000u, 600000u}) {
         SCOPED_TRACE(n);
@@ -108,7 +108,7 @@ TEST_F(Messages, MessagesInMemoryMatchTheirFiles)
         EXPECT_EQ(hdrChannelLength(h.data(), 12), hdrChannelLength(h.data(), 13));
         EXPECT_EQ(wavData(12), wavData(13));
 
-        std::vector<uint8_t> held = before;
+        MessageBytes held = before;
         ASSERT_EQ(rig.core->pldReadMessage(12, held), 0);
         const std::string file = rig.path("file.wav");
         ASSERT_EQ(rig.core->pldReadMessage(12, file), 0);
@@ -118,7 +118,13 @@ TEST_F(Messages, MessagesInMemoryMatchTheirFiles)
         EXPECT_EQ(held, expected);
     }
 
-    std::vector<uint8_t> held = before;
+    // A read cut off halfway (the card pulled) and refused reads leave the
+    // buffer as it was.
+    MessageBytes held = before;
+    rig.emu->resetCounters();
+    rig.emu->faults.powerCutAfter = 12;
+    EXPECT_NE(rig.core->pldReadMessage(12, held), 0);
+    rig.emu->faults.powerCutAfter = -1;
     EXPECT_EQ(rig.core->pldReadMessage(40, held), 400);  // nothing recorded
     EXPECT_EQ(rig.core->pldReadMessage(0, held), 201);
     EXPECT_EQ(rig.core->pldReadMessage(96, held), 400);

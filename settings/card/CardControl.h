@@ -2,13 +2,13 @@
 // What the card screen asks of its hosted card control. The program puts the
 // real control behind it; tests put a scripted one.
 #include "core/CardBlockFlags.h"
+#include "core/MessageBytes.h"
 
 #include <QString>
 
 #include <array>
 #include <cstdint>
 #include <span>
-#include <vector>
 
 namespace mk::card {
 
@@ -35,7 +35,7 @@ public:
     // ReadMessage and WriteMessage with the message as the bytes of a .WAV
     // file in memory (channels 1-95); a read adds them at the end of `wav`,
     // and only when it returns 0.
-    virtual std::int32_t readMessageBytes(int channel, std::vector<std::uint8_t>& wav) = 0;
+    virtual std::int32_t readMessageBytes(int channel, pld::MessageBytes& wav) = 0;
     virtual std::int32_t writeMessageBytes(int channel, std::span<const std::uint8_t> wav) = 0;
     // ReadMessage, ReadCardData and SaveTotalData write the engine's staging
     // files, which the engine syncs and renames itself (see FolderBatch).

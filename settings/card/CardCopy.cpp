@@ -13,9 +13,7 @@
 #include "store/Numbers.h"
 #include "store/UiPort.h"
 
-#include "core/ByteOrder.h"
 #include "core/CardDataFile.h"
-#include "core/MessageFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -63,11 +61,11 @@ void removeTree(const QString& folder)
 }
 
 // A finished copy's scratch folder is renamed out of the way at once and
-// deleted on a thread of its own, and the messages it held are freed there:
+// deleted on a thread of its own, where the messages it held are freed too:
 // freeing the pages of a card's worth of messages is nothing the user
-// should wait for. The next copy and the
-// program's end wait for that deletion; a deletion cut short by a kill
-// leaves the renamed folder, which the next copy removes first.
+// should wait for. The next copy and the program's end wait for that
+// deletion; a deletion cut short by a kill leaves the renamed folder, which
+// the next copy removes first.
 class ScratchDisposal {
 public:
     ScratchDisposal() = default;
@@ -130,25 +128,6 @@ bool cardDataSumsFine(const QByteArray& file)
     return std::all_of(std::begin(kSummed), std::end(kSummed),
                        [&](const SummedArea& a) { return pld::areaSumFine(d + a.offset, a.size); });
 }
-
-namespace {
-
-// Room for every message of the card the last refresh read: its blocks
-// whole, a WAV header and a pad byte.
-std::size_t messagesRoom()
-{
-    QByteArray hb = cardInfoBytes(CardEngine::appFile(QStringLiteral("ReadCard.dat"))).left(int(pld::kHeaderSize));
-    hb.resize(int(pld::kHeaderSize), '\0');
-    const auto* h = reinterpret_cast<const std::uint8_t*>(hb.constData());
-    const std::uint32_t perBlock = pld::readU32le(h + pld::kOffBlockBytes);
-    std::size_t room = 0;
-    for (int ch = 1; ch < pld::kProgramChannel; ++ch)
-        if (const std::uint32_t blocks = pld::hdrChannelBlocks(h, ch))
-            room += std::size_t(blocks) * perBlock + pld::kMessageWavHeaderSize + 1;
-    return room;
-}
-
-} // namespace
 
 QString copyTempFolder() { return gsAppPath + QStringLiteral("CardCopyTemp/"); }
 
@@ -229,9 +208,13 @@ void CardEngine::actionCopyCard()
         }
     }
     // The messages stay in memory from the source card to the last
-    // destination card: a card holds at most 4096 blocks of 16 KiB.
+    // destination card.
     auto held = std::make_unique<HeldMessages>();
-    held->reserve(messagesRoom());
+    {
+        QByteArray h = cardInfoBytes(appFile(QStringLiteral("ReadCard.dat"))).left(int(pld::kHeaderSize));
+        h.resize(int(pld::kHeaderSize), '\0');
+        held->reserve(HeldMessages::roomFor(reinterpret_cast<const std::uint8_t*>(h.constData())));
+    }
     held_ = held.get();
     struct Release {
         HeldMessages*& held;

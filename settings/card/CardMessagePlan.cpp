@@ -170,7 +170,8 @@ QString CardEngine::messageFile(const QString& sFolder, int ch) { return sFolder
 
 QString CardEngine::messageIn(const QString& sFolder, const QString& name) const
 {
-    if (held_ && held_->find(sFolder + name))
+    // A copy's folder holds no message file to look for in other letter cases.
+    if (held_)
         return sFolder + name;
     return findInFolder(sFolder, name);
 }

@@ -1,5 +1,11 @@
 #include "card/HeldMessages.h"
 
+#include "core/ByteOrder.h"
+#include "core/CardLayout.h"
+#include "core/Geometry.h"
+#include "core/MessageFile.h"
+
+#include <algorithm>
 #include <new>
 #include <stdexcept>
 #include <system_error>
@@ -13,6 +19,23 @@ HeldMessages::~HeldMessages()
 {
     if (prepare_.joinable())
         prepare_.join();
+}
+
+std::size_t HeldMessages::roomFor(const std::uint8_t* h)
+{
+    // Values from a card: a damaged header must not ask for more memory
+    // than the largest card holds.
+    constexpr std::uint32_t kLargestBlock = 32 * pld::kPageSize;
+    const std::uint32_t perBlock = std::min(pld::readU32le(h + pld::kOffBlockBytes), kLargestBlock);
+    std::uint64_t blocks = 0;
+    int messages = 0;
+    for (int ch = 1; ch < pld::kProgramChannel; ++ch)
+        if (const std::uint32_t n = pld::hdrChannelBlocks(h, ch)) {
+            blocks += n;
+            ++messages;
+        }
+    return std::size_t(std::min<std::uint64_t>(blocks, pld::kMaxBlocks)) * perBlock
+         + std::size_t(messages) * (pld::kMessageWavHeaderSize + 1);
 }
 
 void HeldMessages::reserve(std::size_t n)

@@ -24,6 +24,10 @@ public:
     HeldMessages(const HeldMessages&) = delete;
     HeldMessages& operator=(const HeldMessages&) = delete;
 
+    // Room for the messages of a card whose header (as a refresh read it)
+    // is `header`: the blocks of channels 1-95 whole, a WAV header and a pad
+    // byte each, never more than a card can hold (4096 blocks of 16 KiB).
+    static std::size_t roomFor(const std::uint8_t* header);
     // Room for n bytes in one piece. Its pages are made ready on a thread of
     // their own while the card is read: a card's worth of fresh pages costs
     // about as much to fault in as the card takes to read.
@@ -33,7 +37,7 @@ public:
     std::optional<std::span<const std::uint8_t>> find(const QString& file) const;
 
 private:
-    std::vector<std::uint8_t> bytes_;
+    pld::MessageBytes bytes_;
     std::map<QString, std::pair<std::size_t, std::size_t>> files_;  // offset, size
     std::thread prepare_;
 };

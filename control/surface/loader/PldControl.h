@@ -3,12 +3,13 @@
 // program does not link the control library but loads it when a card screen
 // or a version window first needs it (createPldControl), and calls it only
 // through this interface. Names and results are those of Pld_MkEnl.
+#include "core/MessageBytes.h"
+
 #include <QString>
 
 #include <cstdint>
 #include <functional>
 #include <span>
-#include <vector>
 
 class QObject;
 
@@ -48,7 +49,7 @@ public:
     virtual qint32 GetCardError() = 0;
     virtual qint32 SaveTotalData(const QString& pszFileName, const QString& pszOutDate) = 0;
     virtual qint32 EraseMessage(short iCh) = 0;
-    virtual qint32 readMessageBytes(short iCh, std::vector<std::uint8_t>& wav) = 0;
+    virtual qint32 readMessageBytes(short iCh, pld::MessageBytes& wav) = 0;
     virtual qint32 writeMessageBytes(short iCh, std::span<const std::uint8_t> wav) = 0;
     virtual void setStagedFiles(bool on) = 0;
     virtual void beginMessageBatch() = 0;

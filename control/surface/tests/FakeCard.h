@@ -49,7 +49,7 @@ public:
     int32_t format() override { return work(QStringLiteral("format")); }
     int32_t readMessage(int ch, const QString& f) override { return work(QStringLiteral("read %1 %2").arg(ch).arg(f)); }
     int32_t writeMessage(int ch, const QString& f) override { return work(QStringLiteral("write %1 %2").arg(ch).arg(f)); }
-    int32_t readMessageBytes(int ch, std::vector<uint8_t>&) override { return work(QStringLiteral("read %1 <memory>").arg(ch)); }
+    int32_t readMessageBytes(int ch, pld::MessageBytes&) override { return work(QStringLiteral("read %1 <memory>").arg(ch)); }
     int32_t writeMessageBytes(int ch, std::span<const uint8_t> wav) override
     {
         return work(QStringLiteral("write %1 <%2 bytes>").arg(ch).arg(wav.size()));

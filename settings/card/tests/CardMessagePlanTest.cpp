@@ -1,6 +1,7 @@
 // The message plan, the message transfers, and the message, card-wide and
 // card-name actions.
 #include "card/tests/CardEngineFixture.h"
+#include "card/HeldMessages.h"
 
 using namespace mk::card;
 using mk::test::CardEngineTest;
@@ -280,4 +281,26 @@ TEST_F(CardEngineTest, ACopyWhoseSourceReadFailsEndsBeforeAnyDestination)
     ASSERT_FALSE(ui.shown.empty());
     EXPECT_TRUE(ui.shown.back().text.contains(QStringLiteral("[106]"))) << ui.shown.back().text.toStdString();
     EXPECT_FALSE(QFileInfo::exists(copyTempFolder()));
+}
+
+// The copy's memory is sized from the header a refresh read, which comes
+// from a card: a damaged one never asks for more than the largest card holds.
+TEST(HeldMessagesRoom, IsTheMessagesOfTheCardAndNeverMoreThanACardHolds)
+{
+    constexpr std::size_t kWav = pld::kMessageWavHeaderSize + 1;
+    auto roomOf = [](std::uint32_t perBlock, const std::vector<std::pair<int, std::uint16_t>>& channels) {
+        std::vector<std::uint8_t> h(pld::kHeaderSize, 0);
+        pld::writeU32le(h.data() + pld::kOffBlockBytes, perBlock);
+        for (const auto& [ch, blocks] : channels)
+            pld::setHdrChannelBlocks(h.data(), ch, blocks);
+        return HeldMessages::roomFor(h.data());
+    };
+    EXPECT_EQ(roomOf(16384, {}), 0u);
+    EXPECT_EQ(roomOf(16384, {{1, 3}, {95, 1}}), 4 * 16384 + 2 * kWav);
+    EXPECT_EQ(roomOf(4096, {{2, 30}}), 30 * 4096 + kWav);
+    EXPECT_EQ(roomOf(16384, {{96, 8}}), 0u) << "the program image is not held";
+    std::vector<std::pair<int, std::uint16_t>> every;
+    for (int ch = 1; ch <= 95; ++ch)
+        every.emplace_back(ch, 0xFFFF);
+    EXPECT_EQ(roomOf(0xFFFFFFFF, every), 4096u * 16384 + 95 * kWav);
 }

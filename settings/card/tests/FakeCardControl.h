@@ -64,7 +64,7 @@ public:
             f.write(r == 0 ? QByteArray("voice of channel ") + QByteArray::number(ch) : QByteArray("partial"));
         return r;
     }
-    std::int32_t readMessageBytes(int ch, std::vector<std::uint8_t>& wav) override
+    std::int32_t readMessageBytes(int ch, pld::MessageBytes& wav) override
     {
         const std::int32_t r = next(QStringLiteral("readMessageBytes"), QString::number(ch));
         const QByteArray voice = QByteArray("voice of channel ") + QByteArray::number(ch);

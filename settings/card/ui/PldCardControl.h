@@ -59,7 +59,7 @@ public:
         const TerminationHold hold;
         return c_.ReadMessage(short(ch), file);
     }
-    std::int32_t readMessageBytes(int ch, std::vector<std::uint8_t>& wav) override
+    std::int32_t readMessageBytes(int ch, pld::MessageBytes& wav) override
     {
         const TerminationHold hold;
         return c_.readMessageBytes(short(ch), wav);
