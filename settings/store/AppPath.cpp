@@ -2,6 +2,7 @@
 
 #include "store/FileSync.h"
 #include "store/Globals.h"
+#include "store/ProgramState.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -10,8 +11,7 @@
 #include <QList>
 #include <QPair>
 
-#include <system_error>
-#include <thread>
+#include <optional>
 #include <vector>
 
 namespace mk {
@@ -123,28 +123,14 @@ void seedSamples(const QString& share, const QString& folder)
         QDir(temp).removeRecursively();
 }
 
-// A copy still running when the program ends is let finish.
-struct SampleSeeder {
-    std::thread thread;
-    ~SampleSeeder() { finish(); }
-    void finish()
-    {
-        if (thread.joinable())
-            thread.join();
-    }
-};
-
-SampleSeeder& sampleSeeder()
-{
-    static SampleSeeder seeder;
-    return seeder;
-}
+// The sample folder's copy left for finishSampleSeeding(): share, data folder.
+ProgramState<std::optional<QPair<QString, QString>>> g_pendingSamples;
 
 } // namespace
 
 bool initAppPath(const QString& shareDir, SampleSeeding seeding)
 {
-    finishSampleSeeding();
+    g_pendingSamples->reset();
     gsAppPath = dataFolderPath();
     if (!QDir().mkpath(gsAppPath))
         return false;
@@ -166,21 +152,20 @@ bool initAppPath(const QString& shareDir, SampleSeeding seeding)
     }
     putCopiesInPlace(copied, written, gsAppPath);
     if (QFileInfo(share + kSampleFolder).isDir() && !QFileInfo::exists(gsAppPath + kSampleFolder)) {
-        if (seeding == SampleSeeding::Now) {
+        if (seeding == SampleSeeding::Now)
             seedSamples(share, gsAppPath);
-        } else {
-            // Nothing reads the samples before the user acts: they are
-            // copied while the main menu is built and painted.
-            try {
-                sampleSeeder().thread = std::thread(seedSamples, share, gsAppPath);
-            } catch (const std::system_error&) {
-                seedSamples(share, gsAppPath);
-            }
-        }
+        else
+            g_pendingSamples->emplace(share, gsAppPath);
     }
     return true;
 }
 
-void finishSampleSeeding() { sampleSeeder().finish(); }
+void finishSampleSeeding()
+{
+    if (const std::optional<QPair<QString, QString>> pending = g_pendingSamples.get()) {
+        g_pendingSamples->reset();
+        seedSamples(pending->first, pending->second);
+    }
+}
 
 } // namespace mk

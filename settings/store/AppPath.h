@@ -20,9 +20,10 @@ QString dataFolderPath();
 
 enum class SampleSeeding {
     Now,
-    // On a worker thread; finishSampleSeeding() waits for it. For the
-    // program's start, where nothing reads the samples before the user acts.
-    Worker,
+    // Left for finishSampleSeeding(): the program's start copies them once
+    // its main menu is painted, before the user can act; nothing reads them
+    // before that.
+    Later,
 };
 
 // Sets gsAppPath to the data folder, creates it when missing and copies
@@ -31,7 +32,7 @@ enum class SampleSeeding {
 // folder. False when the folder cannot be created; gsAppPath is set anyway
 // so that the start-up checks can name it.
 bool initAppPath(const QString& shareDir = {}, SampleSeeding seeding = SampleSeeding::Now);
-// Waits for a copy of the sample voice folder that initAppPath left running.
+// Copies the sample voice folder that initAppPath left for later, if any.
 void finishSampleSeeding();
 
 } // namespace mk

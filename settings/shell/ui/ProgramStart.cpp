@@ -195,7 +195,7 @@ int runProgram(QApplication& app, const QStringList& args)
         return 2;
     }
 
-    initAppPath({}, SampleSeeding::Worker);
+    initAppPath({}, SampleSeeding::Later);
 
     // The debug switch's text is an option of Master.dat; it is never logged.
     const Switches sw = parseSwitches(args.join(QLatin1Char(' ')), readDebugSwitch(gsAppPath + QStringLiteral("Master.dat")));
@@ -226,7 +226,8 @@ int runProgram(QApplication& app, const QStringList& args)
     registerProgramScreens();
     openScreen(QStringLiteral("frmMenu"), &frame);
     waitForFirstPaint(mainMenu(), frame);
-    // The samples' copy of a first start ends before the user can act.
+    // A first start copies the sample voices now, while the menu is on
+    // screen and before the user can act.
     finishSampleSeeding();
     if (!ended) {
         frame.drawWholeIcon();

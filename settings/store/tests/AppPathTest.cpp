@@ -71,8 +71,8 @@ TEST_F(AppPathTest, SeedsMissingFilesAndKeepsExistingOnes)
     writeFile(share + "CardInitial.dat", "initial");
     writeFile(share + "音声サンプル/Msg_01.wav", "wav1");
     writeFile(share + "音声サンプル/sub/x.wav", "x");
-    // At the program's start the samples are copied on a worker thread.
-    for (const auto seeding : {mk::SampleSeeding::Now, mk::SampleSeeding::Worker}) {
+    // At the program's start the samples are copied once the menu is painted.
+    for (const auto seeding : {mk::SampleSeeding::Now, mk::SampleSeeding::Later}) {
         SCOPED_TRACE(int(seeding));
         const QString home = tmp.path() + QString("/data%1").arg(int(seeding));
         writeFile(home + "/Master.dat", "user's own");
@@ -82,6 +82,7 @@ TEST_F(AppPathTest, SeedsMissingFilesAndKeepsExistingOnes)
 
         g_syncfsCalls = 0;
         ASSERT_TRUE(mk::initAppPath(share, seeding));
+        EXPECT_EQ(QFile::exists(gsAppPath + "音声サンプル"), seeding == mk::SampleSeeding::Now);
         mk::finishSampleSeeding();
         EXPECT_EQ(g_syncfsCalls, 0);
         EXPECT_EQ(gsAppPath, home + "/");
