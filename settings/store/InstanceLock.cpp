@@ -41,10 +41,10 @@ InstanceLock::Result InstanceLock::tryLock()
             ::close(fd);
             continue;
         }
+        // The note of the holder is for people; the lock holds without it.
         const QByteArray owner = QByteArray::number(qint64(::getpid())) + "\nMK586ENL\n";
-        if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, owner.constData(), size_t(owner.size()), 0) != owner.size()) {
-            // The lock holds without the note of its holder.
-        }
+        [[maybe_unused]] const bool noted =
+            ::ftruncate(fd, 0) == 0 && ::pwrite(fd, owner.constData(), size_t(owner.size()), 0) == owner.size();
         m_fd = fd;
         return Result::Taken;
     }
