@@ -31,9 +31,13 @@ InstanceLock::Result InstanceLock::tryLock()
         if (fd < 0)
             return Result::Failed;
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            const int e = errno;
-            ::close(fd);
-            return e == EWOULDBLOCK ? Result::HeldByAnother : Result::Failed;
+            if (errno == EWOULDBLOCK) {
+                ::close(fd);
+                return Result::HeldByAnother;
+            }
+            // A file system without locks (a network mount without its lock
+            // service) must not keep the program from starting: the file is
+            // kept, as a note of the holder, and guards nothing.
         }
         struct stat held {}, named {};
         if (::fstat(fd, &held) != 0 || ::stat(path.constData(), &named) != 0 || held.st_ino != named.st_ino

@@ -5,7 +5,21 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <dlfcn.h>
 #include <unistd.h>
+
+// This binary's flock can fail as on a file system without locks.
+static int g_flockError = 0;
+extern "C" int flock(int fd, int operation)
+{
+    if (g_flockError) {
+        errno = g_flockError;
+        return -1;
+    }
+    static const auto real = reinterpret_cast<int (*)(int, int)>(dlsym(RTLD_NEXT, "flock"));
+    return real(fd, operation);
+}
 
 namespace {
 
@@ -53,6 +67,20 @@ TEST(InstanceLockTest, AFileLeftByAnEndedHolderIsTakenOver)
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray::number(qint64(::getpid())) + "\nMK586ENL\n");
+}
+
+TEST(InstanceLockTest, AFileSystemWithoutLocksDoesNotKeepTheProgramOut)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("MK586ENL.lock");
+    g_flockError = ENOLCK;
+    InstanceLock lock(path);
+    const InstanceLock::Result r = lock.tryLock();
+    g_flockError = 0;
+    EXPECT_EQ(r, InstanceLock::Result::Taken);
+    EXPECT_EQ(firstLine(path), QByteArray::number(qint64(::getpid())));
+    lock.unlock();
+    EXPECT_FALSE(QFile::exists(path));
 }
 
 TEST(InstanceLockTest, AFolderThatIsNotThereFails)
