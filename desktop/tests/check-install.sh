@@ -87,9 +87,11 @@ home="$scratch/home"
 env QT_QPA_PLATFORM=offscreen MK586ENL_HOME="$home" PLD740_CARD_IMAGE="$card" \
     "$root/bin/MK586ENL" >"$scratch/program.log" 2>&1 &
 program_pid=$!
-# The main menu opens a new settings set: the working database appears.
+# The main menu opens a new settings set: the working database appears. A
+# first start copies the sample voices once the menu has painted; the folder
+# appears whole, by a rename.
 for _ in $(seq 1 600); do
-  [ -e "$home/MKENL-PC.dat" ] && break
+  [ -e "$home/MKENL-PC.dat" ] && [ -e "$home/音声サンプル" ] && break
   kill -0 "$program_pid" 2>/dev/null || { cat "$scratch/program.log"; fail "the program ended at start"; }
   sleep 0.1
 done
