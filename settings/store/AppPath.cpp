@@ -11,6 +11,8 @@
 #include <QList>
 #include <QPair>
 
+#include <algorithm>
+#include <iterator>
 #include <optional>
 #include <vector>
 
@@ -128,19 +130,26 @@ ProgramState<std::optional<QPair<QString, QString>>> g_pendingSamples;
 
 } // namespace
 
-bool initAppPath(const QString& shareDir, SampleSeeding seeding)
+namespace {
+const QString kTemplates[] = {QStringLiteral("Master.dat"), QStringLiteral("CardInitial.dat")};
+} // namespace
+
+bool templatesMissing(const QString& folder)
 {
-    g_pendingSamples->reset();
-    gsAppPath = dataFolderPath();
-    if (!QDir().mkpath(gsAppPath))
-        return false;
-    const QString share = withSlash(shareDir.isEmpty() ? installShareDir() : shareDir);
+    return std::any_of(std::begin(kTemplates), std::end(kTemplates),
+                       [into = withSlash(folder)](const QString& name) { return !QFileInfo::exists(into + name); });
+}
+
+void seedTemplates(const QString& shareDir, const QString& folder)
+{
+    const QString share = withSlash(shareDir);
+    const QString into = withSlash(folder);
     // A half-copied template would pass for a real one: each is copied
     // beside its place, the copies are synced, then renamed.
     QList<QPair<QString, QString>> copied;   // temp, target
     QStringList written;
-    for (const QString& name : {QStringLiteral("Master.dat"), QStringLiteral("CardInitial.dat")}) {
-        const QString target = gsAppPath + name;
+    for (const QString& name : kTemplates) {
+        const QString target = into + name;
         if (QFileInfo(share + name).isFile() && !QFileInfo::exists(target)) {
             const QString temp = target + QStringLiteral(".copy");
             QFile::remove(temp);
@@ -150,7 +159,17 @@ bool initAppPath(const QString& shareDir, SampleSeeding seeding)
             }
         }
     }
-    putCopiesInPlace(copied, written, gsAppPath);
+    putCopiesInPlace(copied, written, into);
+}
+
+bool initAppPath(const QString& shareDir, SampleSeeding seeding)
+{
+    g_pendingSamples->reset();
+    gsAppPath = dataFolderPath();
+    if (!QDir().mkpath(gsAppPath))
+        return false;
+    const QString share = withSlash(shareDir.isEmpty() ? installShareDir() : shareDir);
+    seedTemplates(share, gsAppPath);
     if (QFileInfo(share + kSampleFolder).isDir() && !QFileInfo::exists(gsAppPath + kSampleFolder)) {
         if (seeding == SampleSeeding::Now)
             seedSamples(share, gsAppPath);

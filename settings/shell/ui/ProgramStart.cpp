@@ -29,6 +29,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <future>
+#include <system_error>
 
 namespace mk {
 namespace {
@@ -162,16 +164,6 @@ int runProgram(QApplication& app, const QStringList& args)
     QApplication::setStyle(createProgramStyle());
     registerFontSubstitutions();
     useControlVersions();
-    frmMain frame;
-    // The frame has drawn the icon; the other windows take the same one.
-    QApplication::setWindowIcon(frame.windowIcon());
-    bool ended = false;
-    QObject::connect(&frame, &frmMain::unloaded, &app, [&ended] {
-        ended = true;
-        QCoreApplication::quit();
-    });
-    // The frame is ended from the main menu; its close box only asks.
-    gfnlSetSysMenu(&frame, smClose, false);
 
     ui().setBusy(true);
     ui().processEvents();
@@ -195,6 +187,30 @@ int runProgram(QApplication& app, const QStringList& args)
         return 2;
     }
 
+    // A first start's synced copies of Master.dat and CardInitial.dat wait
+    // for the disk while the frame is built.
+    std::future<void> templates;
+    if (templatesMissing(folder)) {
+        try {
+            templates = std::async(std::launch::async, seedTemplates, installShareDir(), folder);
+        } catch (const std::system_error&) {
+            seedTemplates(installShareDir(), folder);
+        }
+    }
+
+    frmMain frame;
+    // The frame has drawn the icon; the other windows take the same one.
+    QApplication::setWindowIcon(frame.windowIcon());
+    bool ended = false;
+    QObject::connect(&frame, &frmMain::unloaded, &app, [&ended] {
+        ended = true;
+        QCoreApplication::quit();
+    });
+    // The frame is ended from the main menu; its close box only asks.
+    gfnlSetSysMenu(&frame, smClose, false);
+
+    if (templates.valid())
+        templates.get();
     initAppPath({}, SampleSeeding::Later);
 
     // The debug switch's text is an option of Master.dat; it is never logged.

@@ -81,7 +81,9 @@ TEST_F(AppPathTest, SeedsMissingFilesAndKeepsExistingOnes)
         qputenv("MK586ENL_HOME", home.toUtf8());
 
         g_syncfsCalls = 0;
+        EXPECT_TRUE(mk::templatesMissing(home));
         ASSERT_TRUE(mk::initAppPath(share, seeding));
+        EXPECT_FALSE(mk::templatesMissing(home));
         EXPECT_EQ(QFile::exists(gsAppPath + "音声サンプル"), seeding == mk::SampleSeeding::Now);
         mk::finishSampleSeeding();
         EXPECT_EQ(g_syncfsCalls, 0);
