@@ -34,25 +34,11 @@ public:
     }
     std::int32_t EraseMessage(int ch) override
     {
-        settleIfEnding();
-        std::int32_t r;
-        {
-            const TerminationHold hold;
-            r = c_.EraseMessage(short(ch));
-        }
-        settleIfEnding();
-        return r;
+        return batchStep([&] { return c_.EraseMessage(short(ch)); });
     }
     std::int32_t WriteMessage(int ch, const QString& file) override
     {
-        settleIfEnding();
-        std::int32_t r;
-        {
-            const TerminationHold hold;
-            r = c_.WriteMessage(short(ch), file);
-        }
-        settleIfEnding();
-        return r;
+        return batchStep([&] { return c_.WriteMessage(short(ch), file); });
     }
     std::int32_t ReadMessage(int ch, const QString& file) override
     {
@@ -66,14 +52,7 @@ public:
     }
     std::int32_t writeMessageBytes(int ch, std::span<const std::uint8_t> wav) override
     {
-        settleIfEnding();
-        std::int32_t r;
-        {
-            const TerminationHold hold;
-            r = c_.writeMessageBytes(short(ch), wav);
-        }
-        settleIfEnding();
-        return r;
+        return batchStep([&] { return c_.writeMessageBytes(short(ch), wav); });
     }
     void setStagedFiles(bool on) override { c_.setStagedFiles(on); }
     void beginMessageBatch() override
@@ -110,6 +89,21 @@ public:
     QString ErrorMessage(std::int32_t code) const override { return c_.ErrorMessage(code); }
 
 private:
+    // A write that may belong to a batch: an end asked for before or during
+    // it settles the batch around it.
+    template <class Command>
+    std::int32_t batchStep(Command command)
+    {
+        settleIfEnding();
+        std::int32_t r;
+        {
+            const TerminationHold hold;
+            r = command();
+        }
+        settleIfEnding();
+        return r;
+    }
+
     // An end asked for during a batch: the batch goes to the card, then
     // the end goes on.
     void settleIfEnding()

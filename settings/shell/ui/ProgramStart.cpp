@@ -29,6 +29,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <future>
 #include <system_error>
 
@@ -61,70 +62,52 @@ QString dataFolderProblem(const QString& folder, bool made)
     return where + QStringLiteral("に書き込めません。\nフォルダの書き込み権限と、ドライブが読み取り専用でないかを確認してください。");
 }
 
+long statusKiB(const QByteArray& field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(field.size()).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+// Runs an action once the widget it watches has painted for the first time,
+// when that paint is over.
+class AfterFirstPaint : public QObject {
+public:
+    explicit AfterFirstPaint(std::function<void()> action) : m_action(std::move(action)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            QMetaObject::invokeMethod(this, m_action, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_action;
+};
+
 // For the start-up benchmark (MK586ENL_REPORT_FIRST_PAINT set): once the
 // main menu has painted for the first time, one line on stdout with the
 // resident memory and its anonymous part (heap and stacks, no file pages)
 // in KiB.
-class FirstPaintReport : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint) {
-            watched->removeEventFilter(this);
-            // Queued, so the line goes out when the paint is over.
-            QMetaObject::invokeMethod(
-                this,
-                [this] {
-                    std::printf("first-paint rss-kib %ld anon-kib %ld\n", statusKiB("VmRSS:"), statusKiB("RssAnon:"));
-                    std::fflush(stdout);
-                    deleteLater();
-                },
-                Qt::QueuedConnection);
-        }
-        return false;
-    }
-
-private:
-    static long statusKiB(const QByteArray& field)
-    {
-        QFile status(QStringLiteral("/proc/self/status"));
-        if (!status.open(QIODevice::ReadOnly))
-            return -1;
-        for (const QByteArray& line : status.readAll().split('\n'))
-            if (line.startsWith(field))
-                return line.mid(field.size()).trimmed().split(' ').value(0).toLong();
-        return -1;
-    }
-};
-
 void reportFirstPaint(QWidget* menu)
 {
-    if (menu && qEnvironmentVariableIsSet("MK586ENL_REPORT_FIRST_PAINT"))
-        menu->installEventFilter(new FirstPaintReport(menu));
+    if (!qEnvironmentVariableIsSet("MK586ENL_REPORT_FIRST_PAINT"))
+        return;
+    auto* report = new AfterFirstPaint([] {
+        std::printf("first-paint rss-kib %ld anon-kib %ld\n", statusKiB("VmRSS:"), statusKiB("RssAnon:"));
+        std::fflush(stdout);
+    });
+    report->setParent(menu);
+    menu->installEventFilter(report);
 }
-
-// Ends a local event loop once the widget it watches has painted.
-class FirstPaintWatch : public QObject {
-public:
-    explicit FirstPaintWatch(QEventLoop& loop) : m_loop(loop) {}
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint) {
-            watched->removeEventFilter(this);
-            // Queued, so the loop ends when the paint is over.
-            QMetaObject::invokeMethod(&m_loop, &QEventLoop::quit, Qt::QueuedConnection);
-        }
-        return false;
-    }
-
-private:
-    QEventLoop& m_loop;
-};
 
 // Runs the events until the main menu has painted once, the frame has ended,
 // or two seconds went by without a paint (a frame nobody can see).
@@ -133,7 +116,7 @@ void waitForFirstPaint(QWidget* menu, frmMain& frame)
     if (!menu)
         return;
     QEventLoop loop;
-    FirstPaintWatch watch(loop);
+    AfterFirstPaint watch([&loop] { loop.quit(); });
     menu->installEventFilter(&watch);
     // Installed last, so it is asked first: its line goes out before the loop ends.
     reportFirstPaint(menu);

@@ -110,10 +110,10 @@ int QtUiPort::messageBox(const MsgBoxRequest& box)
         mb.setEscapeButton(toStandard(box.escapeButton));
     mb.setWindowModality(Qt::ApplicationModal);
     // A box shown while the busy cursor is up still gets the arrow.
-    if (m_waitCursors > 0)
+    if (waitCursorShown())
         QApplication::setOverrideCursor(Qt::ArrowCursor);
     const int r = mb.exec();
-    if (m_waitCursors > 0)
+    if (waitCursorShown())
         QApplication::restoreOverrideCursor();
     QApplication::processEvents();
     return fromStandard(r);
@@ -130,18 +130,16 @@ void QtUiPort::setBusy(bool busy)
         const QList<QWindow*> windows = QGuiApplication::topLevelWindows();
         const bool seen = std::any_of(windows.begin(), windows.end(), [](QWindow* w) { return w->isExposed(); });
         m_busy.push_back(seen);
-        if (seen) {
-            ++m_waitCursors;
+        if (seen)
             QApplication::setOverrideCursor(Qt::WaitCursor);
-        }
     } else if (!m_busy.empty()) {
-        if (m_busy.back()) {
-            --m_waitCursors;
+        if (m_busy.back())
             QApplication::restoreOverrideCursor();
-        }
         m_busy.pop_back();
     }
 }
+
+bool QtUiPort::waitCursorShown() const { return std::find(m_busy.begin(), m_busy.end(), true) != m_busy.end(); }
 
 QString QtUiPort::openFileName(const FileDialogRequest& req)
 {

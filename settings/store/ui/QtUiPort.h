@@ -19,7 +19,7 @@ public:
 private:
     // Per open setBusy(true): whether it put up the wait cursor.
     std::vector<bool> m_busy;
-    int m_waitCursors = 0;
+    bool waitCursorShown() const;
 };
 
 } // namespace mk
