@@ -440,8 +440,10 @@ QString ProjectFiles::pfnsGetLastFile()
         if (!v.isEmpty())
             last = v;
         st = {};
-        // Written only when it changes: Master.dat is then left as it was.
-        if (v != kNewFileName)
+        // Written only when it names something else: empty, as shipped,
+        // reads as the marker too. Master.dat is then left as it was, and a
+        // first start's New can take the ready copy keyed to its bytes.
+        if (!v.isEmpty() && v != kNewFileName)
             db.exec(QStringLiteral("UPDATE tblOption SET fldOptionValue = ?1 WHERE fldOptionItem = ?2"), kNewFileName,
                     opt::kLastFile);
     } else {

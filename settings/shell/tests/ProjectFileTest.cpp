@@ -421,6 +421,12 @@ TEST_F(ProjectFileTest, ChangeQuestionWordingAndAnswers)
 
 TEST_F(ProjectFileTest, LastFileIsTheMarkerWhileRunning)
 {
+    // Empty as shipped: read as the marker, with Master.dat left byte for byte.
+    folder.master(QStringLiteral("UPDATE tblOption SET fldOptionValue = '' WHERE fldOptionItem = '最後に開いたファイル'"));
+    const QByteArray shipped = readAll(folder.file("Master.dat"));
+    EXPECT_EQ(mk::ProjectFiles::pfnsGetLastFile(), mk::kNewFileName);
+    EXPECT_TRUE(readAll(folder.file("Master.dat")) == shipped);
+
     folder.master(QStringLiteral("DELETE FROM tblOption WHERE fldOptionItem = '最後に開いたファイル'"));
     EXPECT_EQ(mk::ProjectFiles::pfnsGetLastFile(), mk::kNewFileName);
     EXPECT_EQ(folder.option(QStringLiteral("最後に開いたファイル")), mk::kNewFileName);
