@@ -24,7 +24,7 @@ root="$scratch/dest$prefix"
 
 step "the installed tree"
 for f in bin/MK586ENL bin/pldtool bin/mkprint bin/DozeGard lib/libPld_MkEnl.so lib/libmk_sound_output.so lib/libmk_print_output.so \
-         share/MK586ENL/Master.dat share/MK586ENL/CardInitial.dat share/MK586ENL/help/1.html \
+         share/MK586ENL/Master.dat share/MK586ENL/MKENL-New.dat share/MK586ENL/CardInitial.dat share/MK586ENL/help/1.html \
          share/MK586ENL/help/index.html "share/applications/$id.desktop" "share/metainfo/$id.metainfo.xml"; do
   [ -e "$root/$f" ] || fail "missing $f"
 done
@@ -100,6 +100,9 @@ for f in Master.dat CardInitial.dat 音声サンプル; do
   [ -e "$home/$f" ] || fail "the data folder was not seeded with $f"
 done
 cmp -s "$root/share/MK586ENL/CardInitial.dat" "$home/CardInitial.dat" || fail "CardInitial.dat is not the installed one"
+# The first new set was written out from the installed ready copy: a build
+# would have kept a copy of its own in its place.
+cmp -s "$root/share/MK586ENL/MKENL-New.dat" "$home/MKENL-New.dat" || fail "the installed ready copy was not taken"
 kill -TERM "$program_pid"
 rc=0
 wait "$program_pid" || rc=$?

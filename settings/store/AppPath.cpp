@@ -1,8 +1,10 @@
 #include "store/AppPath.h"
 
+#include "store/Database.h"
 #include "store/FileSync.h"
 #include "store/Globals.h"
 #include "store/ProgramState.h"
+#include "store/ReadyCopy.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -131,7 +133,24 @@ ProgramState<std::optional<QPair<QString, QString>>> g_pendingSamples;
 } // namespace
 
 namespace {
+
 const QString kTemplates[] = {QStringLiteral("Master.dat"), QStringLiteral("CardInitial.dat")};
+
+// The shipped ready copy of a new set goes with the shipped Master.dat, so
+// that the first New writes it out instead of building. Not synced: a torn
+// or missing copy fails its key and the set is built as before.
+void seedReadyCopy(const QString& share, const QString& into)
+{
+    const QString target = into + kReadyDbName;
+    if (!QFileInfo(share + kReadyDbName).isFile() || QFileInfo::exists(target))
+        return;
+    const QString temp = into + kReadyDbTempName;
+    QFile::remove(temp);
+    QStringList written;
+    if (!copyFile(share + kReadyDbName, temp, written) || !QDir().rename(temp, target))
+        QFile::remove(temp);
+}
+
 } // namespace
 
 bool templatesMissing(const QString& folder)
@@ -148,6 +167,7 @@ void seedTemplates(const QString& shareDir, const QString& folder)
     // beside its place, the copies are synced, then renamed.
     QList<QPair<QString, QString>> copied;   // temp, target
     QStringList written;
+    bool masterCopied = false;
     for (const QString& name : kTemplates) {
         const QString target = into + name;
         if (QFileInfo(share + name).isFile() && !QFileInfo::exists(target)) {
@@ -156,10 +176,13 @@ void seedTemplates(const QString& shareDir, const QString& folder)
             if (copyFile(share + name, temp, written)) {
                 QFile(temp).setPermissions(QFile(temp).permissions() | QFileDevice::WriteOwner);
                 copied.append({temp, target});
+                masterCopied = masterCopied || name == kMasterDbName;
             }
         }
     }
     putCopiesInPlace(copied, written, into);
+    if (masterCopied)
+        seedReadyCopy(share, into);
 }
 
 bool initAppPath(const QString& shareDir, SampleSeeding seeding)

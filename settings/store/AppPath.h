@@ -33,9 +33,10 @@ enum class SampleSeeding {
 // so that the start-up checks can name it.
 bool initAppPath(const QString& shareDir = {}, SampleSeeding seeding = SampleSeeding::Now);
 // Copies Master.dat and CardInitial.dat from shareDir into folder where they
-// are missing there, each synced before it is renamed into place. It touches
-// no program-wide state: the start runs it on a worker thread while the
-// frame is built. initAppPath does it too.
+// are missing there, each synced before it is renamed into place; with a
+// Master.dat copied, the ready copy of a new set shipped beside it too,
+// where folder has none. It touches no program-wide state: the start runs
+// it on a worker thread while the frame is built. initAppPath does it too.
 void seedTemplates(const QString& shareDir, const QString& folder);
 // Whether Master.dat or CardInitial.dat is missing in folder.
 bool templatesMissing(const QString& folder);

@@ -1,11 +1,20 @@
 #include "store/AppPath.h"
+#include "store/Database.h"
+#include "store/ErrorReport.h"
 #include "store/Globals.h"
+#include "store/ReadyCopy.h"
+#include "store/Sqlite.h"
+#include "store/testing/ScriptedUiPort.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <functional>
+
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 // Seeding must not sync the whole file system: this binary's syncfs only counts.
 static int g_syncfsCalls = 0;
@@ -38,6 +47,8 @@ struct AppPathTest : ::testing::Test {
     void SetUp() override { gsbResetGlobals(); }
     void TearDown() override
     {
+        gsbResetGlobals();
+        mk::setTerminator(nullptr);
         qputenv("MK586ENL_HOME", savedHome);
         qputenv("XDG_DATA_HOME", savedXdg);
     }
@@ -93,6 +104,76 @@ TEST_F(AppPathTest, SeedsMissingFilesAndKeepsExistingOnes)
         EXPECT_EQ(readFile(gsAppPath + "音声サンプル/Msg_01.wav"), "wav1");
         EXPECT_EQ(readFile(gsAppPath + "音声サンプル/sub/x.wav"), "x");
         EXPECT_FALSE(QFile::exists(gsAppPath + "音声サンプル.copy"));
+    }
+}
+
+// A first start's seeding brings the ready copy of a new set that the build
+// ships beside Master.dat, and the first New writes it out instead of
+// building. A shipped copy that does not fit the Master.dat beside it is
+// never used: the New is what a build gives, and a fitting copy replaces it.
+TEST_F(AppPathTest, FirstStartTakesTheShippedReadyCopyWhereItFits)
+{
+    mk::ScriptedUiPort ui;
+    mk::setTerminator([] { throw mk::ProgramTerminated(); });
+    const QString built = QStringLiteral(MK_BUILD_SHARE_DIR "/");
+    const auto inode = [](const QString& path) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    const struct {
+        const char* name;
+        std::function<void(const QString& share)> change;
+        bool taken;
+    } cases[] = {
+        {"as built", [](const QString&) {}, true},
+        {"Master.dat changed after it",
+         [](const QString& share) {
+             sql::Database m;
+             m.open(share + mk::kMasterDbName);
+             m.exec(QStringLiteral(
+                 "UPDATE tblSetting SET fldValue = 98765 WHERE rowid = (SELECT MIN(rowid) FROM tblSetting)"));
+         },
+         false},
+        {"none shipped", [](const QString& share) { QFile::remove(share + mk::kReadyDbName); }, false},
+        {"a folder in its place",
+         [](const QString& share) {
+             QFile::remove(share + mk::kReadyDbName);
+             QDir().mkpath(share + mk::kReadyDbName);
+         },
+         false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString share = tmp.path() + QStringLiteral("/share%1/").arg(n);
+        const QString home = tmp.path() + QStringLiteral("/home%1/").arg(n);
+        const QString reference = tmp.path() + QStringLiteral("/reference%1/").arg(n++);
+        ASSERT_TRUE(QDir().mkpath(share) && QDir().mkpath(home) && QDir().mkpath(reference));
+        for (const QString& f : {mk::kMasterDbName, mk::kReadyDbName})
+            ASSERT_TRUE(QFile::copy(built + f, share + f)) << f.toStdString();
+        c.change(share);
+
+        mk::seedTemplates(share, home);
+        const QByteArray shipped = readFile(share + mk::kReadyDbName);
+        EXPECT_TRUE(readFile(home + mk::kReadyDbName) == shipped) << "seeded as shipped";
+        EXPECT_FALSE(QFile::exists(home + mk::kReadyDbTempName));
+
+        // A build keeps its result as a new file: the seeded one still in
+        // place means nothing was built.
+        gsAppPath = home;
+        const ino_t seeded = inode(home + mk::kReadyDbName);
+        ASSERT_TRUE(gfnfCreateDataBase(home + mk::kWorkDbName));
+        EXPECT_EQ(seeded != 0 && inode(home + mk::kReadyDbName) == seeded, c.taken);
+        const auto stamp = mk::readyCopyStamp();
+        ASSERT_TRUE(stamp);
+        EXPECT_TRUE(mk::takeReadyCopy(*stamp, home + QStringLiteral("probe.dat"))) << "a copy that fits is kept";
+
+        // What a build from the same Master.dat gives.
+        gsAppPath = reference;
+        ASSERT_TRUE(QFile::copy(home + mk::kMasterDbName, reference + mk::kMasterDbName));
+        ASSERT_TRUE(gfnfCreateDataBase(reference + mk::kWorkDbName));
+        EXPECT_EQ(readFile(home + mk::kWorkDbName), readFile(reference + mk::kWorkDbName));
+        EXPECT_TRUE(ui.shown.empty());
     }
 }
 
