@@ -68,29 +68,36 @@ int hintButton(int iSetNo)
     }
 }
 
-std::array<QString, kMenuButtons> readMenuHints()
+std::array<QString, kMenuButtons> readMenuHintsFrom(const QString& sMasterPath)
 {
     std::array<QString, kMenuButtons> hints;
-    try {
-        sql::Database db;
-        db.open(gsAppPath + kMasterDbName, sql::Database::Mode::ReadOnly);
-        sql::Statement st = db.prepare(QStringLiteral(
-            "SELECT fldSetNo, fldHint FROM tblSetting WHERE fldSetType IN (6, 8) ORDER BY fldSetType, fldOrder, fldSetNo"));
-        while (st.step()) {
-            const int b = hintButton(st.columnInt(0));
-            if (b >= 0)
-                hints[static_cast<size_t>(b)] = st.columnText(1);
-        }
-    } catch (const sql::Error& e) {
-        // Hints are a help only; the menu works without them.
-        gsbErrorMsg({}, false, Failure{e.code(), e.message()});
+    sql::Database db;
+    db.open(sMasterPath, sql::Database::Mode::ReadOnly);
+    sql::Statement st = db.prepare(QStringLiteral(
+        "SELECT fldSetNo, fldHint FROM tblSetting WHERE fldSetType IN (6, 8) ORDER BY fldSetType, fldOrder, fldSetNo"));
+    while (st.step()) {
+        const int b = hintButton(st.columnInt(0));
+        if (b >= 0)
+            hints[static_cast<size_t>(b)] = st.columnText(1);
     }
     return hints;
 }
 
-QString readDebugCode()
+std::array<QString, kMenuButtons> readMenuHints()
 {
-    const QString master = gsAppPath + kMasterDbName;
+    try {
+        return readMenuHintsFrom(gsAppPath + kMasterDbName);
+    } catch (const sql::Error& e) {
+        // Hints are a help only; the menu works without them.
+        gsbErrorMsg({}, false, Failure{e.code(), e.message()});
+    }
+    return {};
+}
+
+QString readDebugCode() { return readDebugCode(gsAppPath + kMasterDbName); }
+
+QString readDebugCode(const QString& master)
+{
     if (!QFileInfo(master).isFile())
         return kDefaultDebugCode;
     try {

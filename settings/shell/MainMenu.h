@@ -36,12 +36,16 @@ bool storeMenuSetting(int iSetNo, bool fOn);
 
 // The button index a hint row of set number iSetNo belongs to, -1 for none.
 int hintButton(int iSetNo);
-// The hints of the buttons by index, from Master.dat (empty where no row).
+// The hints of the buttons by index, from the data folder's Master.dat
+// (empty where no row). A database error is reported, and none are given.
 std::array<QString, kMenuButtons> readMenuHints();
+// The same from the Master.dat at sMasterPath; throws sql::Error.
+std::array<QString, kMenuButtons> readMenuHintsFrom(const QString& sMasterPath);
 
 // The access code of the End button as Master.dat holds it: its default when
 // the row is missing or unreadable, empty (off) when the row is empty.
 QString readDebugCode();
+QString readDebugCode(const QString& sMasterPath);
 
 // The keys typed on the End button. The buffer is never cut from the front:
 // a wrong first key fills it up until it passes the code's length.

@@ -74,6 +74,21 @@ QString readDebugSwitch(const QString& sMasterPath)
     return kDefaultDebugSwitch;
 }
 
+StartReads readAtStart(const QString& sAppPath)
+{
+    const QString master = sAppPath + kMaster;
+    StartReads r;
+    r.debugSwitch = readDebugSwitch(master);
+    r.check = runStartChecks(sAppPath);
+    try {
+        r.hints = readMenuHintsFrom(master);
+    } catch (const sql::Error&) {
+        // The menu reads them again and reports the error.
+    }
+    r.debugCode = readDebugCode(master);
+    return r;
+}
+
 void setFreeSpaceProbe(std::function<double(const QString&)> probe) { g_freeSpace = std::move(probe); }
 
 QString startCheckMessage(int group)
@@ -111,40 +126,36 @@ StartCheckResult runStartChecks(const QString& sAppPath)
     if (!(mb > 5.0))
         return fail(2, QStringLiteral("空き容量が少ない ") + QString::number(mb, 'g', 15) + QStringLiteral(" Mbyte"));
 
-    // From here on a failure leaves Master.dat closed.
-    auto closedFail = [&](int group, const QString& detail) {
-        gsbCloseDataBase(gdbData);
-        return fail(group, detail);
-    };
+    // Its own connection, closed on every way out: the checks touch no
+    // global, so that a start can run them away from the display's thread.
+    sql::Database db;
     auto databaseFail = [&](int group, const QString& detail, const sql::Error& e) {
-        gsbCloseDataBase(gdbData);
         r.failure = {e.code(), e.message()};
         return fail(group, detail, true);
     };
-    gsbCloseDataBase(gdbData);
     try {
-        gdbData.open(sAppPath + kMaster, sql::Database::Mode::ReadWrite);
-        gdbData.prepare(QStringLiteral("SELECT * FROM tblOption")).step();
+        db.open(sAppPath + kMaster, sql::Database::Mode::ReadWrite);
+        db.prepare(QStringLiteral("SELECT * FROM tblOption")).step();
         // Damage deeper than the first rows would otherwise surface later,
         // in the middle of a screen, as a fatal report.
-        sql::Statement qc = gdbData.prepare(QStringLiteral("PRAGMA quick_check"));
+        sql::Statement qc = db.prepare(QStringLiteral("PRAGMA quick_check"));
         const QString verdict = qc.step() ? qc.columnText(0) : QString();
         if (verdict != QLatin1String("ok"))
-            return closedFail(3, kMaster + QStringLiteral("の整合性エラー ") + verdict);
+            return fail(3, kMaster + QStringLiteral("の整合性エラー ") + verdict);
     } catch (const sql::Error& e) {
         return databaseFail(3, {}, e);
     }
 
     try {
         QString v;
-        if (!optionValue(gdbData, opt::kSoftName, v))
-            return closedFail(4, kMaster + QStringLiteral("のソフト名の項目がない"));
+        if (!optionValue(db, opt::kSoftName, v))
+            return fail(4, kMaster + QStringLiteral("のソフト名の項目がない"));
         if (v != kSoftName)
-            return closedFail(4, kMaster + QStringLiteral("のソフト名エラー ") + v);
-        if (!optionValue(gdbData, opt::kVersion, v))
-            return closedFail(5, kMaster + QStringLiteral("のファイルバージョンの項目がない"));
+            return fail(4, kMaster + QStringLiteral("のソフト名エラー ") + v);
+        if (!optionValue(db, opt::kVersion, v))
+            return fail(5, kMaster + QStringLiteral("のファイルバージョンの項目がない"));
         if (v != kFileVersion)
-            return closedFail(5, kMaster + QStringLiteral("のファイルバージョンエラー ") + v);
+            return fail(5, kMaster + QStringLiteral("のファイルバージョンエラー ") + v);
     } catch (const sql::Error& e) {
         return databaseFail(3, {}, e);
     }
@@ -152,12 +163,11 @@ StartCheckResult runStartChecks(const QString& sAppPath)
     for (const char* table : kCheckedTables) {
         const QString t = QLatin1String(table);
         try {
-            gdbData.prepare(QStringLiteral("SELECT * FROM ") + sql::checkedName(t)).step();
+            db.prepare(QStringLiteral("SELECT * FROM ") + sql::checkedName(t)).step();
         } catch (const sql::Error& e) {
             return databaseFail(6, t + QStringLiteral("エラー"), e);
         }
     }
-    gsbCloseDataBase(gdbData);
     return r;
 }
 
@@ -236,10 +246,10 @@ QByteArray masterStamp()
 
 } // namespace
 
-bool psbStartCheck(const QString& sTemplate)
+bool psbStartCheck(const QString& sTemplate, const std::optional<StartCheckResult>& first)
 {
     g_masterAtStart.reset();
-    StartCheckResult r = runStartChecks(gsAppPath);
+    StartCheckResult r = first ? *first : runStartChecks(gsAppPath);
     if (r.group == 0) {
         g_masterAtStart = masterStamp();
         return true;

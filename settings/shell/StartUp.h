@@ -2,12 +2,15 @@
 // The display-free steps of the program's start and end: command-line
 // switches, the start-up checks of the data folder and Master.dat, the
 // welcome decision and the exit clean-up.
+#include "shell/MainMenu.h"
 #include "store/ErrorReport.h"
 
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <functional>
+#include <optional>
 
 namespace mk {
 
@@ -42,8 +45,22 @@ StartCheckResult runStartChecks(const QString& sAppPath);
 // error, then the user message. A damaged or outdated Master.dat may then be
 // replaced by the installed template sTemplate, when the user agrees; the
 // old file stays beside it under another name. True when all passed; the
-// caller ends the program otherwise.
-bool psbStartCheck(const QString& sTemplate);
+// caller ends the program otherwise. first: the checks' result when they
+// have just run, so that they run again only after a new Master.dat.
+bool psbStartCheck(const QString& sTemplate, const std::optional<StartCheckResult>& first = std::nullopt);
+
+// What a start reads of Master.dat in the data folder sAppPath before the
+// main menu shows. It touches no global, so that it can be read on a worker
+// thread while the display's thread builds the frame.
+struct StartReads {
+    QString debugSwitch;
+    StartCheckResult check;
+    // For the main menu: none when they could not be read here, so that the
+    // menu reads them itself and reports why.
+    std::optional<std::array<QString, kMenuButtons>> hints;
+    QString debugCode;
+};
+StartReads readAtStart(const QString& sAppPath);
 // The user message of a check group.
 QString startCheckMessage(int group);
 

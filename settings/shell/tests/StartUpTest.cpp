@@ -124,6 +124,33 @@ TEST_F(ShellTest, EachStartCheckFailsWithItsGroupAndDetail)
     }
 }
 
+// The start reads these on a worker thread: from the folder it is given,
+// never through the data folder's global or the shared connection.
+TEST_F(ShellTest, StartReadsComeFromTheFolderGivenAlone)
+{
+    DataFolder f;
+    f.master("UPDATE tblOption SET fldOptionValue = '/other' WHERE fldOptionItem = 'デバッグ起動スイッチ'");
+    f.master("UPDATE tblSetting SET fldHint = 'ヒント' || fldSetNo WHERE fldSetNo BETWEEN 202 AND 209");
+    gsAppPath = QStringLiteral("/nonexistent/");
+    mk::StartReads r = mk::readAtStart(f.path);
+    EXPECT_EQ(r.debugSwitch, QStringLiteral("/other"));
+    EXPECT_EQ(r.check.group, 0);
+    ASSERT_TRUE(r.hints);
+    EXPECT_EQ((*r.hints)[mk::btnEnd], QStringLiteral("ヒント209"));
+    EXPECT_EQ((*r.hints)[mk::btnAnsTrans], QStringLiteral("ヒント202"));
+    EXPECT_EQ(r.debugCode, QStringLiteral("TBJLWFP-Qniuy"));
+    EXPECT_FALSE(gdbData.isOpen());
+
+    // Damaged: the checks say so, and the menu is left to read its hints
+    // itself, where a failure is reported.
+    f.touch("Master.dat", QByteArray(4096, 'z'));
+    r = mk::readAtStart(f.path);
+    EXPECT_EQ(r.check.group, 3);
+    EXPECT_FALSE(r.hints);
+    EXPECT_EQ(r.debugSwitch, mk::kDefaultDebugSwitch);
+    EXPECT_TRUE(port.shown.empty());
+}
+
 TEST_F(ShellTest, OneByteMoreThanFiveMegabytesPasses)
 {
     DataFolder f;

@@ -21,10 +21,12 @@
 #include "shell/ui/frmWelcome.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QDir>
 #include <QEvent>
 #include <QEventLoop>
 #include <QFile>
+#include <QFontMetrics>
 #include <QTimer>
 
 #include <cstdio>
@@ -109,6 +111,18 @@ void reportFirstPaint(QWidget* menu)
     menu->installEventFilter(report);
 }
 
+// Runs work on a thread of its own; where none can be started, by the
+// launch policy fallback instead.
+template <typename F>
+auto beside(F work, std::launch fallback)
+{
+    try {
+        return std::async(std::launch::async, std::move(work));
+    } catch (const std::system_error&) {
+        return std::async(fallback, std::move(work));
+    }
+}
+
 // Runs the events until the main menu has painted once, the frame has ended,
 // or two seconds went by without a paint (a frame nobody can see).
 void waitForFirstPaint(QWidget* menu, frmMain& frame)
@@ -145,6 +159,7 @@ int runProgram(QApplication& app) { return runProgram(app, QCoreApplication::arg
 int runProgram(QApplication& app, const QStringList& args)
 {
     QApplication::setStyle(createProgramStyle());
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
     registerFontSubstitutions();
     useControlVersions();
 
@@ -170,16 +185,18 @@ int runProgram(QApplication& app, const QStringList& args)
         return 2;
     }
 
-    // A first start's synced copies of Master.dat and CardInitial.dat wait
-    // for the disk while the frame is built.
-    std::future<void> templates;
-    if (templatesMissing(folder)) {
-        try {
-            templates = std::async(std::launch::async, seedTemplates, installShareDir(), folder);
-        } catch (const std::system_error&) {
-            seedTemplates(installShareDir(), folder);
-        }
-    }
+    // While the frame is built, a worker makes a first start's synced copies
+    // of Master.dat and CardInitial.dat and reads what the start needs of
+    // Master.dat: the checks, the debug switch and the main menu's texts.
+    auto readMaster = [seed = templatesMissing(folder), share = installShareDir(), folder] {
+        if (seed)
+            seedTemplates(share, folder);
+        return readAtStart(folder);
+    };
+    std::future<StartReads> reading = beside(readMaster, std::launch::deferred);
+    // The accessibility bridge opens the session bus when the first window
+    // shows and waits for it: opened now, the wait passes beside the start.
+    std::future<void> bus = beside([] { QDBusConnection::sessionBus(); }, std::launch::deferred);
 
     frmMain frame;
     // The frame has drawn the icon; the other windows take the same one.
@@ -191,17 +208,19 @@ int runProgram(QApplication& app, const QStringList& args)
     });
     // The frame is ended from the main menu; its close box only asks.
     gfnlSetSysMenu(&frame, smClose, false);
+    // The font database is read now, beside the worker: the frame's first
+    // layout needs it.
+    QFontMetrics(frame.font()).height();
 
-    if (templates.valid())
-        templates.get();
+    const StartReads reads = reading.get();
     initAppPath({}, SampleSeeding::Later);
 
     // The debug switch's text is an option of Master.dat; it is never logged.
-    const Switches sw = parseSwitches(args.join(QLatin1Char(' ')), readDebugSwitch(gsAppPath + QStringLiteral("Master.dat")));
+    const Switches sw = parseSwitches(args.join(QLatin1Char(' ')), reads.debugSwitch);
     gfDebug = gfService = sw.debug;
     gfShowNumber = sw.number;
 
-    if (!psbStartCheck(installShareDir() + QStringLiteral("Master.dat"))) {
+    if (!psbStartCheck(installShareDir() + QStringLiteral("Master.dat"), reads.check)) {
         ui().setBusy(false);
         return 2;
     }
@@ -223,7 +242,12 @@ int runProgram(QApplication& app, const QStringList& args)
     }
 
     registerProgramScreens();
-    openScreen(QStringLiteral("frmMenu"), &frame);
+    // After failed checks Master.dat may have been replaced: the menu then
+    // reads its texts itself.
+    QVariantList menuReads;
+    if (reads.check.group == 0 && reads.hints)
+        menuReads = {QStringList(reads.hints->begin(), reads.hints->end()), reads.debugCode};
+    openScreen(QStringLiteral("frmMenu"), &frame, menuReads);
     waitForFirstPaint(mainMenu(), frame);
     // A first start copies the sample voices now, while the menu is on
     // screen and before the user can act.

@@ -287,7 +287,7 @@ void frmMenu::buildMenuBar()
     });
 }
 
-void frmMenu::formLoad()
+void frmMenu::formLoad(const QVariantList& startReads)
 {
     try {
         gsbWriteLog(QStringLiteral("メインメニューロード開始"));
@@ -299,8 +299,14 @@ void frmMenu::formLoad()
         // No pump here: the menu is not on view yet, and the frame is
         // painted once, with the menu in it, when the start is over.
         ui().setBusy(true);
-        masHint = readMenuHints();
-        m_keys = KeyBuffer(readDebugCode());
+        if (startReads.size() == 2 && startReads[0].toStringList().size() == kMenuButtons) {
+            const QStringList hints = startReads[0].toStringList();
+            std::copy(hints.begin(), hints.end(), masHint.begin());
+            m_keys = KeyBuffer(startReads[1].toString());
+        } else {
+            masHint = readMenuHints();
+            m_keys = KeyBuffer(readDebugCode());
+        }
         gfDataChange = false;
         m_shownChange = false;
 
@@ -741,7 +747,7 @@ void frmMenu::lblHidden_MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers mo
 
 void registerMainMenu()
 {
-    registerScreen(QStringLiteral("frmMenu"), [](QWidget*, const QVariantList&) {
+    registerScreen(QStringLiteral("frmMenu"), [](QWidget*, const QVariantList& args) {
         auto* menu = new frmMenu;
         setMainMenu(menu);
         if (QMdiAreaHost* host = screenHost()) {
@@ -756,7 +762,7 @@ void registerMainMenu()
             if (QWidget* area = sub->parentWidget())
                 area->installEventFilter(menu);
         }
-        menu->formLoad();
+        menu->formLoad(args);
     });
 }
 

@@ -30,8 +30,10 @@ public:
     explicit frmMenu(QWidget* parent = nullptr);
     ~frmMenu() override;
 
-    // The Load: chooses the settings set the run starts with and starts the clock.
-    void formLoad();
+    // The Load: chooses the settings set the run starts with and starts the
+    // clock. startReads: the button hints (a list by button index) and the
+    // access code as the start has read them; read here when not given.
+    void formLoad(const QVariantList& startReads = {});
 
     // Shows the menu again in its ready state (an exit was cancelled).
     void gsbShowMainMenu();
