@@ -35,6 +35,8 @@
 #include <future>
 #include <system_error>
 
+#include <malloc.h>
+
 namespace mk {
 namespace {
 
@@ -213,6 +215,9 @@ int runProgram(QApplication& app, const QStringList& args)
     QFontMetrics(frame.font()).height();
 
     const StartReads reads = reading.get();
+    // What the worker freed goes back to the system, not kept for a
+    // thread that has ended.
+    malloc_trim(0);
     initAppPath({}, SampleSeeding::Later);
 
     // The debug switch's text is an option of Master.dat; it is never logged.
