@@ -2,6 +2,7 @@
 
 #include "store/AppPath.h"
 #include "shell/ui/ControlVersions.h"
+#include "shell/ui/FirstPaint.h"
 #include "shell/ui/ProgramScreens.h"
 #include "shell/ui/ProgramStyle.h"
 #include "store/DebugLog.h"
@@ -23,15 +24,12 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDir>
-#include <QEvent>
 #include <QEventLoop>
-#include <QFile>
 #include <QFontMetrics>
 #include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <future>
 #include <system_error>
 
@@ -66,49 +64,13 @@ QString dataFolderProblem(const QString& folder, bool made)
     return where + QStringLiteral("に書き込めません。\nフォルダの書き込み権限と、ドライブが読み取り専用でないかを確認してください。");
 }
 
-long statusKiB(const QByteArray& field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(field.size()).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
-
-// Runs an action once the widget it watches has painted for the first time,
-// when that paint is over.
-class AfterFirstPaint : public QObject {
-public:
-    explicit AfterFirstPaint(std::function<void()> action) : m_action(std::move(action)) {}
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint) {
-            watched->removeEventFilter(this);
-            QMetaObject::invokeMethod(this, m_action, Qt::QueuedConnection);
-        }
-        return false;
-    }
-
-private:
-    std::function<void()> m_action;
-};
-
 // For the start-up benchmark (MK586ENL_REPORT_FIRST_PAINT set): once the
-// main menu has painted for the first time, one line on stdout with the
-// resident memory and its anonymous part (heap and stacks, no file pages)
-// in KiB.
+// main menu has painted for the first time, its line on stdout.
 void reportFirstPaint(QWidget* menu)
 {
     if (!qEnvironmentVariableIsSet("MK586ENL_REPORT_FIRST_PAINT"))
         return;
-    auto* report = new AfterFirstPaint([] {
-        std::printf("first-paint rss-kib %ld anon-kib %ld\n", statusKiB("VmRSS:"), statusKiB("RssAnon:"));
-        std::fflush(stdout);
-    });
+    auto* report = new AfterFirstPaint(printFirstPaintLine);
     report->setParent(menu);
     menu->installEventFilter(report);
 }
