@@ -2,6 +2,7 @@
 // What the main menu decides without a display: which answer modes the line
 // settings allow, the five menu settings of the set, the button hints of
 // Master.dat and the access code typed on the End button.
+#include <QMetaType>
 #include <QString>
 
 #include <array>
@@ -42,6 +43,12 @@ std::array<QString, kMenuButtons> readMenuHints();
 // The same from the Master.dat at sMasterPath; throws sql::Error.
 std::array<QString, kMenuButtons> readMenuHintsFrom(const QString& sMasterPath);
 
+// What the menu shows of Master.dat, as the start reads it for the menu.
+struct MenuTexts {
+    std::array<QString, kMenuButtons> hints;
+    QString debugCode;
+};
+
 // The access code of the End button as Master.dat holds it: its default when
 // the row is missing or unreadable, empty (off) when the row is empty.
 QString readDebugCode();
@@ -70,3 +77,5 @@ private:
 };
 
 } // namespace mk
+
+Q_DECLARE_METATYPE(mk::MenuTexts)

@@ -81,11 +81,10 @@ StartReads readAtStart(const QString& sAppPath)
     r.debugSwitch = readDebugSwitch(master);
     r.check = runStartChecks(sAppPath);
     try {
-        r.hints = readMenuHintsFrom(master);
+        r.menu = MenuTexts{readMenuHintsFrom(master), readDebugCode(master)};
     } catch (const sql::Error&) {
         // The menu reads them again and reports the error.
     }
-    r.debugCode = readDebugCode(master);
     return r;
 }
 

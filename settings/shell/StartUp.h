@@ -8,7 +8,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <array>
 #include <functional>
 #include <optional>
 
@@ -57,8 +56,7 @@ struct StartReads {
     StartCheckResult check;
     // For the main menu: none when they could not be read here, so that the
     // menu reads them itself and reports why.
-    std::optional<std::array<QString, kMenuButtons>> hints;
-    QString debugCode;
+    std::optional<MenuTexts> menu;
 };
 StartReads readAtStart(const QString& sAppPath);
 // The user message of a check group.

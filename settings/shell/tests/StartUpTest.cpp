@@ -135,10 +135,10 @@ TEST_F(ShellTest, StartReadsComeFromTheFolderGivenAlone)
     mk::StartReads r = mk::readAtStart(f.path);
     EXPECT_EQ(r.debugSwitch, QStringLiteral("/other"));
     EXPECT_EQ(r.check.group, 0);
-    ASSERT_TRUE(r.hints);
-    EXPECT_EQ((*r.hints)[mk::btnEnd], QStringLiteral("ヒント209"));
-    EXPECT_EQ((*r.hints)[mk::btnAnsTrans], QStringLiteral("ヒント202"));
-    EXPECT_EQ(r.debugCode, QStringLiteral("TBJLWFP-Qniuy"));
+    ASSERT_TRUE(r.menu);
+    EXPECT_EQ(r.menu->hints[mk::btnEnd], QStringLiteral("ヒント209"));
+    EXPECT_EQ(r.menu->hints[mk::btnAnsTrans], QStringLiteral("ヒント202"));
+    EXPECT_EQ(r.menu->debugCode, QStringLiteral("TBJLWFP-Qniuy"));
     EXPECT_FALSE(gdbData.isOpen());
 
     // Damaged: the checks say so, and the menu is left to read its hints
@@ -146,7 +146,7 @@ TEST_F(ShellTest, StartReadsComeFromTheFolderGivenAlone)
     f.touch("Master.dat", QByteArray(4096, 'z'));
     r = mk::readAtStart(f.path);
     EXPECT_EQ(r.check.group, 3);
-    EXPECT_FALSE(r.hints);
+    EXPECT_FALSE(r.menu);
     EXPECT_EQ(r.debugSwitch, mk::kDefaultDebugSwitch);
     EXPECT_TRUE(port.shown.empty());
 }

@@ -212,8 +212,8 @@ int runProgram(QApplication& app, const QStringList& args)
     // After failed checks Master.dat may have been replaced: the menu then
     // reads its texts itself.
     QVariantList menuReads;
-    if (reads.check.group == 0 && reads.hints)
-        menuReads = {QStringList(reads.hints->begin(), reads.hints->end()), reads.debugCode};
+    if (reads.check.group == 0 && reads.menu)
+        menuReads = {QVariant::fromValue(*reads.menu)};
     openScreen(QStringLiteral("frmMenu"), &frame, menuReads);
     waitForFirstPaint(mainMenu(), frame);
     // A first start copies the sample voices now, while the menu is on

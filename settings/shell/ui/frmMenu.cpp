@@ -299,10 +299,10 @@ void frmMenu::formLoad(const QVariantList& startReads)
         // No pump here: the menu is not on view yet, and the frame is
         // painted once, with the menu in it, when the start is over.
         ui().setBusy(true);
-        if (startReads.size() == 2 && startReads[0].toStringList().size() == kMenuButtons) {
-            const QStringList hints = startReads[0].toStringList();
-            std::copy(hints.begin(), hints.end(), masHint.begin());
-            m_keys = KeyBuffer(startReads[1].toString());
+        if (!startReads.isEmpty() && startReads[0].canConvert<MenuTexts>()) {
+            const MenuTexts texts = startReads[0].value<MenuTexts>();
+            masHint = texts.hints;
+            m_keys = KeyBuffer(texts.debugCode);
         } else {
             masHint = readMenuHints();
             m_keys = KeyBuffer(readDebugCode());

@@ -31,8 +31,8 @@ public:
     ~frmMenu() override;
 
     // The Load: chooses the settings set the run starts with and starts the
-    // clock. startReads: the button hints (a list by button index) and the
-    // access code as the start has read them; read here when not given.
+    // clock. startReads: the MenuTexts the start has read; read here when
+    // not given.
     void formLoad(const QVariantList& startReads = {});
 
     // Shows the menu again in its ready state (an exit was cancelled).
