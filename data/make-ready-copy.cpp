@@ -5,8 +5,8 @@
 // (another Master.dat, other library versions) the program builds as before.
 //
 //   make_ready_copy <Master.dat> <MKENL-New.dat>
+#include "store/BuildToolSet.h"
 #include "store/Database.h"
-#include "store/ErrorReport.h"
 #include "store/Globals.h"
 #include "store/ReadyCopy.h"
 
@@ -15,7 +15,6 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
-#include <cstdlib>
 
 int main(int argc, char** argv)
 {
@@ -24,21 +23,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: make_ready_copy <Master.dat> <MKENL-New.dat>\n");
         return 2;
     }
-    const QString master = QString::fromLocal8Bit(argv[1]);
     const QString out = QString::fromLocal8Bit(argv[2]);
-    mk::setTerminator([] {
-        std::fprintf(stderr, "make_ready_copy: the new set could not be built\n");
-        std::exit(1);
-    });
-
-    QTemporaryDir dir;
-    if (!dir.isValid() || !QFile::copy(master, dir.filePath(mk::kMasterDbName))) {
-        std::fprintf(stderr, "make_ready_copy: cannot copy %s\n", argv[1]);
-        return 1;
-    }
-    gsAppPath = dir.path() + u'/';
     // The build keeps its result as the folder's ready copy.
-    if (!gfnfCreateDataBase(gsAppPath + mk::kWorkDbName))
+    QTemporaryDir dir;
+    if (!mk::buildNewSetForTool("make_ready_copy", QString::fromLocal8Bit(argv[1]), dir))
         return 1;
     // Shipped only when the program would take it.
     const std::optional<QByteArray> stamp = mk::readyCopyStamp();

@@ -6,14 +6,13 @@
 // SOURCE_DATE_EPOCH, when set, is the registration time on the card, so the
 // file is the same on every build of the same sources.
 #include "card/CardImageWriter.h"
+#include "store/BuildToolSet.h"
 #include "store/Database.h"
 #include "store/DerivedFlags.h"
-#include "store/ErrorReport.h"
 #include "store/Globals.h"
 #include "store/SettingData.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -26,22 +25,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: make_card_initial <Master.dat> <CardInitial.dat>\n");
         return 2;
     }
-    const QString master = QString::fromLocal8Bit(argv[1]);
     const QString out = QString::fromLocal8Bit(argv[2]);
-    mk::setTerminator([] {
-        std::fprintf(stderr, "make_card_initial: the working database could not be made\n");
-        std::exit(1);
-    });
-
     QTemporaryDir dir;
-    if (!dir.isValid() || !QFile::copy(master, dir.filePath(mk::kMasterDbName))) {
-        std::fprintf(stderr, "make_card_initial: cannot copy %s\n", argv[1]);
+    if (!mk::buildNewSetForTool("make_card_initial", QString::fromLocal8Bit(argv[1]), dir))
         return 1;
-    }
-    gsAppPath = dir.path() + u'/';
     const QString work = gsAppPath + mk::kWorkDbName;
-    if (!gfnfCreateDataBase(work))
-        return 1;
 
     mk::card::CardHooks hooks;
     if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH"))
