@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFont>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -26,6 +27,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPalette>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTimer>
@@ -65,16 +67,31 @@ const ButtonPlace& place(int index)
     return places[index];
 }
 
+// A work area's button in its colour (none: the plain face) with its text at
+// 16 px. The colour goes into the roles the style draws a button's face and
+// edges from, so that the style draws it itself and keeps its drawing of
+// each colour cached; a style sheet here would be parsed and matched for
+// every button before the menu's first paint, for the same picture.
 void paintButton(QPushButton* b, const QColor& c)
 {
+    QPalette pal;
+    if (c.isValid()) {
+        for (QPalette::ColorRole role : {QPalette::Button, QPalette::Window})
+            pal.setColor(role, c);
+        pal.setColor(QPalette::Light, c.lighter(115));
+        pal.setColor(QPalette::Midlight, c.lighter(107));
+        pal.setColor(QPalette::Dark, c.darker(150));
+        pal.setColor(QPalette::Shadow, c.darker(300));
+    }
     // A switched-off work area stays readable on its coloured face.
-    const QString disabled = QStringLiteral(" QPushButton:disabled { color: #6e6e6e; }");
-    const QString sheet = (c.isValid() ? QStringLiteral("QPushButton { background-color: %1; font-size: 16px; }").arg(c.name())
-                                       : QStringLiteral("QPushButton { font-size: 16px; }"))
-                          + disabled;
-    // Each new sheet is parsed and the button polished again: only on a change.
-    if (b->styleSheet() != sheet)
-        b->setStyleSheet(sheet);
+    for (QPalette::ColorRole role : {QPalette::ButtonText, QPalette::WindowText, QPalette::Text})
+        pal.setColor(QPalette::Disabled, role, QColor(0x6e, 0x6e, 0x6e));
+    b->setPalette(pal);
+    if (b->font().pixelSize() != 16) {
+        QFont f = b->font();
+        f.setPixelSize(16);
+        b->setFont(f);
+    }
 }
 
 const QString kShowFlow = QStringLiteral("frmShowFlow");

@@ -216,7 +216,9 @@ TEST_F(MenuTest, AnswerModesFollowTheLineSettings)
     EXPECT_TRUE(menu->chkTimer->isEnabled());
 
     // The schedule button wears its colour only while its box is on.
-    const auto coloured = [this] { return menu->cmdMenu[mk::btnTimer]->styleSheet().contains("background-color"); };
+    const auto coloured = [this] {
+        return menu->cmdMenu[mk::btnTimer]->palette().color(QPalette::Button) != menu->palette().color(QPalette::Button);
+    };
     const bool was = menu->chkTimer->isChecked();
     EXPECT_EQ(coloured(), was);
     for (bool on : {!was, was}) {
