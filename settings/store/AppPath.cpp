@@ -130,10 +130,6 @@ void seedSamples(const QString& share, const QString& folder)
 // The sample folder's copy left for finishSampleSeeding(): share, data folder.
 ProgramState<std::optional<QPair<QString, QString>>> g_pendingSamples;
 
-} // namespace
-
-namespace {
-
 const QString kTemplates[] = {QStringLiteral("Master.dat"), QStringLiteral("CardInitial.dat")};
 
 // The shipped ready copy of a new set goes with the shipped Master.dat, so

@@ -24,8 +24,9 @@ inline const QString kReadyDbTempName = QStringLiteral("MKENL-New.dat.new");
 std::optional<QByteArray> readyCopyStamp();
 
 // Writes the ready copy's database to sPath (replacing the file there)
-// when the copy's key matches stamp and its bytes. False when it does not
-// or the write fails; sPath is then left as it was.
+// when the copy's key matches stamp and its bytes. False when it does not,
+// and sPath is left as it was; false too when the write fails, and then
+// nothing is left at sPath (the caller builds there).
 bool takeReadyCopy(const QByteArray& stamp, const QString& sPath);
 
 // Keeps the database just built at sBuilt as the ready copy for stamp.

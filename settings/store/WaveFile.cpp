@@ -14,28 +14,6 @@ namespace {
 // Only the beginning of a file is searched for its "fact" chunk.
 constexpr std::uint64_t kFactWindow = 65536;
 
-long waveLength(const mk::sound::ByteSource& src);
-
-} // namespace
-
-long gfnlGetWaveLength(const QString& sPath)
-{
-    using namespace mk::sound;
-    if (sPath.isEmpty())
-        return 0;
-    FileSource src(QFile::encodeName(sPath).toStdString());
-    if (!src.ok()) {
-        // Missing: not usable. Any other access failure (a folder, no
-        // permission) is a read failure, shown to nobody.
-        return (src.error() == ENOENT || src.error() == ENOTDIR) ? 0 : -1;
-    }
-    return waveLength(src);
-}
-
-long gfnlGetWaveLength(std::span<const std::uint8_t> bytes) { return waveLength(mk::sound::BufferSource(bytes)); }
-
-namespace {
-
 long waveLength(const mk::sound::ByteSource& src)
 {
     using namespace mk::sound;
@@ -80,3 +58,19 @@ long waveLength(const mk::sound::ByteSource& src)
 }
 
 } // namespace
+
+long gfnlGetWaveLength(const QString& sPath)
+{
+    using namespace mk::sound;
+    if (sPath.isEmpty())
+        return 0;
+    FileSource src(QFile::encodeName(sPath).toStdString());
+    if (!src.ok()) {
+        // Missing: not usable. Any other access failure (a folder, no
+        // permission) is a read failure, shown to nobody.
+        return (src.error() == ENOENT || src.error() == ENOTDIR) ? 0 : -1;
+    }
+    return waveLength(src);
+}
+
+long gfnlGetWaveLength(std::span<const std::uint8_t> bytes) { return waveLength(mk::sound::BufferSource(bytes)); }
