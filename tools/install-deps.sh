@@ -13,7 +13,7 @@ PACKAGES=(
   fonts-ipafont-gothic fonts-ipafont-mincho fonts-liberation2
   poppler-utils
   python3 dbus python3-dbusmock
-  xauth xvfb
+  xauth xvfb xdotool
   desktop-file-utils appstream
   sox
 )

@@ -80,7 +80,7 @@ bool copyTree(const QString& from, const QString& to, QStringList& written)
 
 QString installShareDir()
 {
-    return withSlash(QDir::cleanPath(executableDir() + QStringLiteral("/../share/MK586ENL")));
+    return withSlash(QDir::cleanPath(executableDir() + QStringLiteral("/../share/" MK_SHARE_NAME)));
 }
 
 QString dataFolderPath()
@@ -93,6 +93,23 @@ QString dataFolderPath()
     if (xdg.isEmpty() || QDir::isRelativePath(xdg))
         xdg = QDir::homePath() + QStringLiteral("/.local/share");
     return withSlash(QDir::cleanPath(xdg + QStringLiteral("/MK586ENL")));
+}
+
+bool insideInstallation(const QString& folder)
+{
+    // The nearest existing folder decides where a path not made yet lies.
+    auto resolved = [](QString p) {
+        QString rest;
+        p = QDir::cleanPath(QDir(p).absolutePath());
+        while (!QFileInfo::exists(p) && p != QLatin1String("/")) {
+            rest.prepend(QLatin1Char('/') + p.section(QLatin1Char('/'), -1));
+            p = p.section(QLatin1Char('/'), 0, -2);
+            if (p.isEmpty())
+                p = QStringLiteral("/");
+        }
+        return withSlash(QDir::cleanPath(QFileInfo(p).canonicalFilePath() + rest));
+    };
+    return resolved(folder).startsWith(resolved(installShareDir()));
 }
 
 namespace {

@@ -9,14 +9,19 @@ namespace mk {
 // The name of the sample voice folder inside the data folder.
 inline const QString kSampleFolder = QStringLiteral("音声サンプル");
 
-// The share folder of this installation: <executable dir>/../share/MK586ENL/,
-// with a trailing "/".
+// The share folder of this installation: <executable dir>/../share/<name>/,
+// with a trailing "/". Its name is not the data folder's, so that no prefix
+// makes the two one folder.
 QString installShareDir();
 
 // The data folder as the environment names it: $MK586ENL_HOME if set, else
 // $XDG_DATA_HOME/MK586ENL/, else ~/.local/share/MK586ENL/. Absolute, with a
 // trailing "/". Does not touch the disk.
 QString dataFolderPath();
+
+// Whether folder is the installation's share folder or lies inside it: the
+// program never keeps its data there. Links are followed.
+bool insideInstallation(const QString& folder);
 
 enum class SampleSeeding {
     Now,

@@ -132,6 +132,16 @@ int runProgram(QApplication& app, const QStringList& args)
 
     // One copy per data folder. A lock left by a killed copy is taken over.
     const QString folder = dataFolderPath();
+    // The installation is replaced whole by an update: nothing of the
+    // user's may live in it.
+    if (insideInstallation(folder)) {
+        ui().setBusy(false);
+        ui().messageBox(plainBox(QStringLiteral("データフォルダ\n'") + QDir::toNativeSeparators(folder)
+                                     + QStringLiteral("'\nはこのアプリケーションのインストール先にあります。\n"
+                                                      "MK586ENL_HOME にインストール先の外のフォルダを指定してください。"),
+                                 MsgIcon::Critical));
+        return 2;
+    }
     const bool made = QDir().mkpath(folder);
     InstanceLock lock(folder + QStringLiteral("MK586ENL.lock"));
     QObject signalContext;

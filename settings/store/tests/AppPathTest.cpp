@@ -7,6 +7,7 @@
 #include "store/testing/ScriptedUiPort.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -194,9 +195,33 @@ TEST_F(AppPathTest, FolderThatCannotBeCreatedFails)
     EXPECT_EQ(gsAppPath, tmp.path() + "/file/sub/");
 }
 
-TEST_F(AppPathTest, ShareFolderSitsBesideTheProgramFolder)
+// An install whose prefix is the data folder's parent (~/.local with the
+// default XDG_DATA_HOME) keeps its files out of the data folder.
+TEST_F(AppPathTest, ShareFolderIsNeverTheDataFolder)
 {
-    EXPECT_TRUE(mk::installShareDir().endsWith("/share/MK586ENL/"));
+    const QString share = mk::installShareDir();
+    const QString prefixShare = QDir::cleanPath(share + "..");
+    EXPECT_EQ(QFileInfo(prefixShare).fileName(), "share");
+    qunsetenv("MK586ENL_HOME");
+    qputenv("XDG_DATA_HOME", prefixShare.toUtf8());
+    EXPECT_NE(mk::dataFolderPath(), share);
+    EXPECT_FALSE(mk::insideInstallation(mk::dataFolderPath()));
+
+    struct Case { QString folder; bool inside; };
+    const Case cases[] = {
+        {share, true},
+        {share + "help", true},
+        {share + "not/made/yet", true},
+        {share + "../" + QFileInfo(share.chopped(1)).fileName() + "/", true},
+        {prefixShare + "/MK586ENL", false},
+        {share.chopped(1) + "-other", false},
+        {tmp.path(), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(mk::insideInstallation(c.folder), c.inside) << c.folder.toStdString();
+    // Through a link, too.
+    ASSERT_TRUE(QFile::link(share, tmp.path() + "/link"));
+    EXPECT_TRUE(mk::insideInstallation(tmp.path() + "/link/sub"));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // executable started and ended with its own data folder.
 #include "shell/ui/ProgramStart.h"
 
+#include "store/AppPath.h"
 #include "store/Database.h"
 #include "store/DebugLog.h"
 #include "shell/ui/frmMain.h"
@@ -16,6 +17,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLockFile>
 #include <QProcess>
 #include <QThread>
@@ -111,6 +113,22 @@ TEST_F(ProgramTest, ADataFolderThatCannotBeMadeIsNamedNotTakenForASecondCopy)
     EXPECT_TRUE(port.shown[0].text.contains(wanted)) << port.shown[0].text.toStdString();
     EXPECT_TRUE(port.shown[0].text.contains(QStringLiteral("を作成できません。")));
     EXPECT_EQ(port.shown[0].icon, mk::MsgIcon::Critical);
+}
+
+// The installation is replaced whole by an update: the program keeps nothing there.
+TEST_F(ProgramTest, ADataFolderInTheInstallationIsRefused)
+{
+    for (const QString& wanted : {mk::installShareDir(), mk::installShareDir() + "data/MK586ENL"}) {
+        port.shown.clear();
+        qputenv("MK586ENL_HOME", wanted.toUtf8());
+        EXPECT_EQ(mk::runProgram(*qApp), 2);
+        ASSERT_EQ(port.shown.size(), 1u);
+        EXPECT_TRUE(port.shown[0].text.contains(QDir::cleanPath(wanted))) << port.shown[0].text.toStdString();
+        EXPECT_TRUE(port.shown[0].text.contains(QStringLiteral("インストール先")));
+        EXPECT_EQ(port.shown[0].icon, mk::MsgIcon::Critical);
+    }
+    EXPECT_FALSE(QFileInfo::exists(mk::installShareDir() + "data"));
+    EXPECT_FALSE(QFileInfo::exists(mk::installShareDir() + "MK586ENL.lock"));
 }
 
 TEST_F(ProgramTest, FailedStartCheckEndsWithItsMessage)
