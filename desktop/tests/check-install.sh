@@ -5,7 +5,8 @@
 # metainfo validate, and the udev rule pldtool writes parses. Then an install
 # into a home folder, whose share folder holds the user's data folder: the
 # install and a second one leave the user's files alone, and a damaged
-# Master.dat there is replaced from the installed template when asked.
+# Master.dat there is replaced from the installed template when asked. Last,
+# the installed help's links and the commands it quotes (check-help.py).
 #   check-install.sh BUILD_DIR PREFIX APP_ID SHARE_NAME
 set -euo pipefail
 build=$1 prefix=$2 id=$3 sharename=$4
@@ -195,4 +196,9 @@ sqlite3 "$data/Master.dat" "PRAGMA quick_check" | grep -qx ok || fail "Master.da
 cmp -s "$local_prefix/share/$sharename/Master.dat" "$build/share/$sharename/Master.dat" || fail "the program wrote into its installation"
 kill "$xvfb_pid" 2>/dev/null || true
 xvfb_pid=
+
+step "the installed help: its links, and the commands it quotes run as written"
+# The home install stands for ~/.local, the DESTDIR one for $prefix.
+python3 "$(dirname "$0")/check-help.py" "$root/share/$sharename/help" --home "$user" \
+  --prefix "$prefix=$root" --scratch "$scratch/help"
 echo "install tree OK"
