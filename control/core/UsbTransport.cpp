@@ -7,12 +7,18 @@
 #include <cstdlib>
 #include <cstring>
 #include <libusb.h>
+#include <vector>
 
 namespace pld {
 
 namespace {
 // Time a frame write may take before it counts as failed.
 constexpr unsigned kWriteTimeoutMs = 4000;
+// What is left in the reader arrives within a few packets' time; the drain
+// reads at most this many transfers of up to a block each.
+constexpr unsigned kDrainTimeoutMs = 20;
+constexpr int kDrainReads = 16;
+constexpr int kDrainBytes = 64 * 1024;
 
 libusb_device* findDevice(libusb_context* ctx, uint16_t vendor, uint16_t product,
                           libusb_device*** listOut)
@@ -119,6 +125,7 @@ bool UsbTransport::open()
                     epIn_ = in;
                     epOut_ = out;
                     ok = true;
+                    cleanPipes();
                 } else if (claimed == LIBUSB_ERROR_BUSY) {
                     problem_ = "the reader is in use by another program";
                 }
@@ -132,6 +139,23 @@ bool UsbTransport::open()
     if (!ok)
         close();
     return ok;
+}
+
+// A halt, or a reply the reader sent after an earlier operation (here or in
+// another program) had given up on it, would otherwise meet this
+// operation's first command: a time-out would cost the next operation too.
+void UsbTransport::cleanPipes()
+{
+    libusb_clear_halt(handle_, epOut_);
+    libusb_clear_halt(handle_, epIn_);
+    std::vector<uint8_t> stale(kDrainBytes);
+    for (int i = 0; i < kDrainReads; ++i) {
+        int done = 0;
+        const int rc = libusb_bulk_transfer(handle_, epIn_, stale.data(), int(stale.size()), &done,
+                                            kDrainTimeoutMs);
+        if (rc != 0 && rc != LIBUSB_ERROR_OVERFLOW)
+            break;
+    }
 }
 
 void UsbTransport::close()

@@ -27,6 +27,8 @@ public:
     const std::string& problem() const { return problem_; }
 
 private:
+    void cleanPipes();
+
     uint16_t vendor_, product_;
     libusb_context* ctx_ = nullptr;
     libusb_device_handle* handle_ = nullptr;

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <functional>
+#include <future>
 #include <linux/capability.h>
 #include <sys/syscall.h>
 #include <thread>
@@ -48,6 +49,22 @@ using Clock = std::chrono::steady_clock;
 int64_t msSince(Clock::time_point t0)
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count();
+}
+
+// Runs `op` and waits for it at most `bound`: a generous limit, far above
+// what the operation needs, that only a transfer without an end exceeds.
+// Such a transfer is a fault; unplugging the reader ends it.
+int32_t within(UsbReaderBed& bed, std::chrono::milliseconds bound, const std::function<int32_t()>& op)
+{
+    auto result = std::async(std::launch::async, op);
+    if (result.wait_for(bound) == std::future_status::timeout) {
+        ADD_FAILURE() << "still waiting after " << bound.count() << " ms";
+        bed.unplug();
+        const int32_t r = result.get();
+        bed.replug();
+        return r;
+    }
+    return result.get();
 }
 
 void copyImage(const std::string& from, const std::string& to)
@@ -292,7 +309,7 @@ TEST(UsbFaults, UnpluggedInTheMiddleOfABlockWrite)
 TEST(UsbFaults, RepliesThatNeverComeTimeOutAfterTheBudget)
 {
     SKIP_WITHOUT_UMOCKDEV();
-    constexpr int32_t kBudget = 300;
+    constexpr int32_t kBudget = 500;
     UsbRig u(kBudget);
     std::vector<uint8_t> block(16384, 0x11);
     struct Case {
@@ -316,7 +333,7 @@ TEST(UsbFaults, RepliesThatNeverComeTimeOutAfterTheBudget)
         u.bed.resetBus();
         u.bed.faults().swallowIn = {c.swallow};
         auto t0 = Clock::now();
-        int32_t r = c.run();
+        int32_t r = within(u.bed, std::chrono::milliseconds(6 * kBudget), c.run);
         EXPECT_GE(msSince(t0), kBudget) << "timed out before the budget";
         EXPECT_EQ(r, c.code);
         EXPECT_EQ(pldErrorMessage(r), c.text);
@@ -332,7 +349,7 @@ TEST(UsbFaults, ReplyThatNeverComesAtTheRealBudget)
     UsbRig u;
     u.bed.faults().swallowIn = {1};
     auto t0 = Clock::now();
-    EXPECT_EQ(u.core->pldIdentify(), kReplyTimeout);
+    EXPECT_EQ(within(u.bed, std::chrono::seconds(20), [&] { return u.core->pldIdentify(); }), kReplyTimeout);
     EXPECT_GE(msSince(t0), 4000);
 }
 
@@ -383,13 +400,143 @@ TEST(UsbFaults, ShortOversizedAndStalledTransfers)
     }
 }
 
+TEST(UsbFaults, AWriteTheReaderNeverTakesFailsAtItsTimeOut)
+{
+    SKIP_WITHOUT_UMOCKDEV();
+    UsbRig u(300);
+    std::vector<uint8_t> block(16384, 0x33);
+    ASSERT_EQ(u.core->pldIdentify(), 0);   // the geometry
+    ASSERT_EQ(u.core->pldEraseBlock(3), 0);
+    u.core->pldDisconnect();
+    u.bed.resetBus();
+    u.bed.faults().stuckOut = 2;   // the block data
+    EXPECT_EQ(within(u.bed, std::chrono::seconds(30), [&] { return u.core->pldWriteBlock(3, block.data()); }),
+              kUsbWriteFailed);
+    u.core->pldDisconnect();
+    u.bed.resetBus();
+    EXPECT_EQ(u.core->pldIdentify(), 0);
+}
+
+// A reply the reader sends after the host gave up stays in the reader until
+// read, as do a halted endpoint: the next operation must not take them for
+// its own.
+TEST(UsbFaults, ATimeOutCostsOneOperation)
+{
+    SKIP_WITHOUT_UMOCKDEV();
+    UsbRig u(300);
+    std::vector<uint8_t> block = pattern(16384, 8), back(16384);
+    ASSERT_EQ(u.core->pldIdentify(), 0);   // the geometry
+    ASSERT_EQ(u.core->pldEraseBlock(3), 0);
+    ASSERT_EQ(u.core->pldWriteBlock(3, block.data()), 0);
+    u.core->pldDisconnect();
+    struct Case {
+        const char* what;
+        std::function<void()> inject;
+        std::function<int32_t()> failing;   // the operation that meets the fault
+        int32_t failed;
+        std::function<int32_t()> next;      // an unrelated operation after it
+        int32_t code;
+    } cases[] = {
+        {"block data after the time-out", [&] { u.bed.faults().lateIn = 2; },
+         [&] { return u.core->pldReadBlock(3, back.data()); }, kDataTimeout,
+         [&] { return u.core->pldIdentify(); }, kDone},
+        {"erase reply after the time-out", [&] { u.bed.faults().lateIn = 1; },
+         [&] { return u.core->pldEraseBlock(5); }, kReplyTimeout,
+         [&] {
+             u.rig.emu->faults.eraseFails = {12};
+             const int32_t r = u.core->pldEraseBlock(12);
+             u.rig.emu->faults.eraseFails.clear();
+             return r;
+         },
+         kEraseError},
+        {"both endpoints halted between operations", [&] { u.bed.halt(0x01), u.bed.halt(0x82); },
+         [&] { return u.core->pldReadBlock(3, back.data()); }, kDone,
+         [&] { return u.core->pldIdentify(); }, kDone},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        u.bed.resetBus();
+        c.inject();
+        EXPECT_EQ(c.failing(), c.failed);
+        u.core->pldDisconnect();
+        EXPECT_EQ(c.next(), c.code);
+        u.core->pldDisconnect();
+        back.assign(back.size(), 0);
+        EXPECT_EQ(u.core->pldReadBlock(3, back.data()), 0);
+        EXPECT_EQ(back, block);
+        u.core->pldDisconnect();
+    }
+}
+
+TEST(UsbFaults, UnpluggedDuringAnyTransferAndBackAtANewAddress)
+{
+    SKIP_WITHOUT_UMOCKDEV();
+    UsbRig u(300);
+    std::vector<uint8_t> block = pattern(16384, 2), back(16384);
+    ASSERT_EQ(u.core->pldIdentify(), 0);   // the geometry
+    ASSERT_EQ(u.core->pldEraseBlock(3), 0);
+    ASSERT_EQ(u.core->pldWriteBlock(3, block.data()), 0);
+    ASSERT_EQ(u.core->pldEraseBlock(4), 0);
+    u.core->pldDisconnect();
+    struct Case {
+        const char* what;
+        std::function<void(BusFaults&)> inject;
+        std::function<int32_t()> run;
+        int32_t code;
+    } cases[] = {
+        // A reader gone is a failed transfer at once, not success and not
+        // silence until the budget runs out.
+        {"frame", [](BusFaults& f) { f.unplugAtOut = 1; }, [&] { return u.core->pldIdentify(); },
+         kUsbWriteFailed},
+        {"write data", [](BusFaults& f) { f.unplugAtOut = 2; },
+         [&] { return u.core->pldWriteBlock(4, block.data()); }, kUsbWriteFailed},
+        {"reply", [](BusFaults& f) { f.unplugAtIn = 1; }, [&] { return u.core->pldIdentify(); },
+         kUsbReadFailed},
+        {"read data", [](BusFaults& f) { f.unplugAtIn = 2; },
+         [&] { return u.core->pldReadBlock(3, back.data()); }, kUsbReadFailed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        u.bed.resetBus();
+        c.inject(u.bed.faults());
+        EXPECT_EQ(within(u.bed, std::chrono::seconds(20), c.run), c.code);
+        EXPECT_TRUE(u.bed.unplugged());
+        u.core->pldDisconnect();
+        u.bed.unplug();
+        EXPECT_EQ(u.core->pldIdentify(), kNoDriver);
+        const std::string node = u.bed.devNode();
+        u.bed.replug(true);
+        EXPECT_NE(u.bed.devNode(), node);
+        EXPECT_EQ(u.core->pldReadBlock(3, back.data()), 0);
+        EXPECT_EQ(back, block);
+        u.core->pldDisconnect();
+    }
+}
+
+TEST(UsbFaults, AKernelDriverOnTheReaderIsDetachedForTheOperation)
+{
+    SKIP_WITHOUT_UMOCKDEV();
+    UsbRig u;
+    u.bed.bindKernelDriver(true);
+    EXPECT_EQ(u.core->pldIdentify(), 0);
+    EXPECT_EQ(u.usb.problem(), "");
+    EXPECT_FALSE(u.bed.kernelDriverBound());
+    u.core->pldDisconnect();
+    EXPECT_TRUE(u.bed.kernelDriverBound()) << "the driver is given back";
+}
+
 // --- pldtool as its users run it on the reader ---------------------------------
 
 namespace {
-std::string runTool(const std::string& prefix, const std::string& args, int& rc)
+// pldtool on the bed's reader, as a shell command.
+std::string toolCommand(const std::string& args)
 {
-    const std::string cmd = prefix + "env -u PLD740_CARD_IMAGE PLD740_USB_ID=" + kBedUsbId + " "
-                            + PLDTOOL_PATH + " " + args + " 2>&1";
+    return std::string("env -u PLD740_CARD_IMAGE PLD740_USB_ID=") + kBedUsbId + " " + PLDTOOL_PATH + " "
+           + args + " 2>&1";
+}
+
+std::string runShell(const std::string& cmd, int& rc)
+{
     // A plain pipe: stdio's popen streams do not mix with umockdev's wrappers.
     std::string out;
     int fds[2];
@@ -414,7 +561,52 @@ std::string runTool(const std::string& prefix, const std::string& args, int& rc)
     rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return out;
 }
+
+std::string runTool(const std::string& prefix, const std::string& args, int& rc)
+{
+    return runShell(prefix + toolCommand(args), rc);
+}
+
+size_t countOf(const std::string& text, const std::string& what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
 } // namespace
+
+TEST(UsbTool, AReaderHeldByAnotherProgramIsBusy)
+{
+    SKIP_WITHOUT_UMOCKDEV();
+    UsbRig u;
+    ASSERT_EQ(u.core->pldFormat(), 0);
+    u.core->pldDisconnect();
+    const char* busy = "USB reader: the reader is in use by another program";
+
+    UsbTransport holder(kBedVendor, kBedProduct);
+    ASSERT_TRUE(holder.discover());
+    ASSERT_TRUE(holder.open());
+    EXPECT_EQ(u.core->pldIdentify(), kNoResponse);
+    EXPECT_EQ(u.usb.problem(), "the reader is in use by another program");
+    int rc = -1;
+    std::string out = runTool("timeout 60 ", "verify", rc);
+    EXPECT_EQ(rc, 1) << out;
+    EXPECT_NE(out.find("[100]"), std::string::npos) << out;
+    EXPECT_NE(out.find(busy), std::string::npos) << out;
+    holder.close();
+    EXPECT_EQ(u.core->pldIdentify(), 0);
+    u.core->pldDisconnect();
+
+    // Three at once: each gets the card or is told the reader is busy;
+    // none hangs (`timeout` ends it with 124) or meets another's replies.
+    out = runShell("for i in 1 2 3; do (timeout 60 " + toolCommand("verify") + "; echo \"rc=$?\") & done; wait",
+                   rc);
+    EXPECT_EQ(countOf(out, "rc="), 3u) << out;
+    EXPECT_EQ(countOf(out, "rc=0") + countOf(out, "rc=1"), 3u) << out;
+    EXPECT_EQ(countOf(out, "[0]") + countOf(out, busy), 3u) << out;
+    EXPECT_GE(countOf(out, "[0]"), 1u) << out;
+}
 
 TEST(UsbTool, SaysWhyAPresentReaderDoesNotOpen)
 {

@@ -3,6 +3,7 @@
 #include <umockdev.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
@@ -20,7 +21,7 @@ namespace {
 constexpr const char* kPreload = "libumockdev-preload.so.0";
 constexpr const char* kReexecMark = "PLD_USB_BED_REEXEC";
 constexpr const char* kSysPath = "/sys/devices/pci0000:00/usb1/1-1";
-constexpr const char* kDevNode = "/dev/bus/usb/001/002";
+constexpr const char* kKernelDriver = "pld-test";
 
 bool preloadActive() { return dlopen(kPreload, RTLD_LAZY | RTLD_NOLOAD) != nullptr; }
 
@@ -88,6 +89,13 @@ gboolean onIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer self)
     return static_cast<UsbReaderBed*>(self)->handleIoctl(client);
 }
 
+// umockdev keeps one client object per open device node and drops it when
+// the node is closed; the bed learns of that through a weak reference.
+void onClientGone(gpointer self, GObject* client)
+{
+    static_cast<UsbReaderBed*>(self)->clientVanished(reinterpret_cast<UMockdevIoctlClient*>(client));
+}
+
 usbdevfs_urb* urbOf(UMockdevIoctlData* d) { return reinterpret_cast<usbdevfs_urb*>(d->data); }
 
 } // namespace
@@ -112,32 +120,43 @@ UsbReaderBed::~UsbReaderBed()
 {
     {
         std::lock_guard lock(mutex_);
-        for (auto* list : {&flying_, &discarded_})
-            for (Urb& u : *list)
-                release(u);
-        flying_.clear();
-        discarded_.clear();
+        for (auto& [client, c] : clients_) {
+            g_object_weak_unref(G_OBJECT(client), onClientGone, this);
+            for (auto* list : {&c.flying, &c.discarded})
+                for (Urb& u : *list)
+                    release(u);
+        }
+        clients_.clear();
     }
     g_object_unref(handler_);
     g_object_unref(testbed_);
 }
 
+std::string UsbReaderBed::nodePath() const
+{
+    char node[32];
+    std::snprintf(node, sizeof node, "/dev/bus/usb/001/%03d", devnum_);
+    return node;
+}
+
 void UsbReaderBed::addDevice()
 {
     GError* error = nullptr;
-    umockdev_testbed_attach_ioctl(testbed_, kDevNode, handler_, &error);
+    const std::string node = nodePath();
+    umockdev_testbed_attach_ioctl(testbed_, node.c_str(), handler_, &error);
     if (error)
         g_error_free(error);
+    const std::string num = node.substr(node.size() - 3);
     const std::string text = std::string("P: ") + (kSysPath + 4) + "\n"
-                             "N: bus/usb/001/002\n"
+                             "N: " + node.substr(5) + "\n"
                              "E: SUBSYSTEM=usb\n"
                              "E: DEVTYPE=usb_device\n"
                              "E: DRIVER=usb\n"
                              "E: BUSNUM=001\n"
-                             "E: DEVNUM=002\n"
-                             "E: DEVNAME=/dev/bus/usb/001/002\n"
+                             "E: DEVNUM=" + num + "\n"
+                             "E: DEVNAME=" + node + "\n"
                              "A: busnum=1\\n\n"
-                             "A: devnum=2\\n\n"
+                             "A: devnum=" + std::to_string(devnum_) + "\\n\n"
                              "A: speed=480\\n\n"
                              "A: bConfigurationValue=1\\n\n"
                              "H: descriptors="
@@ -169,31 +188,52 @@ bool UsbReaderBed::unplugged() const
     return unplugged_;
 }
 
-std::string UsbReaderBed::devNode() const { return root_ + kDevNode; }
+std::string UsbReaderBed::devNode() const { return root_ + nodePath(); }
+
+// The reader is off the bus: every transfer in flight ends as the kernel
+// ends it, and every open node of it stays dead; the reader restarts empty.
+void UsbReaderBed::cutOff()
+{
+    unplugged_ = true;
+    for (auto& [client, c] : clients_) {
+        c.gone = true;
+        for (Urb& u : c.flying)
+            if (!u.ready)
+                finish(u, -ESHUTDOWN, 0);
+    }
+    owner_ = nullptr;
+    reader_.close();
+    fifo_.clear();
+    late_.clear();
+    halted_.clear();
+}
 
 void UsbReaderBed::unplug()
 {
     {
         std::lock_guard lock(mutex_);
-        unplugged_ = true;
+        cutOff();
     }
     if (present_) {
         umockdev_testbed_uevent(testbed_, kSysPath, "remove");
         umockdev_testbed_remove_device(testbed_, kSysPath);
         GError* error = nullptr;
-        umockdev_testbed_detach_ioctl(testbed_, kDevNode, &error);
+        umockdev_testbed_detach_ioctl(testbed_, nodePath().c_str(), &error);
         if (error)
             g_error_free(error);
         present_ = false;
     }
 }
 
-void UsbReaderBed::replug()
+void UsbReaderBed::replug(bool newAddress)
 {
+    if (newAddress)
+        unplug();
     {
         std::lock_guard lock(mutex_);
         unplugged_ = false;
-        halted_.clear();
+        if (newAddress)
+            ++devnum_;
     }
     if (!present_) {
         addDevice();
@@ -202,6 +242,59 @@ void UsbReaderBed::replug()
 }
 
 void UsbReaderBed::denyAccess(bool deny) { ::chmod(devNode().c_str(), deny ? 0 : 0666); }
+
+void UsbReaderBed::halt(uint8_t endpoint)
+{
+    std::lock_guard lock(mutex_);
+    halted_.insert(endpoint);
+}
+
+void UsbReaderBed::bindKernelDriver(bool bound)
+{
+    std::lock_guard lock(mutex_);
+    driverInstalled_ = bound;
+    driverBound_ = bound;
+}
+
+bool UsbReaderBed::kernelDriverBound() const
+{
+    std::lock_guard lock(mutex_);
+    return driverBound_;
+}
+
+// The interface is free again. The reader keeps what it has not sent yet,
+// a late packet included: the next program to claim it reads that first.
+void UsbReaderBed::releaseInterface()
+{
+    owner_ = nullptr;
+    for (auto& chunk : late_)
+        fifo_.push_back(std::move(chunk));
+    late_.clear();
+    for (;;) {
+        std::vector<uint8_t> chunk(65536);
+        size_t got = 0;
+        if (!reader_.read(chunk.data(), chunk.size(), got, 0) || got == 0)
+            break;
+        chunk.resize(got);
+        fifo_.push_back(std::move(chunk));
+    }
+    reader_.close();
+}
+
+void UsbReaderBed::clientVanished(UMockdevIoctlClient* client)
+{
+    std::lock_guard lock(mutex_);
+    auto it = clients_.find(client);
+    if (it != clients_.end()) {
+        for (auto* list : {&it->second.flying, &it->second.discarded})
+            for (Urb& u : *list)
+                release(u);
+        clients_.erase(it);
+    }
+    // The kernel releases what a closed node held.
+    if (owner_ == client)
+        releaseInterface();
+}
 
 void UsbReaderBed::release(Urb& u)
 {
@@ -220,10 +313,10 @@ void UsbReaderBed::finish(Urb& u, int status, int actual)
 }
 
 // Hands the IN URB the reader's next packet, if it has one.
-bool UsbReaderBed::fillIn(Urb& u)
+bool UsbReaderBed::fillIn(Client& c, Urb& u)
 {
     usbdevfs_urb* urb = urbOf(u.data);
-    if (unplugged_) {
+    if (unplugged_ || c.gone) {
         finish(u, -ESHUTDOWN, 0);
         return true;
     }
@@ -231,15 +324,29 @@ bool UsbReaderBed::fillIn(Urb& u)
         finish(u, -EPIPE, 0);
         return true;
     }
-    std::vector<uint8_t> chunk(65536);
+    std::vector<uint8_t> chunk;
     for (;;) {
-        size_t got = 0;
-        if (!reader_.read(chunk.data(), chunk.size(), got, 0) || got == 0)
-            return false;
+        if (!fifo_.empty()) {
+            chunk = std::move(fifo_.front());
+            fifo_.pop_front();
+        } else {
+            chunk.resize(65536);
+            size_t got = 0;
+            if (!reader_.read(chunk.data(), chunk.size(), got, 0) || got == 0)
+                return false;
+            chunk.resize(got);
+        }
         ++inChunks_;
+        if (inChunks_ == faults_.unplugAtIn) {
+            cutOff();   // ends this URB too
+            return true;
+        }
         if (faults_.swallowIn.count(inChunks_))
             continue;
-        chunk.resize(got);
+        if (inChunks_ == faults_.lateIn) {
+            late_.push_back(std::move(chunk));
+            continue;
+        }
         break;
     }
     if (inChunks_ == faults_.stallIn) {
@@ -264,13 +371,25 @@ bool UsbReaderBed::handleIoctl(UMockdevIoctlClient* client)
     const unsigned long request = umockdev_ioctl_client_get_request(client);
     UMockdevIoctlData* arg = umockdev_ioctl_client_get_arg(client);
     std::lock_guard lock(mutex_);
+    if (!clients_.count(client))
+        g_object_weak_ref(G_OBJECT(client), onClientGone, this);
+    Client& c = clients_[client];
     auto done = [&](long result, int err) {
         umockdev_ioctl_client_complete(client, result, err);
         return TRUE;
     };
-    if (unplugged_ && request != USBDEVFS_REAPURBNDELAY && request != USBDEVFS_REAPURB
-        && request != USBDEVFS_DISCARDURB && request != USBDEVFS_RELEASEINTERFACE)
+    if ((unplugged_ || c.gone) && request != USBDEVFS_REAPURBNDELAY && request != USBDEVFS_REAPURB
+        && request != USBDEVFS_DISCARDURB)
         return done(-1, ENODEV);
+    // One program at a time holds the interface.
+    auto claim = [&] {
+        if (owner_ && owner_ != client)
+            return done(-1, EBUSY);
+        if (!owner_ && !reader_.open())
+            return done(-1, EBUSY);
+        owner_ = client;
+        return done(0, 0);
+    };
 
     switch (request) {
     case USBDEVFS_GET_CAPABILITIES: {
@@ -282,15 +401,55 @@ bool UsbReaderBed::handleIoctl(UMockdevIoctlClient* client)
         return done(0, 0);
     }
     case USBDEVFS_CLAIMINTERFACE:
-    case USBDEVFS_DISCONNECT_CLAIM:
-        return reader_.open() ? done(0, 0) : done(-1, EBUSY);
+        if (driverBound_)
+            return done(-1, EBUSY);
+        return claim();
+    case USBDEVFS_DISCONNECT_CLAIM: {
+        UMockdevIoctlData* d = umockdev_ioctl_data_resolve(arg, 0, sizeof(usbdevfs_disconnect_claim), nullptr);
+        const auto* dc = reinterpret_cast<const usbdevfs_disconnect_claim*>(d->data);
+        const bool named = std::strncmp(dc->driver, kKernelDriver, sizeof dc->driver) == 0;
+        const bool spare = ((dc->flags & USBDEVFS_DISCONNECT_CLAIM_IF_DRIVER) && !named)
+                           || ((dc->flags & USBDEVFS_DISCONNECT_CLAIM_EXCEPT_DRIVER) && named);
+        umockdev_ioctl_data_unref(d);
+        if (driverBound_ && spare)
+            return done(-1, EBUSY);
+        if (owner_ && owner_ != client)
+            return done(-1, EBUSY);
+        driverBound_ = false;
+        return claim();
+    }
     case USBDEVFS_RELEASEINTERFACE:
-        reader_.close();
+        if (owner_ != client)
+            return done(-1, EINVAL);
+        releaseInterface();
         return done(0, 0);
-    case USBDEVFS_GETDRIVER:
-        return done(-1, ENODATA);
-    case USBDEVFS_IOCTL:   // driver connect/disconnect: no kernel driver here
-        return done(-1, ENODATA);
+    case USBDEVFS_GETDRIVER: {
+        if (!driverBound_)
+            return done(-1, ENODATA);
+        UMockdevIoctlData* d = umockdev_ioctl_data_resolve(arg, 0, sizeof(usbdevfs_getdriver), nullptr);
+        auto* gd = reinterpret_cast<usbdevfs_getdriver*>(d->data);
+        std::snprintf(gd->driver, sizeof gd->driver, "%s", kKernelDriver);
+        umockdev_ioctl_data_unref(d);
+        return done(0, 0);
+    }
+    case USBDEVFS_IOCTL: {   // detach or reattach the kernel driver
+        UMockdevIoctlData* d = umockdev_ioctl_data_resolve(arg, 0, sizeof(usbdevfs_ioctl), nullptr);
+        const unsigned code = unsigned(reinterpret_cast<const usbdevfs_ioctl*>(d->data)->ioctl_code);
+        umockdev_ioctl_data_unref(d);
+        if (code == USBDEVFS_DISCONNECT) {
+            if (!driverBound_)
+                return done(-1, ENODATA);
+            driverBound_ = false;
+            return done(0, 0);
+        }
+        if (code == USBDEVFS_CONNECT) {
+            if (owner_)
+                return done(-1, EBUSY);
+            driverBound_ = driverInstalled_;
+            return done(0, 0);
+        }
+        return done(-1, ENOTTY);
+    }
     case USBDEVFS_CLEAR_HALT: {
         UMockdevIoctlData* d = umockdev_ioctl_data_resolve(arg, 0, sizeof(unsigned int), nullptr);
         halted_.erase(uint8_t(*reinterpret_cast<unsigned int*>(d->data)));
@@ -298,6 +457,8 @@ bool UsbReaderBed::handleIoctl(UMockdevIoctlClient* client)
         return done(0, 0);
     }
     case USBDEVFS_SUBMITURB: {
+        if (owner_ != client)
+            return done(-1, EBUSY);
         UMockdevIoctlData* d = umockdev_ioctl_data_resolve(arg, 0, sizeof(usbdevfs_urb), nullptr);
         usbdevfs_urb* urb = urbOf(d);
         if (urb->type != USBDEVFS_URB_TYPE_BULK || (urb->endpoint != 0x01 && urb->endpoint != 0x82)) {
@@ -312,17 +473,17 @@ bool UsbReaderBed::handleIoctl(UMockdevIoctlClient* client)
                                                    gsize(urb->buffer_length), nullptr);
         if (!u.in) {
             ++outUrbs_;
-            if (urb->buffer_length >= 4096)
+            const bool block = urb->buffer_length >= 4096;
+            if (block)
                 ++blockOuts_;
             if (halted_.count(0x01)) {
                 finish(u, -EPIPE, 0);
-            } else if (urb->buffer_length >= 4096 && blockOuts_ == faults_.unplugAtBlockData) {
+            } else if ((block && blockOuts_ == faults_.unplugAtBlockData) || outUrbs_ == faults_.unplugAtOut) {
                 // Pulled while the data was on the wire: none of it arrives.
-                unplugged_ = true;
-                finish(u, -EPROTO, 0);
-                for (Urb& other : flying_)
-                    if (!other.ready)
-                        finish(other, -ESHUTDOWN, 0);
+                cutOff();
+                finish(u, -ESHUTDOWN, 0);
+            } else if (outUrbs_ == faults_.stuckOut) {
+                // Left in flight: the host cancels it when its time is up.
             } else if (outUrbs_ == faults_.stallOut) {
                 halted_.insert(0x01);
                 finish(u, -EPIPE, 0);
@@ -336,25 +497,25 @@ bool UsbReaderBed::handleIoctl(UMockdevIoctlClient* client)
                 finish(u, ok ? 0 : -EPROTO, int(written));
             }
         }
-        flying_.push_back(u);
+        c.flying.push_back(u);
         return done(0, 0);
     }
     case USBDEVFS_REAPURB:
     case USBDEVFS_REAPURBNDELAY: {
         Urb u;
-        if (!discarded_.empty()) {
-            u = discarded_.front();
-            discarded_.pop_front();
+        if (!c.discarded.empty()) {
+            u = c.discarded.front();
+            c.discarded.pop_front();
             finish(u, -ENOENT, 0);
         } else {
-            auto it = flying_.begin();
-            for (; it != flying_.end(); ++it)
-                if (it->ready || (it->in && fillIn(*it)))
+            auto it = c.flying.begin();
+            for (; it != c.flying.end(); ++it)
+                if (it->ready || (it->in && fillIn(c, *it)))
                     break;
-            if (it == flying_.end())
-                return done(-1, unplugged_ ? ENODEV : EAGAIN);
+            if (it == c.flying.end())
+                return done(-1, (unplugged_ || c.gone) ? ENODEV : EAGAIN);
             u = *it;
-            flying_.erase(it);
+            c.flying.erase(it);
         }
         UMockdevIoctlData* ptr = umockdev_ioctl_data_resolve(arg, 0, sizeof(gpointer), nullptr);
         umockdev_ioctl_data_set_ptr(ptr, 0, u.data);
@@ -364,13 +525,13 @@ bool UsbReaderBed::handleIoctl(UMockdevIoctlClient* client)
     }
     case USBDEVFS_DISCARDURB: {
         const gulong addr = gulong(reinterpret_cast<uintptr_t>(*reinterpret_cast<void**>(arg->data)));
-        for (auto it = flying_.begin(); it != flying_.end(); ++it) {
+        for (auto it = c.flying.begin(); it != c.flying.end(); ++it) {
             if (it->data->client_addr != addr)
                 continue;
             if (it->ready)
                 break;   // already complete: the caller reaps it as it is
-            discarded_.push_back(*it);
-            flying_.erase(it);
+            c.discarded.push_back(*it);
+            c.flying.erase(it);
             return done(0, 0);
         }
         return done(-1, EINVAL);
