@@ -1,10 +1,15 @@
 // The help pages the screens open: one for every topic number a screen
 // passes, each with its title, and every link between them leads to a page.
+#include "card/CardEngine.h"
+#include "core/PldCore.h"
+
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 namespace {
 QString readPage(const QString& name)
@@ -40,4 +45,37 @@ TEST(HelpPages, EveryTopicHasATitledPageAndEveryLinkLeadsToAPage)
     // The index reaches every topic page.
     for (int t : topics)
         EXPECT_TRUE(readPage(QStringLiteral("index.html")).contains(QStringLiteral("href=\"%1.html\"").arg(t))) << t;
+}
+
+// The card screen's page of results: every state its card-name field shows
+// and every result number a box can end with is there, with what to do.
+TEST(HelpPages, TheResultPageCoversEveryCardStateAndResultNumber)
+{
+    const QString page = readPage(QStringLiteral("38.html"));
+    ASSERT_FALSE(page.isEmpty());
+    // Numbers stand in cells of their own: "100", "604～607", "608・609", "1000、そのほか".
+    std::set<int> covered;
+    auto cells = QRegularExpression(QStringLiteral("<td>([0-9、・～]+)(?:、そのほか)?</td>")).globalMatch(page);
+    while (cells.hasNext()) {
+        auto nums = QRegularExpression(QStringLiteral("(\\d+)(?:～(\\d+))?")).globalMatch(cells.next().captured(1));
+        while (nums.hasNext()) {
+            const auto n = nums.next();
+            const int from = n.captured(1).toInt();
+            const int to = n.captured(2).isEmpty() ? from : n.captured(2).toInt();
+            for (int c = from; c <= to; ++c)
+                covered.insert(c);
+        }
+    }
+    const std::string unknown = pld::pldErrorMessage(9999);
+    for (int code = 1; code <= 1000; ++code) {
+        const std::string text = pld::pldErrorMessage(code);
+        if (text.empty() || text == unknown)
+            continue;
+        EXPECT_TRUE(covered.count(code)) << code << " " << text;
+        const mk::card::RefreshView view = mk::card::statusView(code);
+        if (view.errorVisible) {
+            EXPECT_TRUE(page.contains(QStringLiteral("「") + view.errorCaption + QStringLiteral("」")))
+                << code << " " << view.errorCaption.toStdString();
+        }
+    }
 }
