@@ -3,10 +3,13 @@
 #include "core/FileIo.h"
 #include "core/UsbTransport.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace pld {
 
@@ -47,6 +50,68 @@ bool makeFolders(const std::string& dir)
     return true;
 }
 
+// A value as a message shows it: control characters as '?', and cut short.
+std::string shown(const std::string& value)
+{
+    constexpr size_t kShown = 40;
+    std::string out;
+    for (size_t i = 0; i < value.size() && i < kShown; ++i)
+        out += (uint8_t(value[i]) < 0x20 || value[i] == 0x7f) ? '?' : value[i];
+    return value.size() > kShown ? out + "..." : out;
+}
+
+std::string notAnId(const std::string& value)
+{
+    return "not a USB id (VVVV:PPPP in hex): " + shown(value);
+}
+
+// The whole of a small regular file. Opened without waiting (a FIFO with no
+// writer would hold the caller forever) and read only once it is known to be
+// a regular file of bounded size, since a link to a device never ends. A
+// missing file is false with no problem.
+bool readSmallFile(const std::string& path, std::string& text, std::vector<std::string>& problems)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno != ENOENT)
+            problems.push_back(path + ": cannot be read (" + std::strerror(errno) + ")");
+        return false;
+    }
+    const std::string tooLarge = "larger than " + std::to_string(kReaderFileLimit / 1024) + " KiB";
+    std::string problem;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        problem = std::string("cannot be read (") + std::strerror(errno) + ")";
+    else if (!S_ISREG(st.st_mode))
+        problem = "not a regular file";
+    else if (uint64_t(st.st_size) > kReaderFileLimit)
+        problem = tooLarge;
+    if (problem.empty()) {
+        // One byte past the limit tells a file that grew since the fstat.
+        text.resize(kReaderFileLimit + 1);
+        size_t got = 0;
+        while (got < text.size()) {
+            const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                problem = std::string("cannot be read (") + std::strerror(errno) + ")";
+            if (n <= 0)
+                break;
+            got += size_t(n);
+        }
+        text.resize(got);
+        if (problem.empty() && got > kReaderFileLimit)
+            problem = tooLarge;
+    }
+    ::close(fd);
+    if (problem.empty())
+        return true;
+    problems.push_back(path + ": " + problem);
+    text.clear();
+    return false;
+}
+
 } // namespace
 
 std::string formatUsbId(UsbId id)
@@ -77,30 +142,53 @@ std::string readerConfigPath()
     return base + kFileName;
 }
 
-std::optional<UsbId> readReaderConfig(const std::string& path)
+ReaderConfig readReaderConfig(const std::string& path)
 {
-    std::ifstream in(path);
-    std::string line;
-    while (in && std::getline(in, line)) {
-        line = trim(line);
+    ReaderConfig config;
+    std::string text;
+    if (!readSmallFile(path, text, config.problems))
+        return config;
+    size_t from = 0;
+    for (int number = 1; from < text.size(); ++number) {
+        size_t end = text.find('\n', from);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string line = trim(text.substr(from, end - from));
+        from = end + 1;
         if (line.empty() || line[0] == '#')
             continue;
         const auto eq = line.find('=');
         if (eq == std::string::npos || trim(line.substr(0, eq)) != "usb-id")
             continue;
-        return parseUsbIdText(trim(line.substr(eq + 1)));
+        const std::string value = trim(line.substr(eq + 1));
+        if (const auto id = parseUsbIdText(value)) {
+            if (!config.id)
+                config.id = id;
+        } else {
+            config.problems.push_back(path + ":" + std::to_string(number) + ": " + notAnId(value));
+        }
     }
-    return std::nullopt;
+    return config;
 }
 
-std::optional<UsbId> readerUsbId()
+ReaderConfig readerConfig()
 {
+    ReaderConfig config;
     // The environment overrides the files, even with a value that is not an id.
-    if (const char* env = std::getenv("PLD740_USB_ID"); env && *env)
-        return parseUsbIdText(env);
-    if (const std::string user = readerConfigPath(); !user.empty())
-        if (auto id = readReaderConfig(user))
-            return id;
+    if (const char* env = std::getenv("PLD740_USB_ID"); env && *env) {
+        config.id = parseUsbIdText(env);
+        if (!config.id)
+            config.problems.push_back("PLD740_USB_ID: " + notAnId(env));
+        return config;
+    }
+    auto take = [&config](const std::string& path) {
+        ReaderConfig file = readReaderConfig(path);
+        config.problems.insert(config.problems.end(), file.problems.begin(), file.problems.end());
+        config.id = file.id;
+        return config.id.has_value();
+    };
+    if (const std::string user = readerConfigPath(); !user.empty() && take(user))
+        return config;
     std::string dirs = envText("XDG_CONFIG_DIRS");
     if (dirs.empty())
         dirs = "/etc/xdg";
@@ -110,13 +198,14 @@ std::optional<UsbId> readerUsbId()
         if (colon == std::string::npos)
             colon = dirs.size();
         const std::string dir = dirs.substr(from, colon - from);
-        if (!dir.empty() && dir[0] == '/')
-            if (auto id = readReaderConfig(dir + kFileName))
-                return id;
+        if (!dir.empty() && dir[0] == '/' && take(dir + kFileName))
+            return config;
         from = colon + 1;
     }
-    return std::nullopt;
+    return config;
 }
+
+std::optional<UsbId> readerUsbId() { return readerConfig().id; }
 
 bool saveReaderUsbId(UsbId id, std::string& error)
 {

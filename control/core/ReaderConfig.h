@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace pld {
 
@@ -22,12 +23,29 @@ std::string formatUsbId(UsbId id);
 // Exactly "vvvv:pppp" in hex, either case; nothing else.
 std::optional<UsbId> parseUsbIdText(const std::string& text);
 
+// What a reader file or the whole configuration gives: the id, when one is
+// there, and each thing on the way that could not be used (a file that
+// cannot be read, a usb-id line that is not an id), named with its file and
+// line. Nothing that is wrong is taken as "no reader" without a word.
+struct ReaderConfig {
+    std::optional<UsbId> id;
+    std::vector<std::string> problems;
+};
+
+// A reader file is at most this large.
+constexpr size_t kReaderFileLimit = 64 * 1024;
+
 // The user's reader file (empty when neither XDG_CONFIG_HOME nor HOME says where).
 std::string readerConfigPath();
-// The id from one reader file: its "usb-id=" line. Missing file, no such
-// line or a malformed value: nothing.
-std::optional<UsbId> readReaderConfig(const std::string& path);
-// The id in force (environment, user's file, machine-wide files).
+// One reader file: the first valid "usb-id=" line (a malformed one before it
+// hides nothing). Only a regular file of at most kReaderFileLimit bytes is
+// read, and nothing waits: a FIFO or a device is refused, not opened for
+// reading. A missing file is no problem.
+ReaderConfig readReaderConfig(const std::string& path);
+// The configuration in force: the environment, else the user's file, else
+// the machine-wide files, with the problems met on the way.
+ReaderConfig readerConfig();
+// Its id alone.
 std::optional<UsbId> readerUsbId();
 // Writes the user's reader file (a temp file synced and renamed over it).
 bool saveReaderUsbId(UsbId id, std::string& error);

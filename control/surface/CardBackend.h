@@ -5,6 +5,7 @@
 #include "core/MessageBytes.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <cstdint>
@@ -74,6 +75,10 @@ public:
     // The reader backend in use, for the version window and About box.
     virtual QString driverName() const = 0;
     virtual QString driverVersion() const = 0;
+    // What is wrong in the real reader's configuration (a reader file that
+    // cannot be read, a bad id), each named with its file and line; the
+    // card operations see only "no reader".
+    virtual QStringList readerNotes() const { return {}; }
 };
 
 // The backend for the reader the environment names (PLD740_CARD_IMAGE or

@@ -3,6 +3,7 @@
 #include "surface/CardBackend.h"
 
 #include "core/PldCore.h"
+#include "core/ReaderConfig.h"
 #include "surface/VersionInfo.h"
 
 #include <QFile>
@@ -122,6 +123,14 @@ public:
             return versionText(QString::fromLatin1(kControlFileVersion));
         const libusb_version* v = libusb_get_version();
         return QStringLiteral("%1.%2.%3.%4").arg(v->major).arg(v->minor).arg(v->micro).arg(v->nano);
+    }
+    QStringList readerNotes() const override
+    {
+        QStringList notes;
+        if (!emulated())
+            for (const std::string& problem : pld::readerConfig().problems)
+                notes << QFile::decodeName(QByteArray::fromStdString(problem));
+        return notes;
     }
 
 private:

@@ -156,6 +156,7 @@ qint32 Pld_MkEnl::Length() const { return controlModule().length; }
 QString Pld_MkEnl::MyVersion() const { return versionText(QString::fromLatin1(kControlFileVersion)); }
 QString Pld_MkEnl::MyName() const { return QString::fromLatin1(kControlProductName); }
 QString Pld_MkEnl::DriverVersion() const { return controlModule().backend->driverVersion(); }
+QStringList Pld_MkEnl::readerNotes() const { return controlModule().backend->readerNotes(); }
 QString Pld_MkEnl::DriverName() const { return controlModule().backend->driverName(); }
 
 // The getters below talk to the device; while an operation or a playback

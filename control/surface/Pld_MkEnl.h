@@ -58,6 +58,7 @@ public:
     QString DriverName() const;
     qint32 CardStatus() const { return cardStatus_; }
     QString PldCpuVersion() override;
+    QStringList readerNotes() const override;
     bool Dozeward() const override { return dozeward_; }
     void setDozeward(bool on) override;
     qint32 Remain();

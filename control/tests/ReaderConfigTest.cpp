@@ -9,8 +9,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <fcntl.h>
+#include <functional>
 #include <sstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace pld;
 using namespace pldtest;
@@ -31,6 +34,13 @@ void writeText(const std::filesystem::path& p, const std::string& text)
     std::ofstream(p) << text;
 }
 
+// A configuration made for a test, and what is said about it.
+struct Shape {
+    const char* name;
+    std::function<void()> make;
+    std::string text;
+};
+
 // The environment of one test, put back afterwards.
 class ReaderEnv : public ::testing::Test {
 protected:
@@ -40,17 +50,20 @@ protected:
 
     void SetUp() override
     {
-        for (const char* name : {"PLD740_USB_ID", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "HOME"}) {
+        for (const char* name : {"PLD740_USB_ID", "PLD740_CARD_IMAGE", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "HOME"}) {
             const char* v = std::getenv(name);
             saved_.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
         }
         ::unsetenv("PLD740_USB_ID");
+        ::unsetenv("PLD740_CARD_IMAGE");
         ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
         ::setenv("XDG_CONFIG_DIRS", ((dir / "none").string() + ":" + (dir / "xdg").string()).c_str(), 1);
         ::setenv("HOME", (dir / "home").c_str(), 1);
     }
     void TearDown() override
     {
+        if (writer_ >= 0)
+            ::close(writer_);
         for (const auto& [name, value] : saved_)
             value ? ::setenv(name.c_str(), value->c_str(), 1) : ::unsetenv(name.c_str());
         std::error_code ec;
@@ -71,32 +84,135 @@ protected:
         return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
     }
 
+    // The problems of one reading, as one text to search.
+    static std::string said(const ReaderConfig& config)
+    {
+        std::string all;
+        for (const std::string& p : config.problems)
+            all += p + "\n";
+        return all;
+    }
+
+    // reader.conf as a FIFO; with `writer`, a writer holds it open with a
+    // valid line waiting, so that a reader of it would get an id at once.
+    void makeFifo(const std::filesystem::path& p, bool writer)
+    {
+        std::filesystem::create_directories(p.parent_path());
+        ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0);
+        if (writer) {
+            writer_ = ::open(p.c_str(), O_RDWR | O_CLOEXEC);
+            ASSERT_GE(writer_, 0);
+            const std::string line = "usb-id=1234:5678\n";
+            ASSERT_EQ(::write(writer_, line.data(), line.size()), ssize_t(line.size()));
+        }
+    }
+
 private:
     std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+    int writer_ = -1;
 };
 
 } // namespace
 
-TEST_F(ReaderEnv, TheReaderFileIsReadAsWrittenAndMalformedLinesGiveNothing)
+TEST_F(ReaderEnv, TheFirstValidIdCountsAndEveryBadIdIsNamedWithItsLine)
 {
     struct Case {
         std::string text;
         std::optional<UsbId> id;
+        std::string problem;  // after "reader.conf:"; empty: none
     } cases[] = {
-        {"usb-id=1a2b:3C4d\n", UsbId{0x1a2b, 0x3c4d}},
-        {"# comment\n\n  usb-id = 0001:ffff  \r\n", UsbId{0x0001, 0xffff}},
-        {"other=1\nusb-id=abcd:0123", UsbId{0xabcd, 0x0123}},
-        {"usb-id=1a2b3c4d\n", std::nullopt},
-        {"usb-id=1a2b:3c4\n", std::nullopt},
-        {"usb-id=1a2g:3c4d\n", std::nullopt},
-        {"#usb-id=1a2b:3c4d\n", std::nullopt},
-        {"", std::nullopt},
+        {"usb-id=1a2b:3C4d\n", UsbId{0x1a2b, 0x3c4d}, ""},
+        {"# comment\n\n  usb-id = 0001:ffff  \r\n", UsbId{0x0001, 0xffff}, ""},
+        {"other=1\nusb-id=abcd:0123", UsbId{0xabcd, 0x0123}, ""},
+        {"usb-id=1a2b3c4d\n", std::nullopt, "1: not a USB id (VVVV:PPPP in hex): 1a2b3c4d"},
+        {"#x\nusb-id=1a2b:3c4\n", std::nullopt, "2: not a USB id (VVVV:PPPP in hex): 1a2b:3c4"},
+        {"usb-id=1a2g:3c4d\n", std::nullopt, "1: not a USB id (VVVV:PPPP in hex): 1a2g:3c4d"},
+        {"usb-id=\x1b[2J\n", std::nullopt, "1: not a USB id (VVVV:PPPP in hex): ?[2J"},
+        // A bad line hides neither a good one after it nor one before it.
+        {"usb-id=zzzz\nusb-id=1a2b:3c4d\n", UsbId{0x1a2b, 0x3c4d}, "1: not a USB id (VVVV:PPPP in hex): zzzz"},
+        {"usb-id=1a2b:3c4d\nusb-id=zzzz\n", UsbId{0x1a2b, 0x3c4d}, "2: not a USB id (VVVV:PPPP in hex): zzzz"},
+        {"usb-id=1111:2222\nusb-id=3333:4444\n", UsbId{0x1111, 0x2222}, ""},
+        {"#usb-id=1a2b:3c4d\n", std::nullopt, ""},
+        {"", std::nullopt, ""},
     };
     for (const Case& c : cases) {
         writeText(userFile, c.text);
-        EXPECT_EQ(readReaderConfig(userFile.string()), c.id) << c.text;
+        const ReaderConfig config = readReaderConfig(userFile.string());
+        EXPECT_EQ(config.id, c.id) << c.text;
+        const std::string expected = c.problem.empty() ? "" : userFile.string() + ":" + c.problem + "\n";
+        EXPECT_EQ(said(config), expected) << c.text;
     }
-    EXPECT_EQ(readReaderConfig((dir / "missing.conf").string()), std::nullopt);
+    const ReaderConfig missing = readReaderConfig((dir / "missing.conf").string());
+    EXPECT_EQ(missing.id, std::nullopt);
+    EXPECT_EQ(said(missing), "");
+}
+
+// Each shape would hang the card screen, eat memory or read as "no reader"
+// without a word if it were read as a file.
+TEST_F(ReaderEnv, OnlyASmallRegularFileIsReadAndNothingWaits)
+{
+    const Shape shapes[] = {
+        {"FIFO holding a valid line", [&] { makeFifo(userFile, true); }, "not a regular file"},
+        {"FIFO with no writer", [&] { makeFifo(userFile, false); }, "not a regular file"},
+        {"link to /dev/zero",
+         [&] {
+             std::filesystem::create_directories(userFile.parent_path());
+             std::filesystem::create_symlink("/dev/zero", userFile);
+         },
+         "not a regular file"},
+        {"valid line, then a line of 200 MB",
+         [&] {
+             writeText(userFile, "usb-id=1234:5678\n");
+             std::filesystem::resize_file(userFile, 200'000'000);  // sparse: no disk taken
+         },
+         "larger than 64 KiB"},
+        {"one byte over the limit",
+         [&] {
+             writeText(userFile, "usb-id=1234:5678\n#" + std::string(kReaderFileLimit - 17, 'x'));
+         },
+         "larger than 64 KiB"},
+        // Unreadable even for root.
+        {"a folder", [&] { std::filesystem::create_directories(userFile); }, "not a regular file"},
+        {"a link to itself",
+         [&] {
+             std::filesystem::create_directories(userFile.parent_path());
+             std::filesystem::create_symlink(userFile.filename(), userFile);
+         },
+         "cannot be read (Too many levels of symbolic links)"},
+    };
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        std::error_code ec;
+        std::filesystem::remove_all(dir / "config", ec);
+        shape.make();
+        if (::testing::Test::HasFatalFailure())
+            return;
+        const ReaderConfig config = readReaderConfig(userFile.string());
+        EXPECT_EQ(config.id, std::nullopt);
+        EXPECT_EQ(said(config), userFile.string() + ": " + shape.text + "\n");
+        // The machine-wide choice still counts; the user's file is named.
+        writeText(machineFile, "usb-id=1111:2222\n");
+        const ReaderConfig inForce = readerConfig();
+        EXPECT_EQ(inForce.id, (UsbId{0x1111, 0x2222}));
+        EXPECT_EQ(said(inForce), said(config));
+        std::filesystem::remove(machineFile);
+    }
+    // A file of exactly the limit is read.
+    std::filesystem::remove_all(dir / "config");
+    writeText(userFile, "usb-id=1234:5678\n#" + std::string(kReaderFileLimit - 18, 'x'));
+    ASSERT_EQ(std::filesystem::file_size(userFile), kReaderFileLimit);
+    EXPECT_EQ(readReaderConfig(userFile.string()).id, (UsbId{0x1234, 0x5678}));
+}
+
+TEST_F(ReaderEnv, AFileTheUserMayNotReadIsNamed)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root reads a file whatever its mode; the folder and the link loop stand for it";
+    writeText(userFile, "usb-id=1234:5678\n");
+    std::filesystem::permissions(userFile, std::filesystem::perms::none);
+    const ReaderConfig config = readerConfig();
+    EXPECT_EQ(config.id, std::nullopt);
+    EXPECT_EQ(said(config), userFile.string() + ": cannot be read (Permission denied)\n");
 }
 
 TEST_F(ReaderEnv, EnvironmentOverridesTheUserFileWhichOverridesTheMachineFile)
@@ -108,9 +224,11 @@ TEST_F(ReaderEnv, EnvironmentOverridesTheUserFileWhichOverridesTheMachineFile)
     EXPECT_EQ(readerUsbId(), (UsbId{0x3333, 0x4444}));
     ::setenv("PLD740_USB_ID", "5555:6666", 1);
     EXPECT_EQ(readerUsbId(), (UsbId{0x5555, 0x6666}));
-    // A set but malformed override is not silently replaced by the file.
-    ::setenv("PLD740_USB_ID", "nonsense", 1);
+    // A set but malformed override is not silently replaced by the file,
+    // nor taken as "no reader" without a word.
+    ::setenv("PLD740_USB_ID", "zzzz", 1);
     EXPECT_EQ(readerUsbId(), std::nullopt);
+    EXPECT_EQ(said(readerConfig()), "PLD740_USB_ID: not a USB id (VVVV:PPPP in hex): zzzz\n");
     // XDG asks to ignore a relative XDG_CONFIG_HOME: HOME/.config it is.
     ::unsetenv("PLD740_USB_ID");
     ::setenv("XDG_CONFIG_HOME", "relative/config", 1);
@@ -123,7 +241,7 @@ TEST_F(ReaderEnv, PldtoolWritesTheChosenIdAndTheUdevRuleForIt)
     auto [rc, out] = pldtool("set-reader 0A1b:2C3d");
     ASSERT_EQ(rc, 0) << out;
     EXPECT_NE(out.find(userFile.string()), std::string::npos) << out;
-    EXPECT_EQ(readReaderConfig(userFile.string()), (UsbId{0x0a1b, 0x2c3d}));
+    EXPECT_EQ(readReaderConfig(userFile.string()).id, (UsbId{0x0a1b, 0x2c3d}));
     struct stat st {};
     ASSERT_EQ(::stat(userFile.parent_path().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
@@ -146,7 +264,9 @@ TEST_F(ReaderEnv, PldtoolWritesTheChosenIdAndTheUdevRuleForIt)
         std::string says;
     } refusals[] = {
         {"set-reader 12345678", 2, "not a USB id"},
-        {"udev-rule zz:yy", 2, "usage"},
+        {"udev-rule zzzz", 2, "not a USB id (VVVV:PPPP in hex): zzzz"},
+        {"udev-rule 1234:abcd zzzz", 2, "usage"},
+        {"udev-rule --bogus", 2, "usage"},
         {"udev-rule 1234:abcd --install " + (dir / "no" / "such" / "x.rules").string(), 1, "cannot write"},
     };
     for (const Refusal& r : refusals) {
@@ -154,7 +274,57 @@ TEST_F(ReaderEnv, PldtoolWritesTheChosenIdAndTheUdevRuleForIt)
         EXPECT_EQ(rc, r.rc) << r.args << "\n" << out;
         EXPECT_NE(out.find(r.says), std::string::npos) << r.args << "\n" << out;
     }
-    EXPECT_EQ(readReaderConfig(userFile.string()), (UsbId{0x0a1b, 0x2c3d}));
+    EXPECT_EQ(readReaderConfig(userFile.string()).id, (UsbId{0x0a1b, 0x2c3d}));
+}
+
+TEST_F(ReaderEnv, PldtoolNamesWhatIsWrongInTheConfigurationWhateverTheCommand)
+{
+    const Shape rounds[] = {
+        {"bad id", [&] { writeText(userFile, "usb-id=zzzz\n"); },
+         "reader: " + userFile.string() + ":1: not a USB id (VVVV:PPPP in hex): zzzz\n"},
+        {"FIFO", [&] { makeFifo(userFile, false); }, "reader: " + userFile.string() + ": not a regular file\n"},
+        {"bad environment", [&] { ::setenv("PLD740_USB_ID", "zzzz", 1); },
+         "reader: PLD740_USB_ID: not a USB id (VVVV:PPPP in hex): zzzz\n"},
+    };
+    for (const Shape& round : rounds) {
+        SCOPED_TRACE(round.name);
+        round.make();
+        for (const char* args : {"list-readers", "udev-rule", "identify", "remain"}) {
+            const auto [rc, out] = pldtool(args);
+            EXPECT_NE(out.find(round.text), std::string::npos) << args << "\n" << out;
+            // The card commands still answer what the control answers.
+            if (args == std::string("identify")) {
+                EXPECT_NE(out.find("[112]"), std::string::npos) << out;
+            }
+        }
+        std::filesystem::remove_all(dir / "config");
+    }
+    // Still set, the bad override is named when another id is written.
+    const auto [rc, out] = pldtool("set-reader 1234:5678");
+    EXPECT_EQ(rc, 0) << out;
+    EXPECT_NE(out.find(rounds[2].text), std::string::npos) << out;
+}
+
+TEST_F(ReaderEnv, PldtoolSetReaderFailsWhenTheFileCannotBeWritten)
+{
+    struct Case {
+        const char* name;
+        std::filesystem::path mine;  // what stands in the way, with the user's text
+        std::string says;
+    } cases[] = {
+        {"reader.conf is a folder", userFile / "kept", "cannot write " + userFile.string()},
+        {"its folder is a file", userFile.parent_path(), "cannot create the folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(dir / "config");
+        writeText(c.mine, "mine");
+        const auto [rc, out] = pldtool("set-reader 1234:5678");
+        EXPECT_EQ(rc, 1) << out;
+        EXPECT_NE(out.find(c.says), std::string::npos) << out;
+        EXPECT_EQ(out.find("written to"), std::string::npos) << out;
+        EXPECT_EQ(readText(c.mine), "mine");
+    }
 }
 
 TEST(ReaderShape, AVendorInterfaceWithOneBulkEndpointEachWay)

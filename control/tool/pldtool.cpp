@@ -261,15 +261,32 @@ int cmdDump(PldCore& core)
     return 0;
 }
 
+// What is wrong in the reader's configuration, whichever command looks at it:
+// a reader file that cannot be read or a bad id would otherwise read as "no
+// reader".
+ReaderConfig readerConfigSaid()
+{
+    ReaderConfig config = readerConfig();
+    for (const std::string& problem : config.problems)
+        std::fprintf(stderr, "reader: %s\n", problem.c_str());
+    return config;
+}
+
+int notAnId(const std::string& text)
+{
+    std::fprintf(stderr, "not a USB id (VVVV:PPPP in hex): %s\n", text.c_str());
+    return 2;
+}
+
 int cmdListReaders()
 {
+    const std::optional<UsbId> chosen = readerConfigSaid().id;
     std::vector<ReaderCandidate> found;
     std::string error;
     if (!listReaderCandidates(found, error)) {
         std::fprintf(stderr, "USB: %s\n", error.c_str());
         return 1;
     }
-    const std::optional<UsbId> chosen = readerUsbId();
     if (found.empty())
         std::puts("no USB device looks like a PLD-740 (is it plugged in?)");
     for (const ReaderCandidate& c : found) {
@@ -293,10 +310,8 @@ int cmdListReaders()
 int cmdSetReader(const std::string& text)
 {
     const std::optional<UsbId> id = parseUsbIdText(text);
-    if (!id) {
-        std::fprintf(stderr, "not a USB id (VVVV:PPPP in hex): %s\n", text.c_str());
-        return 2;
-    }
+    if (!id)
+        return notAnId(text);
     std::string error;
     if (!saveReaderUsbId(*id, error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
@@ -305,6 +320,7 @@ int cmdSetReader(const std::string& text)
     std::printf("reader %s written to %s\n", formatUsbId(*id).c_str(), readerConfigPath().c_str());
     if (const char* env = std::getenv("PLD740_USB_ID"); env && *env)
         std::printf("note: PLD740_USB_ID=%s is set and takes precedence\n", env);
+    readerConfigSaid();
     return 0;
 }
 
@@ -334,14 +350,15 @@ int cmdUdevRule(const std::vector<std::string>& args)
             install = true;
             if (i + 1 < args.size())
                 file = args[++i];
-        } else if (!id && (id = parseUsbIdText(args[i]))) {
-        } else {
+        } else if (id || args[i].empty() || args[i][0] == '-') {
             usage();
             return 2;
+        } else if (!(id = parseUsbIdText(args[i]))) {
+            return notAnId(args[i]);
         }
     }
     if (!id)
-        id = readerUsbId();
+        id = readerConfigSaid().id;
     if (!id) {
         std::fputs("no reader configured: give VVVV:PPPP or run pldtool set-reader first\n", stderr);
         return 2;
@@ -404,6 +421,8 @@ int main(int argc, char** argv)
 
     std::unique_ptr<Transport> transport =
         image.empty() ? makeTransportFromEnvironment() : std::make_unique<EmulatedPld740>(image);
+    if (!dynamic_cast<EmulatedPld740*>(transport.get()))
+        readerConfigSaid();
     ModuleState state;
     PldCore core(*transport, state);
     int rc = runCommand(core, cmd, args);

@@ -6,6 +6,7 @@
 #include "core/MessageBytes.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -33,6 +34,8 @@ public:
     virtual QString MyVersion() const = 0;
     virtual QString DriverVersion() const = 0;
     virtual QString PldCpuVersion() = 0;
+    // What is wrong in the reader's configuration, for the debug log.
+    virtual QStringList readerNotes() const = 0;
     virtual bool Dozeward() const = 0;
     virtual void setDozeward(bool on) = 0;
 

@@ -1,6 +1,7 @@
 #include "card/ui/frmCard.h"
 
 #include "store/Database.h"
+#include "store/DebugLog.h"
 #include "store/FileHelpers.h"
 #include "store/Globals.h"
 #include "store/MessageFolder.h"
@@ -176,6 +177,11 @@ void frmCard::msbShowForm(QWidget* objForm, int lCardAction)
         loadMessagePage();
     if (lineRoad)
         gfniMsgBox(msgno::InsertLineCard);
+    // A reader configuration that cannot be used reads as "no adapter" on
+    // the screen; the debug log says what is wrong in it.
+    if (gfDebug)
+        for (const QString& note : pldMK586ENL->readerNotes())
+            gsbWriteLog(QStringLiteral("カードリーダーの設定: ") + note);
     cmdRefresh_Click();
     if (useStandbyGuard())
         pldMK586ENL->setDozeward(true);

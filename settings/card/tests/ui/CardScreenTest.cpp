@@ -22,6 +22,7 @@
 #include "core/MessageFile.h"
 #include "surface/Playback.h"
 #include "store/Vocabulary.h"
+#include "store/DebugLog.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -40,6 +41,9 @@
 #include <QTemporaryDir>
 #include <QTableWidget>
 #include <QTest>
+
+#include <optional>
+#include <sys/stat.h>
 
 using namespace mk::card;
 
@@ -393,6 +397,40 @@ TEST_F(CardScreen, WithoutTheControlLibraryTheScreenDoesNotOpenAndSaysWhy)
     ui.shown.clear();
     card = open(0, &opener);
     ASSERT_NE(card, nullptr);
+    close(card);
+}
+
+TEST_F(CardScreen, AReaderFileThatIsAFifoLeavesTheScreenUsableAndTheDebugLogSaysWhy)
+{
+    // The real reader, configured by a reader file no one writes into.
+    struct SavedEnv {
+        const char* name;
+        std::optional<QByteArray> value;
+        ~SavedEnv() { value ? qputenv(name, *value) : qunsetenv(name); }
+    };
+    std::vector<SavedEnv> saved;
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "PLD740_USB_ID", "PLD740_CARD_IMAGE"})
+        saved.push_back({name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt});
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    qputenv("XDG_CONFIG_DIRS", QFile::encodeName(config.filePath(QStringLiteral("none"))));
+    qunsetenv("PLD740_USB_ID");
+    qunsetenv("PLD740_CARD_IMAGE");
+    ASSERT_TRUE(QDir().mkpath(config.filePath(QStringLiteral("MK586ENL"))));
+    const QString conf = config.filePath(QStringLiteral("MK586ENL/reader.conf"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(conf).constData(), 0644), 0);
+    mk::resetControlModule();
+    gfDebug = true;
+
+    mk::frmCard* card = open(0);
+    ASSERT_NE(card, nullptr);
+    // What the control answers without a reader, on a screen that can be left.
+    EXPECT_EQ(card->lblCardError->text(), QStringLiteral("アダプタが認識できません"));
+    EXPECT_TRUE(card->cmdBack->isEnabled());
+    EXPECT_FALSE(card->picLoadMessage->isVisible());
+    const QString log = QString::fromUtf8(mk::test::readBytes(mk::logFilePath()));
+    EXPECT_TRUE(log.contains(QStringLiteral("カードリーダーの設定: ") + conf + QStringLiteral(": not a regular file")))
+        << log.toStdString();
     close(card);
 }
 
