@@ -179,14 +179,14 @@ private:
 };
 } // namespace
 
-bool parseHexImage(const std::vector<uint8_t>& text, std::vector<uint8_t>& image)
+HexResult parseHexImage(const std::vector<uint8_t>& text, uint64_t limit, std::vector<uint8_t>& image)
 {
     image.clear();
     HexSink sink = [&](const uint8_t* p, size_t n) {
         image.insert(image.end(), p, p + n);
         return true;
     };
-    HexImage hex(UINT64_MAX, sink);
+    HexImage hex(limit, sink);
     size_t pos = 0;
     while (pos < text.size() && !hex.ended()) {
         size_t end = pos;
@@ -194,10 +194,10 @@ bool parseHexImage(const std::vector<uint8_t>& text, std::vector<uint8_t>& image
             ++end;
         std::string line(reinterpret_cast<const char*>(text.data()) + pos, end - pos);
         pos = end + 1;
-        if (hex.line(line) != HexResult::Ok)
-            return false;
+        if (const HexResult r = hex.line(line); r != HexResult::Ok)
+            return r;
     }
-    return true;
+    return HexResult::Ok;
 }
 
 HexResult readHexImage(std::FILE* text, uint64_t limit, const HexSink& sink, uint64_t& size)

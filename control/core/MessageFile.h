@@ -32,12 +32,15 @@ std::vector<uint8_t> makeMessageWav(const uint8_t* data, uint32_t n);
 
 uint8_t pldHexToByte(char high, char low);
 
-// Motorola S-record program image: S2 data at or above 0x10000 in file
-// order, gaps filled with 0xFF, S8 ends. False on a malformed record (a line
-// over 255 characters, a count running past its line, a non-hex digit).
-bool parseHexImage(const std::vector<uint8_t>& text, std::vector<uint8_t>& image);
-
 enum class HexResult { Ok, Malformed, TooLarge, SinkFailed };
+
+// Motorola S-record program image: S2 data at or above 0x10000 in file
+// order, gaps filled with 0xFF, S8 ends. Malformed: a line over 255
+// characters, a count running past its line, a non-hex digit. TooLarge: the
+// image would pass `limit` bytes; a few records whose addresses jump up and
+// down ask for gigabytes of gap, so there is no unbounded form.
+HexResult parseHexImage(const std::vector<uint8_t>& text, uint64_t limit, std::vector<uint8_t>& image);
+
 // The same image handed to `sink` piece by piece as the lines are read,
 // refused as soon as it would pass `limit` bytes. `size` counts the bytes.
 using HexSink = std::function<bool(const uint8_t* data, size_t n)>;

@@ -317,34 +317,46 @@ TEST_F(Messages, WavAcceptanceRule)
 
 TEST_F(Messages, HexImage)
 {
-    auto hex = [](std::initializer_list<const char*> lines) {
+    auto hex = [](const std::vector<std::string>& lines) {
         std::string t;
-        for (const char* l : lines)
-            t += std::string(l) + "\r\n";
+        for (const std::string& l : lines)
+            t += l + "\r\n";
         return std::vector<uint8_t>(t.begin(), t.end());
     };
+    const auto gapped = hex({"S2060100000102F7", "S2060100050304ED", "S804000000FB"});
+    // Addresses that jump up and down: each jump up asks for 16 MiB of gap.
+    std::vector<std::string> seesaw;
+    for (int i = 0; i < 4; ++i) {
+        seesaw.push_back("S2050100000DFC");
+        seesaw.push_back("S205FFFFFF0DFC");
+    }
     struct Case {
         const char* name;
         std::vector<uint8_t> text;
-        bool ok;
+        uint64_t limit;
+        HexResult result;
         std::vector<uint8_t> image;
     } cases[] = {
         {"low addresses ignored, gap filled, S8 ends",
          hex({"S00600004844521B", "S2080000101122334455", "S2060100000102F7", "S2060100050304ED", "S804000000FB",
               "S2060200000909FF"}),
-         true,
+         7, HexResult::Ok,
          {0x01, 0x02, 0xFF, 0xFF, 0xFF, 0x03, 0x04}},
-        {"lower-case digits and text before the S", hex({"junk s2 S2060100AAbbccXX"}), true, {0xBB, 0xCC}},
-        {"no records at or above 0x10000", hex({"S2060000100102EB"}), true, {}},
-        {"count past the line", hex({"S2100100000102"}), false, {}},
-        {"count below the address", hex({"S203010000"}), false, {}},
-        {"not hex", hex({"S2060100000G02F7"}), false, {}},
-        {"line too long", hex({(std::string("S2060100000102F7") + std::string(250, ' ')).c_str()}), false, {}},
+        {"a gap that would pass the limit", gapped, 4, HexResult::TooLarge, {}},
+        {"gaps up and down, bounded", hex(seesaw), 1 << 20, HexResult::TooLarge, {}},
+        {"lower-case digits and text before the S", hex({"junk s2 S2060100AAbbccXX"}), 2, HexResult::Ok, {0xBB, 0xCC}},
+        {"no records at or above 0x10000", hex({"S2060000100102EB"}), 0, HexResult::Ok, {}},
+        {"count past the line", hex({"S2100100000102"}), 100, HexResult::Malformed, {}},
+        {"count below the address", hex({"S203010000"}), 100, HexResult::Malformed, {}},
+        {"not hex", hex({"S2060100000G02F7"}), 100, HexResult::Malformed, {}},
+        {"line too long", hex({std::string("S2060100000102F7") + std::string(250, ' ')}), 100,
+         HexResult::Malformed, {}},
     };
     for (const auto& c : cases) {
         std::vector<uint8_t> img;
-        EXPECT_EQ(parseHexImage(c.text, img), c.ok) << c.name;
-        if (c.ok) {
+        EXPECT_EQ(parseHexImage(c.text, c.limit, img), c.result) << c.name;
+        EXPECT_LE(img.size(), c.limit) << c.name;
+        if (c.result == HexResult::Ok) {
             EXPECT_EQ(img, c.image) << c.name;
         }
     }
