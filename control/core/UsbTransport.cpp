@@ -15,7 +15,7 @@ namespace {
 // Time a frame write may take before it counts as failed.
 constexpr unsigned kWriteTimeoutMs = 4000;
 // What is left in the reader arrives within a few packets' time; the drain
-// reads at most this many transfers of up to a block each.
+// reads at most this many transfers of up to four blocks each.
 constexpr unsigned kDrainTimeoutMs = 20;
 constexpr int kDrainReads = 16;
 constexpr int kDrainBytes = 64 * 1024;
