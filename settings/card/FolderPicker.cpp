@@ -26,8 +26,9 @@ QString suggestFolderName(const QString& parent, const QString& name)
 FolderNameCheck checkFolderName(const QString& parent, const QString& name)
 {
     static const QString bad = QStringLiteral("\"*,/:;<>?\\|");
+    // Control characters (NUL included) make no usable file name.
     for (QChar c : name)
-        if (bad.contains(c))
+        if (bad.contains(c) || c.category() == QChar::Other_Control)
             return FolderNameCheck::BadCharacter;
     const QString path = gfnsAddBackslash(parent) + name;
     if (gfniLenB(path) > 240)
