@@ -86,6 +86,17 @@ QByteArray cardInfoBytes(const QString& sPath)
     return bytes;
 }
 
+std::optional<std::array<std::uint8_t, 3>> unitProgramVersion(const QByteArray& bytes)
+{
+    if (bytes.size() < qsizetype(pld::kFileOffAA + pld::kOffCpuVer + 3))
+        return std::nullopt;
+    const auto* v = reinterpret_cast<const std::uint8_t*>(bytes.constData()) + pld::kFileOffAA + pld::kOffCpuVer;
+    const std::array<std::uint8_t, 3> version{v[0], v[1], v[2]};
+    if (version == std::array<std::uint8_t, 3>{0, 0, 0} || version == std::array<std::uint8_t, 3>{0xFF, 0xFF, 0xFF})
+        return std::nullopt;
+    return version;
+}
+
 QString formatCount(std::uint32_t count)
 {
     // Nine places, digits grouped by three from the right.

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <array>
 #include <cstdint>
 #include <optional>
 
@@ -21,6 +22,11 @@ struct CardInfoText {
 
 // The texts of row `no` (its fldType `type`) from bytes cardInfoBytes gave.
 CardInfoText cardInfoText(const QByteArray& bytes, int no, int type);
+
+// The unit's program version (CPU_VER) in bytes cardInfoBytes gave, or
+// nothing when the card carries none (all bytes 0, as a card without data
+// reads, or all 0xFF). The list shows versions below 1 as "Ver.-.--" too.
+std::optional<std::array<std::uint8_t, 3>> unitProgramVersion(const QByteArray& bytes);
 
 // A count in nine places, right-aligned, digits grouped by three
 // ("    1,000件"); a wider count keeps all its digits.

@@ -1,14 +1,14 @@
 #include "card/DataCheck.h"
 
+#include "card/CardEngine.h"
 #include "card/CardFormat.h"
+#include "card/CardInfo.h"
 #include "store/Database.h"
 #include "store/DerivedFlags.h"
 #include "store/ErrorReport.h"
 #include "store/FileHelpers.h"
 #include "store/SettingData.h"
 #include "store/SettingState.h"
-
-#include <QRegularExpression>
 
 namespace mk::card {
 namespace {
@@ -63,16 +63,15 @@ std::vector<Planned> plannedMessages(bool operationOnly)
     return out;
 }
 
-// The unit's program is too old for the data when the major version the
-// card information shows of it ("Ver.1.00") is below the major data version
-// this program writes: the comparison the reader makes before it takes the
-// file (result pld::kBadVersion). A card without a version ("Ver.-.--") is taken there,
-// so it is not warned about here.
-bool unitTooOld(const QString& cpuVersion)
+// The unit's program is too old for the data when its major version is
+// below the major data version this program writes. The list shows such a
+// version as "Ver.-.--", as it shows a card without one, so the version is
+// read from the card data the list was filled from. A card without a version
+// is taken by the reader, so it is not warned about here.
+bool unitTooOld()
 {
-    static const QRegularExpression shown(QStringLiteral("^Ver\\.(\\d{1,3})\\."));
-    const QRegularExpressionMatch m = shown.match(cpuVersion.trimmed());
-    return m.hasMatch() && m.captured(1).toInt() < kDataVersion[0];
+    const auto version = unitProgramVersion(cardInfoBytes(CardEngine::appFile(QStringLiteral("ReadCard.dat"))));
+    return version && (*version)[0] < kDataVersion[0];
 }
 
 bool fileMissing(const QString& plan)
@@ -108,7 +107,7 @@ public:
             gsbErrorMsg(QStringLiteral("カードデータ 'CPU Verion' がない"), true);
             return out_;
         }
-        if (unitTooOld(gdbData.scalarText(QStringLiteral("SELECT fldData FROM tblCard WHERE fldNo = 52"))))
+        if (unitTooOld())
             add(QStringLiteral("本体のバージョンが古いため、データが使用できません。"));
         if (mode_ == CheckMode::Operation)
             operation();

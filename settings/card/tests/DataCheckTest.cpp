@@ -2,7 +2,13 @@
 // findings they give, in order, with their levels.
 #include "card/CardEngine.h"
 #include "card/tests/CardFixture.h"
+#include "card/CardInfo.h"
 #include "card/DataCheck.h"
+
+#include <QFile>
+
+#include <array>
+#include <optional>
 
 using namespace mk::card;
 
@@ -129,23 +135,36 @@ TEST_F(DataCheckTest, MissingTemplateRowsEndTheProgram)
 TEST_F(DataCheckTest, UnitProgramOlderThanTheDataIsAWarningInBothModes)
 {
     const QString old = QStringLiteral("カードデータ|本体のバージョンが古いため、データが使用できません。|1");
+    const QString readCard = CardEngine::appFile(QStringLiteral("ReadCard.dat"));
     struct VersionCase {
-        const char* shown;   // card information row 52
+        const char* name;
+        std::optional<std::array<int, 3>> cpu;   // the unit's version bytes; none: no card data file
         bool tooOld;
     } cases[] = {
-        {"Ver.0.99", true},   // below the data's major version 1
-        {"Ver.1.00", false},
-        {"Ver.2.05", false},
-        {"Ver.-.--", false},  // no version on the card: the reader takes it too
-        {"", false},
+        {"0.5.0", std::array{0, 5, 0}, true},   // shown as "Ver.-.--" like a card without a version
+        {"0.0.1", std::array{0, 0, 1}, true},
+        {"1.0.0", std::array{1, 0, 0}, false},
+        {"no version", std::array{0, 0, 0}, false},   // the reader takes it
+        {"erased", std::array{0xFF, 0xFF, 0xFF}, false},
+        {"no card data", std::nullopt, false},
     };
     for (const VersionCase& c : cases) {
-        SCOPED_TRACE(c.shown);
+        SCOPED_TRACE(c.name);
+        QFile::remove(readCard);
+        if (c.cpu) {
+            QByteArray file(int(kCardDataFileSize), '\0');
+            file.replace(0, 8, "ENL-5861");
+            for (int i = 0; i < 3; ++i) {
+                file[int(pld::kFileOffAA + pld::kOffCpuVer) + i] = char((*c.cpu)[i]);
+                file[int(pld::kFileOffAA + pld::kOffPcVer) + i] = char(kDataVersion[i]);
+            }
+            mk::test::writeBytes(readCard, file);
+        }
         for (CheckMode mode : {CheckMode::Registered, CheckMode::Operation}) {
             freshDatabase();
             copyCardTable();
             setSetting(202, 0);
-            gdbData.exec(QStringLiteral("UPDATE tblCard SET fldData = ?1 WHERE fldNo = 52"), QString::fromUtf8(c.shown));
+            pfnlSetCardInfo(readCard);   // the list as the card screen shows it
             gsbGetSettingData();
             const QStringList found = run(mode);
             EXPECT_EQ(found.contains(old), c.tooOld) << found.join(u'\n').toStdString();
