@@ -51,6 +51,13 @@ QPaintDevice* PdfSink::beginDocument()
     const QString target = m_pathFor(static_cast<int>(m_written.size()) + 1);
     m_part = target + QStringLiteral(".part");
     QFile::remove(m_part);
+    // A file that cannot be made is named with its reason here, before a
+    // painter meets a writer that has nowhere to write.
+    if (QFile probe(m_part); !probe.open(QIODevice::WriteOnly)) {
+        m_failure = QStringLiteral("cannot write %1: %2").arg(target, probe.errorString());
+        m_part.clear();
+        throw PrinterFailure(57, m_failure);
+    }
     m_writer = std::make_unique<QPdfWriter>(m_part);
     m_writer->setResolution(m_dpi);
     m_writer->setCreator(QStringLiteral("MK586ENL"));
@@ -81,7 +88,8 @@ void PdfSink::endDocument(QPainter& painter)
     if (!synced || ::rename(QFile::encodeName(m_part).constData(), QFile::encodeName(target).constData()) != 0) {
         QFile::remove(m_part);
         m_part.clear();
-        throw PrinterFailure(57, QStringLiteral("cannot write ") + target);
+        m_failure = QStringLiteral("cannot write ") + target;
+        throw PrinterFailure(57, m_failure);
     }
     m_part.clear();
     m_written << target;

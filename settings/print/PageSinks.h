@@ -39,6 +39,8 @@ public:
 
     const QStringList& written() const { return m_written; }
     int pagesOfLast() const { return m_pages; }
+    // Why the last document could not be written ("" when none failed).
+    const QString& failure() const { return m_failure; }
 
 private:
     std::function<QString(int)> m_pathFor;
@@ -51,6 +53,7 @@ private:
     QString m_part;
     QString m_docName;
     QStringList m_written;
+    QString m_failure;
     int m_pages = 0;
 };
 

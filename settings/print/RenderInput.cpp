@@ -49,7 +49,7 @@ QStringList renderOpenSet(const RenderRequest& req, const QString& fileName, QSt
     PdfSink sink([prefix = req.prefix](int n) { return prefix + QStringLiteral("-%1.pdf").arg(n, 2, 10, QChar(u'0')); });
     const RunEnd end = runPrint(e, sink, req.choices, 0, false);
     if (end == RunEnd::Failed)
-        *error = QStringLiteral("the run failed");
+        *error = sink.failure().isEmpty() ? QStringLiteral("the run failed") : sink.failure();
     else if (end == RunEnd::Cancelled)
         *error = QStringLiteral("the run was cancelled");
     return sink.written();

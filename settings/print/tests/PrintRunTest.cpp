@@ -210,6 +210,50 @@ TEST_F(PrintRunTest, RendererNamesTheModesForAModeItDoesNotKnow)
     EXPECT_EQ(files(), QStringList{QStringLiteral("m.mkp")});
 }
 
+TEST_F(PrintRunTest, RendererNamesWhatStopsItAndPrintsTheTestPageEntries)
+{
+    const QString project = projectFile(QStringLiteral("r.mkp"));
+    const QString master = QStringLiteral(MK_BUILD_SHARE_DIR "/Master.dat");
+    struct Case {
+        const char* name;
+        QStringList args;
+        int rc;
+        QString named;   // what the error must name
+    };
+    const QString missing = out.filePath(QStringLiteral("missing/x"));
+    const std::vector<Case> cases = {
+        {"missing output folder", {project, missing}, 1, missing + QStringLiteral("-01.pdf: No such file or directory")},
+        {"reversed years", {QStringLiteral("--mode"), QStringLiteral("18"), QStringLiteral("--years"),
+                            QStringLiteral("2030-2026"), project, out.filePath(QStringLiteral("y"))}, 2,
+         QStringLiteral("2030-2026")},
+        {"years that are no numbers", {QStringLiteral("--years"), QStringLiteral("2026-x"), project,
+                                       out.filePath(QStringLiteral("y"))}, 2, QStringLiteral("2026-x")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int rc = 0;
+        QString err;
+        const QString printed =
+            mk::test::runTool(QStringLiteral(MKPRINT_BIN), QStringList{QStringLiteral("--master"), master} + c.args, &rc, &err);
+        EXPECT_EQ(rc, c.rc);
+        EXPECT_TRUE(printed.isEmpty());
+        EXPECT_TRUE(err.contains(c.named)) << err.toStdString();
+        EXPECT_FALSE(err.contains(QStringLiteral("QPainter"))) << err.toStdString();
+    }
+    EXPECT_EQ(files(), QStringList{QStringLiteral("r.mkp")});
+
+    // The test page shows the margins and line width the run was given.
+    int rc = -1;
+    const QStringList written = render({QStringLiteral("--mode"), QStringLiteral("0"), QStringLiteral("--margins"),
+                                        QStringLiteral("20,10,12,14"), QStringLiteral("--line"), QStringLiteral("3"),
+                                        project, out.filePath(QStringLiteral("t"))},
+                                       &rc);
+    ASSERT_EQ(rc, 0);
+    ASSERT_EQ(written.size(), 1);
+    EXPECT_TRUE(mk::test::pdfText(written[0]).contains(QRegularExpression(
+        QStringLiteral("左余白：20\\s+右余白：12\\s+上余白：10\\s+下余白：14\\s+罫線幅：3"))));
+}
+
 TEST_F(PrintRunTest, TestPageListsThePrinterBelowTheSettings)
 {
     ASSERT_EQ(run(0), RunEnd::Printed);

@@ -83,10 +83,17 @@ int main(int argc, char** argv)
     req.choices.printNo = p.value(QStringLiteral("no")).toInt();
     req.choices.firstObject = !p.isSet(QStringLiteral("all"));
     if (p.isSet(QStringLiteral("years"))) {
-        const QStringList ys = p.value(QStringLiteral("years")).split(u'-');
+        const QString range = p.value(QStringLiteral("years"));
+        const QStringList ys = range.split(u'-');
+        bool fromOk = false, toOk = false;
         req.choices.thisYearOnly = false;
-        req.choices.yearFrom = ys.value(0).toInt();
-        req.choices.yearTo = ys.value(1, ys.value(0)).toInt();
+        req.choices.yearFrom = ys.value(0).toInt(&fromOk);
+        req.choices.yearTo = ys.value(1, ys.value(0)).toInt(&toOk);
+        if (ys.size() > 2 || !fromOk || !toOk || req.choices.yearFrom > req.choices.yearTo) {
+            std::fprintf(stderr, "mkprint: bad year range '%s': give from-to with from not after to\n",
+                         qPrintable(range));
+            return 2;
+        }
     }
     const QStringList m = p.value(QStringLiteral("margins")).split(u',');
     if (m.size() != 4) {
@@ -95,6 +102,9 @@ int main(int argc, char** argv)
     }
     req.choices.margin = {m[0].toInt(), m[1].toInt(), m[2].toInt(), m[3].toInt()};
     req.choices.lineWidth = p.value(QStringLiteral("line")).toInt();
+    // The test page lists the entries as they were given.
+    req.choices.entryTexts = m;
+    req.choices.entryTexts << p.value(QStringLiteral("line"));
     const QString paper = p.value(QStringLiteral("paper"));
     if (paper.contains(u'x')) {
         req.paperCode = 256;
