@@ -120,9 +120,9 @@ void ImageSink::discardDocument(QPainter& painter) { painter.end(); }
 
 // --- the system's printers ---------------------------------------------------
 
-std::unique_ptr<SystemPrinters> SystemPrinters::load(QString* why)
+std::unique_ptr<SystemPrinters> SystemPrinters::load(QString* why, PrintQueue* queue)
 {
-    using Create = SystemPrinters* (*)();
+    using Create = SystemPrinters* (*)(PrintQueue*);
     std::string reason;
     const auto create = reinterpret_cast<Create>(loadModuleEntry(kPrintOutputModule, "mkCreateSystemPrinters", &reason));
     if (!create) {
@@ -130,7 +130,7 @@ std::unique_ptr<SystemPrinters> SystemPrinters::load(QString* why)
             *why = QString::fromLocal8Bit(reason);
         return nullptr;
     }
-    return std::unique_ptr<SystemPrinters>(create());
+    return std::unique_ptr<SystemPrinters>(create(queue));
 }
 
 // --- a PDF file in place of a printer ----------------------------------------

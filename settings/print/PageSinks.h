@@ -7,6 +7,8 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QList>
+#include <QPair>
 #include <QPageSize>
 #include <QStringList>
 
@@ -76,6 +78,22 @@ private:
     QSize m_twips{0, 0};
 };
 
+// A finished document on its way to a printer: a PDF file handed to the
+// system's print queue as one job. A document that was cancelled never
+// becomes a job.
+struct PrintJob {
+    QString printer;   // as the system names it
+    QString file;      // the whole document; removed by the sink after the submission
+    QString title;
+    QList<QPair<QByteArray, QByteArray>> options;   // the queue's job options (media, copies, sides ...)
+};
+class PrintQueue {
+public:
+    virtual ~PrintQueue() = default;
+    // "" when the queue took the job, else why it did not.
+    virtual QString submit(const PrintJob& job) = 0;
+};
+
 // The printers a print dialog offers, and a sink for one of them.
 class PrinterCatalog {
 public:
@@ -96,9 +114,14 @@ public:
     // call) keeps what the user chose, for the runs that take it over.
     virtual void pageSetup(int index, std::shared_ptr<QPrinter>& setup, QWidget* parent) = 0;
 
+    // A sink for the printer of that name, or the system's default printer
+    // when no printer of that name exists.
+    virtual std::unique_ptr<PageSink> sinkForName(const QString& printer, const QPrinter* settings = nullptr) = 0;
+
     // The module is loaded at the first call. nullptr when it cannot be
-    // loaded; *why then says why.
-    static std::unique_ptr<SystemPrinters> load(QString* why = nullptr);
+    // loaded; *why then says why. queue (not owned): where finished
+    // documents go; nullptr: the system's queue (CUPS).
+    static std::unique_ptr<SystemPrinters> load(QString* why = nullptr, PrintQueue* queue = nullptr);
 };
 
 inline constexpr const char* kPrintOutputModule = "libmk_print_output.so";
