@@ -131,6 +131,19 @@ bool cardDataSumsFine(const QByteArray& file)
 
 QString copyTempFolder() { return gsAppPath + QStringLiteral("CardCopyTemp/"); }
 
+std::int32_t CardEngine::readInsertedCard()
+{
+    const QString readCard = appFile(QStringLiteral("ReadCard.dat"));
+    gsbKillFile(readCard);
+    const std::int32_t r = control_.ReadCardData(readCard);
+    pfnlSetCardInfo(readCard);
+    if (r == 0 || r == pld::kNoData)
+        return 0;
+    result = r;
+    showCardError(r, QStringLiteral("カード情報読み込み中にエラーが発生しました。"), true);
+    return r;
+}
+
 // Nothing recorded and neither line settings nor registered data.
 bool CardEngine::nothingToCopy()
 {
@@ -143,6 +156,8 @@ void CardEngine::actionBackupCard()
 {
     stepCount = 3;
     setStep(QStringLiteral("すべてのデータの読み込み"));
+    if (readInsertedCard() != 0)
+        return;
     if (nothingToCopy()) {
         gfniMsgBox(msgno::NothingToCopy);
         return cancel();
@@ -187,6 +202,8 @@ void CardEngine::actionRestoreCard()
 void CardEngine::actionCopyCard()
 {
     stepCount = 2;
+    if (readInsertedCard() != 0)
+        return;
     if (nothingToCopy()) {
         gfniMsgBox(msgno::NothingToCopy);
         return cancel();

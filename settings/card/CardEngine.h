@@ -205,6 +205,10 @@ private:
     void actionRestoreCard();
     void actionBackupCard();
     bool nothingToCopy();
+    // Reads the card inserted now into ReadCard.dat and the card table, which
+    // may still describe a card swapped out faster than the poll. 0 or the
+    // failure, shown already.
+    std::int32_t readInsertedCard();
     std::int32_t copyToFolder(CardAction iAction, const QString& sFolder, int& half);
     std::int32_t checkDestination();
     // messagesOnly: set when the failure was one of the message transfers.

@@ -249,14 +249,13 @@ TEST_F(CardEngineTest, TheCopyFolderGoesWithoutFollowingLinksAndWhatAKilledCopyL
     const QString left = gsAppPath + QStringLiteral("CardCopyTemp.gone/");
     QDir().mkpath(left);
     mk::test::writeBytes(left + QStringLiteral("MSG_01.wav"), "old");
-    setInfo(5, kDate);
     cardHeader({4});
-    control.cardImage = QByteArray(int(pld::kCardDataFileSize), '\0');
+    control.cardImage = mk::test::readBytes(path(QStringLiteral("ReadCard.dat")));   // the card inserted
     // Copy, then Cancel at the question for the destination card.
     ui.answers = {mk::vbYes, mk::vbCancel};
     EXPECT_EQ(engine.execute(CardAction::CopyCard), kActionCancelled);
     EXPECT_EQ(ui.numbers(), (std::vector<int>{30, 304}));
-    EXPECT_EQ(control.calls.first(), QStringLiteral("ReadCardData CardData.pld"));
+    EXPECT_EQ(control.calls.mid(0, 2), (QStringList{"ReadCardData ReadCard.dat", "ReadCardData CardData.pld"}));
     EXPECT_FALSE(QFileInfo::exists(copyTempFolder()));
     EXPECT_FALSE(QFileInfo::exists(left + QStringLiteral("MSG_01.wav")));
     EXPECT_EQ(mk::test::readBytes(outside + QStringLiteral("precious.txt")), QByteArray("mine"));
@@ -267,9 +266,8 @@ TEST_F(CardEngineTest, TheCopyFolderGoesWithoutFollowingLinksAndWhatAKilledCopyL
 // asked for, as a read into a folder does.
 TEST_F(CardEngineTest, ACopyWhoseSourceReadFailsEndsBeforeAnyDestination)
 {
-    setInfo(5, kDate);
     cardHeader({1, 2, 3});
-    control.cardImage = QByteArray(int(pld::kCardDataFileSize), '\0');
+    control.cardImage = mk::test::readBytes(path(QStringLiteral("ReadCard.dat")));   // the card inserted
     control.results[QStringLiteral("readMessageBytes")] = {0, pld::kReadError};
     ui.answers = {mk::vbYes};
     EXPECT_EQ(engine.execute(CardAction::CopyCard), pld::kReadError);

@@ -530,38 +530,49 @@ TEST_F(CardEndToEnd, CopyOntoATooSmallCardEndsThereAndTheNextCopyCarriesEveryCha
     QFile::rename(image, small);
     QFile::rename(sourceImage, image);
     const QByteArray smallBefore = mk::test::readBytes(small);
-    ASSERT_EQ(engine->refreshCard(true).code, 0);
 
-    port.onInsertCard = [&] {
-        QFile::rename(image, sourceImage);
-        QFile::rename(small, image);
-        port.onInsertCard = nullptr;
-    };
-    port.answers = {mk::vbYes, mk::vbOK, mk::vbYes};
-    port.shown.clear();
-    EXPECT_EQ(engine->execute(CardAction::CopyCard), kPlanRoomShort);
-    EXPECT_EQ(port.numbers(), (std::vector<int>{30, 304, 122})) << "the copy ends at the shortage";
-    EXPECT_FALSE(engine->workingOpen());
-    QFile::rename(image, small);
-    EXPECT_EQ(mk::test::readBytes(small), smallBefore) << "the small card is untouched";
+    // The second copy comes after the screen's poll saw the source card
+    // again, or after a swap faster than the poll: the card table still
+    // describes the small card then.
+    for (const bool polled : {true, false}) {
+        SCOPED_TRACE(polled ? "polled" : "swapped faster than the poll");
+        ASSERT_EQ(engine->refreshCard(true).code, 0);
+        port.onInsertCard = [&] {
+            QFile::rename(image, sourceImage);
+            QFile::rename(small, image);
+            port.onInsertCard = nullptr;
+        };
+        port.answers = {mk::vbYes, mk::vbOK, mk::vbYes};
+        port.shown.clear();
+        EXPECT_EQ(engine->execute(CardAction::CopyCard), kPlanRoomShort);
+        EXPECT_EQ(port.numbers(), (std::vector<int>{30, 304, 122})) << "the copy ends at the shortage";
+        EXPECT_FALSE(engine->workingOpen());
+        ASSERT_EQ(engine->refreshCard(true).code, 0);   // the screen's refresh after the action
+        QFile::rename(image, small);
+        EXPECT_EQ(mk::test::readBytes(small), smallBefore) << "the small card is untouched";
 
-    // Again with a larger, unformatted card: it is formatted and gets all.
-    QFile::rename(sourceImage, image);
-    ASSERT_EQ(engine->refreshCard(true).code, 0);
-    const QString large = image + QStringLiteral(".large");
-    ASSERT_TRUE(pld::CardImage::create(large.toStdString(), 0x73, 0x73, {}, 0x0123));
-    port.onInsertCard = [&] {
-        QFile::rename(image, sourceImage);
-        QFile::rename(large, image);
-        port.onInsertCard = nullptr;
-    };
-    port.answers = {mk::vbYes, mk::vbOK, mk::vbNo};
-    port.shown.clear();
-    EXPECT_EQ(engine->execute(CardAction::CopyCard), 0) << port.shown.back().text.toStdString();
-    EXPECT_EQ(port.numbers(), (std::vector<int>{30, 304, 29}));
-    EXPECT_EQ(recorded(), source);
-    EXPECT_EQ(settingsAreas(path(QStringLiteral("copied.pld"))), sourceData);
-    EXPECT_EQ(control->GetCardError(), 0);
+        // Again with a larger, unformatted card: it is formatted and gets all.
+        QFile::rename(sourceImage, image);
+        if (polled) {
+            ASSERT_EQ(engine->refreshCard(true).code, 0);
+        }
+        const QString large = image + QStringLiteral(".large");
+        ASSERT_TRUE(pld::CardImage::create(large.toStdString(), 0x73, 0x73, {}, 0x0123));
+        port.onInsertCard = [&] {
+            QFile::rename(image, sourceImage);
+            QFile::rename(large, image);
+            port.onInsertCard = nullptr;
+        };
+        port.answers = {mk::vbYes, mk::vbOK, mk::vbNo};
+        port.shown.clear();
+        EXPECT_EQ(engine->execute(CardAction::CopyCard), 0) << port.shown.back().text.toStdString();
+        EXPECT_EQ(port.numbers(), (std::vector<int>{30, 304, 29}));
+        EXPECT_EQ(recorded(), source);
+        EXPECT_EQ(settingsAreas(path(QStringLiteral("copied.pld"))), sourceData);
+        EXPECT_EQ(control->GetCardError(), 0);
+        QFile::remove(image);
+        QFile::rename(sourceImage, image);
+    }
     mk::setUiPort(&ui);
 }
 
