@@ -198,16 +198,28 @@ std::vector<int> SettingGrid::showValue(int r, int iCol, const SetData& rec)
 void SettingGrid::saveAll(sql::Database& db) const
 {
     JoinedTransaction tx(db);
-    sql::Statement st = db.prepare(QStringLiteral("UPDATE tblSetting SET fldValue = ?1 WHERE fldSetNo = ?2"));
+    sql::Statement st = db.prepare(
+        QStringLiteral("UPDATE tblSetting SET fldValue = ?1 WHERE fldSetNo = ?2 AND fldValue IS NOT ?1"));
+    sql::Statement exists = db.prepare(QStringLiteral("SELECT 1 FROM tblSetting WHERE fldSetNo = ?1"));
+    bool changed = false;
     for (const SettingRow& r : m_rows) {
         st.reset();
         st.bindAll(static_cast<qint64>(r.value), r.setNo);
         st.run();
-        if (db.changes() == 0)
+        if (db.changes() > 0) {
+            changed = true;
+            continue;
+        }
+        exists.reset();
+        exists.bindAll(r.setNo);
+        if (!exists.step())
             throw GridFault{QStringLiteral("設定の登録項目（%1）がない（psbSetAllSettingData）").arg(r.setNo)};
-        gfDataChange = true;
     }
     tx.commit();
+    // Only a value that differs makes the set unsaved: saving what the
+    // grid was loaded with (a visit, the defaults question) changes nothing.
+    if (changed)
+        gfDataChange = true;
 }
 
 SetData SettingGrid::record(int g, int r) const

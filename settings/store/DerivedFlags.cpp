@@ -338,8 +338,10 @@ void gsbSetSyukujituUse(bool fUse, int iPattern)
     int changed = 0;
     run("UPDATE tblSyukujitu SET fldSyukujitu = ?1 WHERE fldDay = 0 AND fldSyukujitu IS NOT ?1", holiday);
     changed += gdbData.changes();
+    // Pattern 8's use follows the holiday switch as the other recomputes
+    // derive it: bringing it in line is no change of the user's (a new set
+    // has the switch on and the flag off, and a mere visit stores this).
     run("UPDATE tblDayPattern SET fldUse = ?1 WHERE fldNo = 8 AND (fldUse <> 0) IS NOT ?1", fUse);
-    changed += gdbData.changes();
     if (iPattern == 8 || iPattern == 255) {
         run("UPDATE tblSyukujitu SET fldMonday = ?1 WHERE fldDay = 0 AND fldMonday IS NOT ?1", iPattern);
         changed += gdbData.changes();

@@ -488,8 +488,11 @@ TEST_F(DerivedFlagsTest, HolidayChoicesMarkOnlyARealChange)
         EXPECT_TRUE(st.step());
         return std::pair{st.columnInt(0), st.columnInt(1)};
     };
-    // The fixture holds 8 / 8 with pattern 8 unused.
-    gdbData.exec(QStringLiteral("UPDATE tblDayPattern SET fldUse = 1 WHERE fldNo = 8"));
+    // The fixture holds 8 / 8 with pattern 8 unused, as a new set does:
+    // the derived use flag follows without a change of the user's.
+    gsbSetSyukujituUse(true, 0);
+    EXPECT_FALSE(gfDataChange);
+    EXPECT_TRUE(patternFlag(8, "fldUse"));
     gsbSetSyukujituUse(true, 8);
     EXPECT_FALSE(gfDataChange);
 

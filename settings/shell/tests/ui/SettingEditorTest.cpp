@@ -230,13 +230,14 @@ TEST_F(SettingEditorTest, DebugViewLoadsAndSavesEveryRowUnchanged)
     EXPECT_GT(loaded, 40);
     EXPECT_FALSE(f->changeMarked());
 
-    // The debug save writes every row.
+    // The debug save writes every row; values that are all as stored leave
+    // the set saved.
     port.answers.push_back(mk::vbYes);
     QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(3, 3), QPointF(3, 3), Qt::LeftButton, Qt::LeftButton, {});
     QCoreApplication::sendEvent(f->lblChange, &dbl);
     EXPECT_EQ(port.shown.back().text, QStringLiteral("設定を保存しますか？"));
     EXPECT_EQ(dump(), before);
-    EXPECT_TRUE(gfDataChange);
+    EXPECT_FALSE(gfDataChange);
 }
 
 TEST_F(SettingEditorTest, TheWelcomeRoadReturnsToTheMenuWhicheverTabIsShown)

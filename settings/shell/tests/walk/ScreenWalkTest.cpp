@@ -31,10 +31,12 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QCheckBox>
 #include <QMdiArea>
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -248,6 +250,67 @@ TEST_P(ScreenWalkTest, EveryScreenThroughTheWindow)
             for (const auto& b : port.shown)
                 std::printf("    box %d %s\n", b.number, b.text.left(40).toUtf8().constData());
     }
+}
+
+// Every screen opened and left by its back button, questions answered yes:
+// a visit leaves the set as saved.
+TEST_F(ScreenWalkTest, VisitingAScreenAndGoingBackChangesNothing)
+{
+    frame = std::make_unique<mk::frmMain>();
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+    ASSERT_TRUE(mk::openScreen(QStringLiteral("frmMenu"), frame.get()));
+    auto* menu = qobject_cast<mk::frmMenu*>(mk::mainMenu());
+    ASSERT_NE(menu, nullptr);
+    mk::projectFiles().msbSetFileName(mk::kNewFileName);
+    gfDataChange = false;
+    mk::test::ScreenWalk walk(frame.get(), {});
+    auto backToMenu = [&](const QString& road) {
+        QCoreApplication::processEvents();
+        EXPECT_NE(walk.front(), menu) << road.toStdString() << " opened no screen";
+        for (int i = 0; i < 4 && walk.front() && walk.front() != menu; ++i)
+            walk.goBackFrom(walk.front(), road);
+        EXPECT_EQ(walk.front(), menu) << road.toStdString();
+        EXPECT_FALSE(gfDataChange) << road.toStdString() << " left the set unsaved";
+        gfDataChange = false;
+    };
+    // The welcome window as the first start runs it, modal.
+    for (int i = 0; i < 2; ++i) {
+        auto welcome = std::make_unique<mk::frmWelcome>(frame.get());
+        QPushButton* road = i == 0 ? welcome->cmdOperation_0 : welcome->cmdOperation_1;
+        QTimer::singleShot(0, road, [road] { mk::test::click(road); });
+        welcome->exec();
+        welcome.reset();
+        backToMenu(QStringLiteral("welcome road %1").arg(i));
+    }
+    // The answer modes the new set's line settings allow and the schedule
+    // turned on, and saved.
+    for (int i = 1; i <= 4; ++i)
+        mk::test::click(menu->chkAnsMode[static_cast<size_t>(i)]);
+    mk::test::click(menu->chkTimer);
+    QCoreApplication::processEvents();
+    gfDataChange = false;
+
+    const struct {
+        const char* name;
+        int button;
+    } buttons[] = {{"selection transfer", mk::btnAnsTrans}, {"tree", mk::btnAnsTree}, {"transfer only", mk::btnTransOnly},
+                   {"answer only", mk::btnAnsOnly},         {"schedule", mk::btnTimer}, {"messages", mk::btnMessage},
+                   {"card", mk::btnCard}};
+    for (const auto& b : buttons) {
+        if (b.button <= mk::btnAnsOnly && !menu->chkAnsMode[static_cast<size_t>(b.button)]->isChecked())
+            continue;
+        mk::test::click(menu->cmdMenu[static_cast<size_t>(b.button)]);
+        backToMenu(QString::fromUtf8(b.name));
+    }
+    for (const Qt::Key k : {Qt::Key_L, Qt::Key_K, Qt::Key_F}) {
+        frame->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+        mk::test::key(frame.get(), k, Qt::ControlModifier);
+        backToMenu(QStringLiteral("menu shortcut Ctrl+%1").arg(QChar(k)));
+    }
+    for (const QString& f : walk.faults)
+        ADD_FAILURE() << f.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Sets, ScreenWalkTest,
