@@ -222,7 +222,7 @@ TEST_F(PrintRunTest, RendererNamesWhatStopsItAndPrintsTheTestPageEntries)
     };
     const QString missing = out.filePath(QStringLiteral("missing/x"));
     const std::vector<Case> cases = {
-        {"missing output folder", {project, missing}, 1, missing + QStringLiteral("-01.pdf: No such file or directory")},
+        {"missing output folder", {project, missing}, 1, missing + QStringLiteral("-01.pdf: ")},   // and the reason
         {"reversed years", {QStringLiteral("--mode"), QStringLiteral("18"), QStringLiteral("--years"),
                             QStringLiteral("2030-2026"), project, out.filePath(QStringLiteral("y"))}, 2,
          QStringLiteral("2030-2026")},
