@@ -132,7 +132,8 @@ WarningTrap::~WarningTrap() { qInstallMessageHandler(g_previous); }
 ScreenWalk::ScreenWalk(frmMain* frame, Options options)
     : m_frame(frame), m_opt(options)
 {
-    armModalWatch();
+    if (m_opt.walkDialogs)
+        armModalWatch();
 }
 
 ScreenWalk::~ScreenWalk()

@@ -40,6 +40,8 @@ public:
         bool checkFits = false;      // controls must lie inside the program window
         QSize programWindow{1024, 768};
         int maxDepth = 6;
+        // Walk every dialog that opens modally (else only expectDialog's).
+        bool walkDialogs = true;
     };
 
     ScreenWalk(frmMain* frame, Options options);

@@ -264,7 +264,9 @@ TEST_F(ScreenWalkTest, VisitingAScreenAndGoingBackChangesNothing)
     ASSERT_NE(menu, nullptr);
     mk::projectFiles().msbSetFileName(mk::kNewFileName);
     gfDataChange = false;
-    mk::test::ScreenWalk walk(frame.get(), {});
+    mk::test::ScreenWalk::Options opt;
+    opt.walkDialogs = false;   // the dialogs here are left as a user leaves them
+    mk::test::ScreenWalk walk(frame.get(), opt);
     auto backToMenu = [&](const QString& road) {
         QCoreApplication::processEvents();
         EXPECT_NE(walk.front(), menu) << road.toStdString() << " opened no screen";
@@ -302,6 +304,58 @@ TEST_F(ScreenWalkTest, VisitingAScreenAndGoingBackChangesNothing)
             continue;
         mk::test::click(menu->cmdMenu[static_cast<size_t>(b.button)]);
         backToMenu(QString::fromUtf8(b.name));
+    }
+    // The screens below those, opened as their openers open them.
+    const struct {
+        const char* name;
+        int button;
+        const char* form;
+        QVariantList args;   // as the opener passes them
+    } below[] = {
+        {"selection groups", mk::btnAnsTrans, "frmGroupStep", {1}},
+        {"selection destinations", mk::btnAnsTrans, "frmSetTel", {1}},
+        {"transfer-only numbers", mk::btnTransOnly, "frmSetTel", {101}},
+        {"answer-only message", mk::btnAnsOnly, "frmMessage", {4, 81}},
+        {"weekday pattern", mk::btnTimer, "frmPattern", {1, QString()}},
+        {"holiday pattern", mk::btnTimer, "frmPattern", {8, QString()}},
+        {"calendar", mk::btnTimer, "frmSchedule", {QVariant::fromValue(mk::Clock::now())}},
+    };
+    for (const auto& b : below) {
+        if (b.button <= mk::btnAnsOnly && !menu->chkAnsMode[static_cast<size_t>(b.button)]->isChecked())
+            continue;
+        mk::test::click(menu->cmdMenu[static_cast<size_t>(b.button)]);
+        QCoreApplication::processEvents();
+        mk::FormBase* opener = walk.front();
+        ASSERT_NE(opener, menu) << b.name;
+        ASSERT_TRUE(mk::openScreen(QString::fromLatin1(b.form), opener, b.args)) << b.name;
+        QCoreApplication::processEvents();
+        backToMenu(QString::fromUtf8(b.name));
+    }
+    // A level further down: the specific days below the calendar, the
+    // holidays below the holiday pattern.
+    const struct {
+        const char* middle;
+        QVariantList middleArgs;
+        const char* form;
+        QVariantList args;
+    } deeper[] = {
+        {"frmSchedule", {QVariant::fromValue(mk::Clock::now())}, "frmYear", {0, -1, QString()}},
+        {"frmPattern", {8, QString()}, "frmSyukujitu", {}},
+    };
+    for (const auto& d : deeper) {
+        mk::test::click(menu->cmdMenu[mk::btnTimer]);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(mk::openScreen(QString::fromLatin1(d.middle), walk.front(), d.middleArgs)) << d.middle;
+        QCoreApplication::processEvents();
+        // The holidays are a modal dialog: left by its 戻る as soon as it shows.
+        QTimer::singleShot(0, frame.get(), [] {
+            if (QWidget* dialog = QApplication::activeModalWidget())
+                if (auto* back = dialog->findChild<QPushButton*>(QStringLiteral("cmdBack")))
+                    mk::test::click(back);
+        });
+        ASSERT_TRUE(mk::openScreen(QString::fromLatin1(d.form), walk.front(), d.args)) << d.form;
+        QCoreApplication::processEvents();
+        backToMenu(QString::fromLatin1(d.form));
     }
     for (const Qt::Key k : {Qt::Key_L, Qt::Key_K, Qt::Key_F}) {
         frame->activateWindow();
