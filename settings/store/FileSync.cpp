@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -16,6 +17,16 @@ namespace mk {
 namespace {
 
 constexpr size_t kSyncThreads = 8;
+
+// Process-wide, not program state: syncs run on worker threads too.
+std::mutex g_checkLock;
+SyncCheck g_check;
+
+SyncCheck currentCheck()
+{
+    const std::lock_guard lock(g_checkLock);
+    return g_check;
+}
 
 int syncOne(const QByteArray& path, SyncKind kind)
 {
@@ -29,14 +40,24 @@ int syncOne(const QByteArray& path, SyncKind kind)
 
 } // namespace
 
+void setSyncCheck(SyncCheck check)
+{
+    const std::lock_guard lock(g_checkLock);
+    g_check = std::move(check);
+}
+
 int syncPaths(const std::vector<QByteArray>& paths, SyncKind kind)
 {
+    std::vector<int> refused(paths.size(), 0);
+    if (const SyncCheck check = currentCheck())
+        for (size_t i = 0; i < paths.size(); ++i)
+            refused[i] = check(paths[i], kind);
     std::atomic<size_t> next{0};
     std::atomic<int> failure{0};
     auto work = [&] {
         for (size_t i; (i = next++) < paths.size();) {
             int none = 0;
-            if (const int e = syncOne(paths[i], kind))
+            if (const int e = refused[i] ? refused[i] : syncOne(paths[i], kind))
                 failure.compare_exchange_strong(none, e);
         }
     };
@@ -55,7 +76,11 @@ int syncPaths(const std::vector<QByteArray>& paths, SyncKind kind)
 
 int syncFolder(const QString& folder)
 {
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const QByteArray path = QFile::encodeName(folder);
+    if (const SyncCheck check = currentCheck())
+        if (const int e = check(path, SyncKind::Full))
+            return e;
+    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return errno;
     const int r = ::fsync(fd) == 0 ? 0 : errno;

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 namespace mk {
@@ -21,5 +22,12 @@ int syncPaths(const std::vector<QByteArray>& paths, SyncKind kind);
 // Syncs a folder's entries, so that files made, renamed or removed in it
 // stay so. 0 or the errno.
 int syncFolder(const QString& folder);
+
+// For tests: called on the caller's thread, in order, with each path about
+// to be synced (a folder as syncFolder was given it, with SyncKind::Full).
+// An errno it returns fails that sync in place of the disk's answer; 0 lets
+// the sync be made. Empty (the start): no check.
+using SyncCheck = std::function<int(const QByteArray& path, SyncKind kind)>;
+void setSyncCheck(SyncCheck check);
 
 } // namespace mk
