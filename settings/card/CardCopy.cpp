@@ -131,6 +131,8 @@ bool cardDataSumsFine(const QByteArray& file)
 
 QString copyTempFolder() { return gsAppPath + QStringLiteral("CardCopyTemp/"); }
 
+void waitForCopyFolderDeletion() { scratchDisposal().wait(); }
+
 std::int32_t CardEngine::readInsertedCard()
 {
     const QString readCard = appFile(QStringLiteral("ReadCard.dat"));
@@ -186,6 +188,8 @@ void CardEngine::actionRestoreCard()
     if (picked.isEmpty())
         return cancel();
     const QString folder = gfnsAddBackslash(picked);
+    // A backup into the folder that was cut short is finished first.
+    FolderBatch::repair(folder);
     if (!QFileInfo(findInFolder(folder, kCardData)).isFile()) {
         gfniMsgBox(msgno::NoWritableFiles, folder);
         return cancel();
@@ -367,8 +371,7 @@ std::int32_t CardEngine::copyToFolder(CardAction iAction, const QString& sFolder
         const std::int32_t r = read(part);
         if (r == absent) {
             batch.drop(name);
-            if (const QString old = findInFolder(sFolder, name); QFileInfo(old).isFile())
-                QFile::remove(old);
+            batch.remove(name);
             return 0;
         }
         if (r != 0 && r != pld::kNoData) {

@@ -120,6 +120,8 @@ void CardEngine::actionWriteAll()
     const QString folder = host_.pickFolder(1);
     if (folder.isEmpty())
         return cancel();
+    // A read into the folder that was cut short is finished first.
+    FolderBatch::repair(withSlash(folder));
     if (const std::int32_t r = checkMessages(CardAction::WriteAllMessages, false, withSlash(folder), true); r != 0)
         return cancel(r);
     showWorking(stepCount, stepName + QStringLiteral("中"));
@@ -325,6 +327,13 @@ std::int32_t CardEngine::readMessages(const QString& sFolder, FolderBatch* into)
             break;
     }
     control_.setStagedFiles(false);
+    // Every read succeeded: the folder is to hold exactly the card's
+    // messages, the old files of the others going with the new ones.
+    if (r == 0 && !gfCancel) {
+        for (const auto& [no, plan] : rows)
+            if (std::find(done.begin(), done.end(), no - 100) == done.end())
+                batch.remove(messageName(no - 100));
+    }
     // What was read, also before a failure or a cancel, takes the place of the old files.
     if (const int e = own ? own->commit() : 0; e != 0) {
         box(failedText(text) + (e == ENOSPC ? QStringLiteral("\nﾃﾞｨｽｸの空き容量が不足しています。")
@@ -348,15 +357,6 @@ std::int32_t CardEngine::readMessages(const QString& sFolder, FolderBatch* into)
     if (r != 0) {
         showCardError(r, failedText(text), true);
         return r;
-    }
-    // Every read succeeded: the folder now holds exactly the card's messages.
-    for (const auto& [no, plan] : rows) {
-        const int ch = no - 100;
-        if (std::find(done.begin(), done.end(), ch) != done.end())
-            continue;
-        const QString old = findInFolder(sFolder, messageName(ch));
-        if (QFileInfo(old).isFile())
-            QFile::remove(old);
     }
     return 0;
 }

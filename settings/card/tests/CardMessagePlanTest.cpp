@@ -258,6 +258,9 @@ TEST_F(CardEngineTest, TheCopyFolderGoesWithoutFollowingLinksAndWhatAKilledCopyL
     EXPECT_EQ(control.calls.mid(0, 2), (QStringList{"ReadCardData ReadCard.dat", "ReadCardData CardData.pld"}));
     EXPECT_FALSE(QFileInfo::exists(copyTempFolder()));
     EXPECT_FALSE(QFileInfo::exists(left + QStringLiteral("MSG_01.wav")));
+    // The copy's own folder goes on a thread of its own.
+    waitForCopyFolderDeletion();
+    EXPECT_FALSE(QFileInfo::exists(left));
     EXPECT_EQ(mk::test::readBytes(outside + QStringLiteral("precious.txt")), QByteArray("mine"));
 }
 

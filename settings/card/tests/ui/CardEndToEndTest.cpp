@@ -1,6 +1,7 @@
 // The card actions on the control with the emulated reader: format, write
 // the registered data with messages, read them back into a new set.
 #include "card/CardEngine.h"
+#include "card/FolderBatch.h"
 #include "card/tests/CardFixture.h"
 #include "card/tests/FakeCardControl.h"
 #include "card/ui/PldCardControl.h"
@@ -11,6 +12,10 @@
 #include "core/CardImage.h"
 #include "surface/ControlState.h"
 #include "core/MessageFile.h"
+#include "store/FileSync.h"
+
+#include <QMap>
+#include <QSet>
 
 #include <QTimer>
 
@@ -41,6 +46,7 @@ protected:
     }
     void TearDown() override
     {
+        mk::setSyncCheck({});
         engine.reset();
         card.reset();
         control.reset();
@@ -83,6 +89,52 @@ protected:
         out << rows(QStringLiteral("SELECT 'use', fldCh, fldUse FROM tblMessage ORDER BY fldCh"));
         return out;
     }
+
+    // A program image: 128 KiB with the maker's and the model's marks.
+    static QByteArray programImage()
+    {
+        QByteArray program(131072, '\x5A');
+        program.replace(3, 7, "MKTELCO");
+        program.replace(130816, 7, "MK586EN");
+        return program;
+    }
+    // Registered data, a message on each of channels 1 to 24, and firmware.
+    void cardOf24Channels()
+    {
+        ui.answers = {mk::vbYes};
+        ASSERT_EQ(engine->refreshCard(true).code, 0);
+        fillFixtureSet();
+        ASSERT_EQ(engine->execute(CardAction::WriteRegist), 0);
+        const QString in = path(QStringLiteral("in/"));
+        QDir().mkpath(in);
+        for (int ch = 1; ch <= 24; ++ch)
+            QFile::rename(wav(ch, 2000 + 16 * ch), in + CardEngine::messageName(ch));
+        host.folder = in;
+        ASSERT_EQ(engine->execute(CardAction::WriteAllMessages), 0) << ui.shown.back().text.toStdString();
+        mk::test::writeBytes(path(QStringLiteral("Firmware.bin")), programImage());
+        ASSERT_EQ(control->WriteMessage(96, path(QStringLiteral("Firmware.bin"))), 0);
+        ASSERT_EQ(engine->refreshCard(true).code, 0);
+    }
+    // An older backup of 30 channels, one of them in another letter case,
+    // with the staging file of a read that was killed long ago.
+    static QMap<QString, QByteArray> olderBackup()
+    {
+        QMap<QString, QByteArray> c = olderSet();
+        c.insert(FolderBatch::stagingName(CardEngine::messageName(29)), "stale");
+        return c;
+    }
+    static QMap<QString, QByteArray> olderSet()
+    {
+        QMap<QString, QByteArray> c;
+        c.insert(QStringLiteral("CardData.pld"), "old card data");
+        c.insert(QStringLiteral("Firmware.bin"), "old firmware");
+        for (int ch = 1; ch <= 30; ++ch)
+            c.insert(ch == 2 ? QStringLiteral("msg_02.WAV") : CardEngine::messageName(ch), "old " + QByteArray::number(ch));
+        return c;
+    }
+    // What `action` leaves in a folder holding the older backup, with the
+    // pumps and the syncs it takes.
+    QMap<QString, QByteArray> completeRun(CardAction action, int* pumps = nullptr, int* syncs = nullptr);
 
     QString image;
     std::unique_ptr<mk::Pld_MkEnl> control;
@@ -204,11 +256,7 @@ TEST_F(CardEndToEnd, BackupRestoreAndCopyCarryTheWholeCard)
     gsbSetMessageUse();
     ASSERT_EQ(engine->execute(CardAction::WriteRegistMessages), 0);
     const QString firmware = path(QStringLiteral("Firmware.bin"));
-    // A program image: 128 KiB with the maker's and the model's marks.
-    QByteArray program(131072, '\x5A');
-    program.replace(3, 7, "MKTELCO");
-    program.replace(130816, 7, "MK586EN");
-    mk::test::writeBytes(firmware, program);
+    mk::test::writeBytes(firmware, programImage());
     ASSERT_EQ(control->WriteMessage(96, firmware), 0);
     ASSERT_EQ(engine->refreshCard(true).code, 0);
     auto messages = [&] {
@@ -340,147 +388,292 @@ TEST_F(CardEndToEnd, AllMessagesThroughFolders)
     EXPECT_FALSE(audio(out + QStringLiteral("MSG_01.wav")).isEmpty());
 }
 
-// A read of every message into a folder of old files, killed at points
-// through the reads: each file is the old one or the complete new one, and
-// the next read leaves no staging file behind.
-TEST_F(CardEndToEnd, AReadKilledAnywhereLeavesOldOrCompleteNewFiles)
+namespace {
+
+// What a folder holds: every name, hidden ones too, with its bytes.
+using Contents = QMap<QString, QByteArray>;
+Contents contentsOf(const QString& folder)
 {
-    auto audio = [](const QByteArray& b) {
-        const std::vector<std::uint8_t> v(b.begin(), b.end());
-        size_t offset = 0;
-        std::uint32_t length = 0;
-        return pld::acceptMessageWav(v, offset, length) ? b.mid(int(offset), int(length)) : QByteArray();
-    };
+    Contents out;
+    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System))
+        out.insert(name, mk::test::readBytes(folder + name));
+    return out;
+}
+
+void putContents(const QString& folder, const Contents& contents)
+{
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    for (auto it = contents.begin(); it != contents.end(); ++it)
+        mk::test::writeBytes(folder + it.key(), it.value());
+}
+
+// Without the staging files a kill before the commit leaves: hidden, and
+// taken away by the next read into the folder.
+Contents withoutStaging(Contents c)
+{
+    c.removeIf([](const auto& entry) { return entry.key().startsWith(FolderBatch::stagingName({})); });
+    return c;
+}
+
+QString describe(const Contents& c)
+{
+    QStringList out;
+    for (auto it = c.begin(); it != c.end(); ++it)
+        out << it.key() + u'=' + QString::number(it.value().size());
+    return out.join(u' ');
+}
+
+// What the disk holds of a folder, as far as the syncs made it so. At every
+// sync a power cut is played out before the sync is made: losing every
+// change of the folder's entries since its last sync, keeping them all, or
+// keeping the new entries but not the removals; each loses the data of files
+// not synced. After the program's repair, each must leave the whole old set
+// or the whole new one.
+struct PowerCuts {
+    QString folder, cut;
+    Contents before, after;   // the old and the new set
+    Contents durable;         // the folder's entries at their last sync
+    QSet<QByteArray> synced;  // the data of files at their sync
+    QStringList problems;
+
+    PowerCuts(QString f, QString c, Contents old, Contents fresh)
+        : folder(std::move(f)), cut(std::move(c)), before(std::move(old)), after(std::move(fresh)),
+          durable(contentsOf(folder))
+    {
+        for (const QByteArray& bytes : std::as_const(durable))
+            synced.insert(bytes);
+    }
+    Contents lost(Contents entries) const
+    {
+        for (auto it = entries.begin(); it != entries.end(); ++it)
+            if (!synced.contains(it.value()))
+                it.value() = "torn";
+        return entries;
+    }
+    // What the folder holds after a power cut that left `entries`, and the repair.
+    Contents repaired(const Contents& entries) const
+    {
+        putContents(cut, lost(entries));
+        FolderBatch::repair(cut);
+        return withoutStaging(contentsOf(cut));
+    }
+    void cutAt(const QString& moment)
+    {
+        const Contents now = contentsOf(folder);
+        Contents removalsLost = now;
+        for (auto it = durable.begin(); it != durable.end(); ++it)
+            if (!now.contains(it.key()))
+                removalsLost.insert(it.key(), it.value());
+        for (const Contents& entries : {durable, now, removalsLost}) {
+            const Contents left = repaired(entries);
+            if (left != before && left != after)
+                problems << moment + QStringLiteral(": ") + describe(left);
+        }
+    }
+    int check(const QByteArray& native, mk::SyncKind)
+    {
+        const QString path = QDir::cleanPath(QFile::decodeName(native));
+        if (!path.startsWith(QDir::cleanPath(folder)))
+            return 0;
+        cutAt(QStringLiteral("before the sync of ") + QFileInfo(path).fileName());
+        if (QFileInfo(path).isDir())
+            durable = contentsOf(folder);
+        else
+            synced.insert(mk::test::readBytes(path));
+        return 0;
+    }
+};
+
+Contents CardEndToEnd::completeRun(CardAction action, int* pumps, int* syncs)
+{
+    const QString done = path(QStringLiteral("done/"));
+    putContents(done, olderBackup());
+    int n = 0, s = 0;
+    mk::controlModule().pump = [&] { ++n; };
+    mk::setSyncCheck([&](const QByteArray&, mk::SyncKind) { return ++s, 0; });
+    host.folder = done;
     ui.answers = {mk::vbYes};
-    ASSERT_EQ(engine->refreshCard(true).code, 0);
-    const QString in = path(QStringLiteral("in/")), out = path(QStringLiteral("out/"));
-    QDir().mkpath(in);
-    QDir().mkpath(out);
-    const std::vector<int> channels{1, 2, 30};
-    for (int ch : channels)
-        QFile::rename(wav(ch, 40000), in + CardEngine::messageName(ch));
-    host.folder = in;
-    ASSERT_EQ(engine->execute(CardAction::WriteAllMessages), 0) << ui.shown.back().text.toStdString();
-    ASSERT_EQ(engine->refreshCard(true).code, 0);
+    const std::int32_t r = engine->execute(action);
+    mk::controlModule().pump = nullptr;
+    mk::setSyncCheck({});
+    EXPECT_EQ(r, 0) << ui.shown.back().text.toStdString();
+    const Contents fresh = contentsOf(done);
+    QStringList names = fresh.keys();
+    names.removeIf([](const QString& f) { return f.endsWith(QLatin1String(".csv")); });
+    QStringList expected{"CardData.pld", "Firmware.bin"};
+    for (int ch = 1; ch <= 24; ++ch)
+        expected << CardEngine::messageName(ch);
+    EXPECT_EQ(names, expected) << "only the card's messages, and no staging file";
+    if (action == CardAction::ReadAllMessages)
+        EXPECT_EQ(fresh.value(QStringLiteral("CardData.pld")), "old card data");
+    else
+        EXPECT_NE(fresh.value(QStringLiteral("Firmware.bin")), "old firmware");
+    if (pumps)
+        *pumps = n;
+    if (syncs)
+        *syncs = s;
+    EXPECT_EQ(engine->refreshCard(true).code, 0);
+    return fresh;
+}
 
-    // 40000 samples take 3 blocks a channel; the last point lets the read finish.
-    for (int killAt : {1, 2, 4, 6, 8, 9, 10, 200}) {
-        SCOPED_TRACE(killAt);
-        for (int ch : channels)
-            mk::test::writeBytes(out + CardEngine::messageName(ch), "old");
-        mk::test::writeBytes(out + QStringLiteral("msg_02.WAV"), "old, in another case");
-        QFile::remove(out + CardEngine::messageName(2));
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            int pumps = 0;
-            mk::controlModule().pump = [&] {
-                if (++pumps == killAt)
-                    ::_exit(3);
-            };
-            host.folder = out;
-            ui.answers = {mk::vbYes};
-            engine->execute(CardAction::ReadAllMessages);
-            ::_exit(4);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status));
-        const bool finished = WEXITSTATUS(status) == 4;
-        EXPECT_EQ(finished, killAt == 200);
-        for (int ch : channels) {
-            const QString name = CardEngine::messageName(ch);
-            const QByteArray now = mk::test::readBytes(QFileInfo::exists(out + name) ? out + name
-                                                                                     : out + QStringLiteral("msg_02.WAV"));
-            const QByteArray fresh = audio(mk::test::readBytes(in + name));
-            ASSERT_FALSE(fresh.isEmpty());
-            EXPECT_TRUE(audio(now) == fresh || (!finished && now.startsWith("old")))
-                << name.toStdString() << " holds " << now.size() << " bytes";
-        }
-        if (finished) {
-            EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("msg_02.WAV")));
-        }
+} // namespace
 
-        // The next read finishes and takes the staging files of the killed one away.
+// A read of every message, or a backup, into a folder that holds an older
+// backup of more channels than the card: killed (SIGKILL) or ended by a
+// termination signal at points through its reads and at its syncs,
+// it leaves, after the program's repair, the whole old backup or the whole
+// new one; the next run leaves the new one with no staging file.
+TEST_F(CardEndToEnd, AReadIntoAFolderKilledAnywhereLeavesTheWholeOldSetOrTheWholeNewOne)
+{
+    cardOf24Channels();
+    const Contents old = olderSet();
+    for (CardAction action : {CardAction::ReadAllMessages, CardAction::BackupCard}) {
+        SCOPED_TRACE(int(action));
+        int pumps = 0, syncs = 0;
+        const Contents fresh = completeRun(action, &pumps, &syncs);
+        ASSERT_GT(pumps, 24);
+        ASSERT_GT(syncs, 24);
+
+        struct Way {
+            int signal;  // SIGKILL or SIGTERM
+            int pumpAt, syncAt;
+        };
+        std::vector<Way> ways;
+        for (int at : {1, pumps / 4, pumps / 2, 3 * pumps / 4, pumps})
+            ways.push_back({SIGKILL, at, 0});
+        for (int at : {1, pumps / 3, 2 * pumps / 3, pumps})
+            ways.push_back({SIGTERM, at, 0});
+        // The first and the last data sync, then those of the commit's list,
+        // of the folder with it, of the folder with the new set, and of the
+        // folder without the list.
+        for (int at : {1, syncs - 4, syncs - 3, syncs - 2, syncs - 1, syncs})
+            ways.push_back({SIGKILL, 0, at});
+        int leftOld = 0, leftNew = 0;
+        const QString out = path(QStringLiteral("out/"));
+        for (const Way& way : ways) {
+            SCOPED_TRACE(QStringLiteral("signal %1 at pump %2 / sync %3").arg(way.signal).arg(way.pumpAt).arg(way.syncAt).toStdString());
+            putContents(out, olderBackup());
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                QObject context;
+                if (way.signal == SIGTERM) {
+                    mk::catchTerminationSignals();
+                    mk::onTerminationSignal(&context, [] { ::_exit(3); });
+                }
+                int n = 0, s = 0;
+                mk::controlModule().pump = [&] {
+                    if (++n != way.pumpAt)
+                        return;
+                    ::raise(way.signal);
+                    QCoreApplication::processEvents();
+                };
+                mk::setSyncCheck([&](const QByteArray&, mk::SyncKind) {
+                    if (++s == way.syncAt)
+                        ::raise(SIGKILL);
+                    return 0;
+                });
+                host.folder = out;
+                ui.answers = {mk::vbYes};
+                ::_exit(engine->execute(action) == 0 ? 4 : 5);
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            if (way.signal == SIGKILL)
+                EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+            else
+                EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << status;
+            FolderBatch::repair(out);
+            const Contents left = withoutStaging(contentsOf(out));
+            EXPECT_TRUE(left == old || left == fresh) << describe(left).toStdString();
+            leftOld += left == old;
+            leftNew += left == fresh;
+        }
+        EXPECT_GT(leftOld, 0);
+        EXPECT_GT(leftNew, 0) << "a kill once the commit's list is on the disk leaves the new set";
+
+        // The next run after a kill at the first read finishes with the new set.
+        putContents(out, olderBackup());
+        {
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                mk::controlModule().pump = [] { ::raise(SIGKILL); };
+                host.folder = out;
+                ui.answers = {mk::vbYes};
+                ::_exit(engine->execute(action));
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+        }
         host.folder = out;
         ui.answers = {mk::vbYes};
-        ASSERT_EQ(engine->execute(CardAction::ReadAllMessages), 0);
-        EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden),
-                  (QStringList{"MSG_01.wav", "MSG_02.wav", "MSG_30.wav"}));
-        for (int ch : channels)
-            EXPECT_EQ(audio(mk::test::readBytes(out + CardEngine::messageName(ch))),
-                      audio(mk::test::readBytes(in + CardEngine::messageName(ch))));
+        ASSERT_EQ(engine->execute(action), 0);
+        EXPECT_EQ(contentsOf(out), fresh);
         ASSERT_EQ(engine->refreshCard(true).code, 0);
     }
 }
 
-// A backup into a folder of old files, killed at points through its reads:
-// the card data, each message and the firmware are each the old file or the
-// complete new one, and the next backup leaves no staging file behind.
-TEST_F(CardEndToEnd, ABackupKilledAnywhereLeavesOldOrCompleteNewFiles)
+// A read of every message, or a backup, that reports success is on the disk:
+// a power cut before any of its syncs leaves, after the repair, the whole
+// old set or the whole new one; one right after it leaves the new set as it
+// stands, with no repair.
+TEST_F(CardEndToEnd, AReadIntoAFolderSurvivesAPowerCutAtAnyMoment)
 {
-    ui.answers = {mk::vbYes};
-    ASSERT_EQ(engine->refreshCard(true).code, 0);
-    fillFixtureSet();
-    setMessage(11, QStringLiteral("a"), wav(11, 40000));
-    setMessage(81, QStringLiteral("b"), wav(81, 40000));
-    gsbSetMessageUse();
-    ASSERT_EQ(engine->execute(CardAction::WriteRegistMessages), 0);
-    QByteArray program(131072, '\x5A');
-    program.replace(3, 7, "MKTELCO");
-    program.replace(130816, 7, "MK586EN");
-    mk::test::writeBytes(path(QStringLiteral("Firmware.bin")), program);
-    ASSERT_EQ(control->WriteMessage(96, path(QStringLiteral("Firmware.bin"))), 0);
-    ASSERT_EQ(engine->refreshCard(true).code, 0);
-
-    // A complete backup, with the number of pumps it takes.
-    const QString done = path(QStringLiteral("done/")), out = path(QStringLiteral("out/"));
-    QDir().mkpath(done);
-    QDir().mkpath(out);
-    int pumps = 0;
-    mk::controlModule().pump = [&] { ++pumps; };
-    host.folder = done;
-    ui.answers = {mk::vbYes};
-    ASSERT_EQ(engine->execute(CardAction::BackupCard), 0);
-    mk::controlModule().pump = nullptr;
-    const QStringList names = QDir(done).entryList(QDir::Files | QDir::Hidden);
-    ASSERT_EQ(names, (QStringList{"CardData.pld", "Firmware.bin", "MSG_11.wav", "MSG_81.wav"}));
-    ASSERT_GT(pumps, 10);
-    ASSERT_EQ(engine->refreshCard(true).code, 0);
-
-    for (int killAt : {1, pumps / 4, pumps / 2, 3 * pumps / 4, pumps, pumps + 1000}) {
-        SCOPED_TRACE(killAt);
-        for (const QString& name : names)
-            mk::test::writeBytes(out + name, "old");
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            int n = 0;
-            mk::controlModule().pump = [&] {
-                if (++n == killAt)
-                    ::_exit(3);
-            };
-            host.folder = out;
-            ui.answers = {mk::vbYes};
-            ::_exit(engine->execute(CardAction::BackupCard) == 0 ? 4 : 5);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), killAt > pumps ? 4 : 3);
-        for (const QString& name : names) {
-            const QByteArray now = mk::test::readBytes(out + name);
-            EXPECT_TRUE(now == "old" || now == mk::test::readBytes(done + name))
-                << name.toStdString() << " holds " << now.size() << " bytes";
-        }
-
+    cardOf24Channels();
+    for (CardAction action : {CardAction::ReadAllMessages, CardAction::BackupCard}) {
+        SCOPED_TRACE(int(action));
+        const Contents fresh = completeRun(action);
+        const QString out = path(QStringLiteral("out/"));
+        putContents(out, olderBackup());
+        PowerCuts cuts(out, path(QStringLiteral("cut/")), olderSet(), fresh);
+        mk::setSyncCheck([&](const QByteArray& p, mk::SyncKind kind) { return cuts.check(p, kind); });
         host.folder = out;
         ui.answers = {mk::vbYes};
-        ASSERT_EQ(engine->execute(CardAction::BackupCard), 0);
-        EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden), names);
-        for (const QString& name : names)
-            EXPECT_EQ(mk::test::readBytes(out + name), mk::test::readBytes(done + name)) << name.toStdString();
+        const std::int32_t r = engine->execute(action);
+        mk::setSyncCheck({});
+        ASSERT_EQ(r, 0) << ui.shown.back().text.toStdString();
+        EXPECT_EQ(contentsOf(out), fresh);
+        EXPECT_EQ(cuts.problems, QStringList());
+        EXPECT_TRUE(cuts.lost(cuts.durable) == fresh)
+            << "a power cut right after the success leaves " << describe(cuts.lost(cuts.durable)).toStdString();
         ASSERT_EQ(engine->refreshCard(true).code, 0);
+    }
+}
+
+// A sync that fails (an I/O error, a full disk) fails the action with the
+// user's message and is never taken for success; at the first sync the old
+// set stays whole, at the last the new one is already in place.
+TEST_F(CardEndToEnd, AFailedSyncOfAReadIntoAFolderIsShown)
+{
+    cardOf24Channels();
+    const QString full = QStringLiteral("\nﾃﾞｨｽｸの空き容量が不足しています。");
+    const QString readAll = QStringLiteral("メッセージ２４ｃｈの保存中にエラーが発生しました。");
+    const QString backup = QStringLiteral("ファームウェアデータの読み込み中にエラーが発生しました。");
+    for (CardAction action : {CardAction::ReadAllMessages, CardAction::BackupCard}) {
+        int syncs = 0;
+        const Contents fresh = completeRun(action, nullptr, &syncs);
+        const QString text = action == CardAction::ReadAllMessages ? readAll : backup;
+        for (int error : {EIO, ENOSPC}) {
+            for (int failAt : {1, syncs}) {
+                SCOPED_TRACE(QStringLiteral("action %1, errno %2 at sync %3").arg(int(action)).arg(error).arg(failAt).toStdString());
+                const QString out = path(QStringLiteral("out/"));
+                putContents(out, olderBackup());
+                int n = 0;
+                mk::setSyncCheck([&](const QByteArray&, mk::SyncKind) { return ++n == failAt ? error : 0; });
+                host.folder = out;
+                ui.answers = {mk::vbYes};
+                ui.shown.clear();
+                const std::int32_t r = engine->execute(action);
+                mk::setSyncCheck({});
+                EXPECT_EQ(r, error);
+                ASSERT_FALSE(ui.shown.empty());
+                EXPECT_EQ(ui.shown.back().text, text + (error == ENOSPC ? full : QStringLiteral("(%1)").arg(error)));
+                EXPECT_EQ(contentsOf(out), failAt == 1 ? olderSet() : fresh);
+                ASSERT_EQ(engine->refreshCard(true).code, 0);
+            }
+        }
     }
 }
 
