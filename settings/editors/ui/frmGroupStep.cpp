@@ -16,6 +16,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -24,6 +25,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTabBar>
 #include <QTableWidget>
 
@@ -167,7 +169,20 @@ void frmGroupStep::buildSelection()
     sstGroupStep->setSelectionMode(QAbstractItemView::SingleSelection);
     sstGroupStep->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     sstGroupStep->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    const int widths[] = {64, 32, 60, 122, 122, 80, 80, 56, 120, 120, 70, 70};
+    QFont mono = sstGroupStep->font();
+    mono.setFamily(QStringLiteral("ＭＳ ゴシック"));
+    sstGroupStep->setFont(mono);
+    int widths[] = {64, 32, 60, 122, 122, 80, 80, 56, 120, 120, 70, 70};
+    // A name or number reads whole at its longest (a busy pair, 21 places
+    // around "→"); the guidance columns hold no more than "79ch" and give
+    // that room back.
+    const QFontMetrics fm(mono);
+    const int cellMargin = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, sstGroupStep) + 1) + 2;
+    const int headerMargin = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, sstGroupStep) + 4;
+    const int longest = fm.horizontalAdvance(QStringLiteral("0000000000→0000000000")) + cellMargin;
+    widths[gs::StepGrid::cName - 1] = widths[gs::StepGrid::cNumber - 1] = std::max(122, longest);
+    for (int c : {gs::StepGrid::cCall, gs::StepGrid::cArrival})
+        widths[c - 1] = fm.horizontalAdvance(QStringLiteral("呼出案内")) + headerMargin;
     for (int c = 0; c < gs::StepGrid::kCols; ++c)
         sstGroupStep->setColumnWidth(c, widths[c]);
     for (int r = 0; r < gs::kRows; ++r) {
@@ -179,9 +194,6 @@ void frmGroupStep::buildSelection()
             sstGroupStep->setItem(r, c, item);
         }
     }
-    QFont mono = sstGroupStep->font();
-    mono.setFamily(QStringLiteral("ＭＳ ゴシック"));
-    sstGroupStep->setFont(mono);
     sstGroupStep->installEventFilter(this);
 }
 
@@ -501,8 +513,11 @@ void frmGroupStep::sync()
         linSelectNo[0]->setGeometry(x - 1, 0, 3, grid.top());
         linSelectNo[1]->setGeometry(grid.left(), grid.top() - 3, std::max(0, x + 2 - grid.left()), 3);
     }
-    linSelectNo[0]->setVisible(selected && !m_grid.rowHidden(1));
-    linSelectNo[1]->setVisible(selected && !m_grid.rowHidden(1));
+    // Only the installation test shows the line: the patterns have their
+    // frame, and in the tree the dials sit right above the grid.
+    const bool line = selected && mode == Mode::Operation && !m_grid.rowHidden(1);
+    linSelectNo[0]->setVisible(line);
+    linSelectNo[1]->setVisible(line);
 
     const int values[] = {m_sel.ansTransNo(), m_sel.treeInfoNo(), m_sel.guideANo(), m_sel.guideBNo(),
                           m_sel.operationNo(), m_sel.groupNo(), m_sel.stepNo(), m_panel.telType(), 0};

@@ -31,7 +31,9 @@ constexpr int kListTop = 12;
 constexpr int kListLeft = 12;
 constexpr int kRowHeight = 20;
 constexpr int kGainColumn = 81;  // the talk-gain column: 1215 twips
-constexpr int kModeColumn = 130;
+// Debug mode's strip of the list switch and the state labels, one row under
+// the list: beside the screen it would leave a 1024 x 768 program window.
+constexpr int kModeStripHeight = 26;
 
 const QString kGainHint = QStringLiteral("※設定によってはハウリング等が発生する場合\n　 があります。\n　 その時は、通話音量を下げてください。");
 const QString kPauseHint = QStringLiteral("※3秒ﾎﾟｰｽﾞするときは' P 'を入力してください。");
@@ -179,12 +181,13 @@ void frmSetTel::build()
     picTelMode = named(new QWidget(this), QStringLiteral("picTelMode"));
     optTelMode[0] = named(new QRadioButton(QStringLiteral("転送先 電話番号"), picTelMode), QStringLiteral("optTelMode_0"));
     optTelMode[1] = named(new QRadioButton(QStringLiteral("無条件転送"), picTelMode), QStringLiteral("optTelMode_1"));
-    optTelMode[0]->setGeometry(6, 6, kModeColumn - 8, 22);
-    optTelMode[1]->setGeometry(6, 32, kModeColumn - 8, 22);
+    optTelMode[0]->setGeometry(0, 2, 140, 22);
+    optTelMode[1]->setGeometry(144, 2, 106, 22);
     const char* names[] = {"lblTelMode", "lblRow", "lblTelType", "lblTelNo"};
     QLabel** labels[] = {&lblTelMode, &lblRow, &lblTelType, &lblTelNo};
-    for (int i = 0; i < 4; ++i) {
-        *labels[i] = label(picTelMode, QLatin1String(names[i]), QStringLiteral("0"), 6, 64 + i * 24, kModeColumn - 8, 20);
+    const int widths[] = {30, 40, 30, 170};
+    for (int i = 0, x = 254; i < 4; x += widths[i] + 4, ++i) {
+        *labels[i] = label(picTelMode, QLatin1String(names[i]), QStringLiteral("0"), x, 3, widths[i], 20);
         (*labels[i])->setFrameShape(QFrame::Box);
         (*labels[i])->setToolTip(QLatin1String(names[i]));
     }
@@ -362,21 +365,29 @@ void frmSetTel::syncLayout()
     const int m = m_ed.telMode();
     QTableWidget* t = sstTel[m];
     const int base = listBaseWidth(t);
-    t->resize(base + (m_ed.detail() ? kGainColumn : 0), t->height());
+    // The raw columns of debug mode scroll sideways; no listed row gives way.
+    const bool sideways = gfDebug;
+    t->setHorizontalScrollBarPolicy(sideways ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    const int rows = m == 1 ? 5 : 22;
+    const int height = t->horizontalHeader()->sizeHint().height() + rows * kRowHeight + 2 * t->frameWidth()
+                       + (sideways ? t->horizontalScrollBar()->sizeHint().height() : 0);
+    t->resize(base + (m_ed.detail() ? kGainColumn : 0), height);
     QGroupBox* panel = fraSet[m];
     const int panelLeft = kListLeft + base + kGainColumn + 8;
     panel->move(panelLeft, kListTop);
     lblHintTransOnly->setGeometry(kListLeft, t->geometry().bottom() + 8, base + kGainColumn, 66);
     chkGain->setGeometry(panelLeft, panel->geometry().bottom() + 8, 140, 26);
-    const int leftBottom = m == 1 ? lblHintTransOnly->geometry().bottom() : t->geometry().bottom();
+    int leftBottom = m == 1 ? lblHintTransOnly->geometry().bottom() : t->geometry().bottom();
+    if (gfDebug) {
+        picTelMode->setGeometry(kListLeft, leftBottom + 6, base + kGainColumn, kModeStripHeight);
+        leftBottom = picTelMode->geometry().bottom();
+    }
     const int by = std::max(leftBottom, chkGain->geometry().bottom()) + 8;
     const int right = panel->geometry().right();
     cmdBack->setGeometry(right - 79, by, 80, 30);
     cmdHelp->setGeometry(right - 79 - 8 - 80, by, 80, 30);
     cmdPrint->setGeometry(right - 79 - 2 * (80 + 8), by, 80, 30);
-    const int width = right + 9 + (gfDebug ? kModeColumn : 0);
-    picTelMode->setGeometry(width - kModeColumn, 0, kModeColumn, 170);
-    setFixedSize(width, by + 38);
+    setFixedSize(right + 9, by + 38);
     if (auto* win = frameWindow(); win != this)
         win->adjustSize();
 }

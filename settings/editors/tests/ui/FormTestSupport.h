@@ -7,6 +7,9 @@
 #include <QDir>
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMenuBar>
 #include <QStyle>
 #include <QTableWidget>
 
@@ -54,6 +57,44 @@ inline QString drawnText(const QTableWidget* t, int row, int col)
     const int margin = t->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, t) + 1;
     const QFont font = item->data(Qt::FontRole).isValid() ? item->font() : t->font();
     return QFontMetrics(font).elidedText(item->text(), t->textElideMode(), t->columnWidth(col) - 2 * margin - 1);
+}
+
+// The program window at 1024 x 768 as the frame makes it: its menu bar over
+// the area that holds every screen at its top-left corner.
+struct ProgramWindow : QMdiAreaHost {
+    QMainWindow window;
+    QMdiArea* area = new QMdiArea;
+    ProgramWindow()
+    {
+        window.menuBar()->addMenu(QStringLiteral("ｳｨﾝﾄﾞｳ(&W)"));
+        window.setCentralWidget(area);
+        window.resize(1024, 768);
+        window.show();
+        setScreenHost(this);
+    }
+    ~ProgramWindow() override { setScreenHost(nullptr); }
+    QMdiSubWindow* addScreen(QWidget* screen) override { return area->addSubWindow(screen); }
+};
+
+// Every shown control of the screen lies inside the program window's area,
+// and no two shown controls side by side overlap.
+inline void expectLaidOutWithin(const QWidget* view, const QWidget* screen)
+{
+    std::vector<const QWidget*> shown;
+    for (const QWidget* w : screen->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(screen) || w->objectName().isEmpty() || w->objectName().startsWith(u"qt_"))
+            continue;
+        shown.push_back(w);
+        const QRect r(w->mapTo(view, QPoint(0, 0)), w->size());
+        EXPECT_TRUE(view->rect().contains(r)) << w->objectName().toStdString() << " at " << r.x() << "," << r.y()
+                                              << " " << r.width() << "x" << r.height();
+    }
+    for (size_t i = 0; i < shown.size(); ++i)
+        for (size_t j = i + 1; j < shown.size(); ++j)
+            if (shown[i]->parentWidget() == shown[j]->parentWidget()) {
+                EXPECT_FALSE(shown[i]->geometry().intersects(shown[j]->geometry()))
+                    << shown[i]->objectName().toStdString() << " and " << shown[j]->objectName().toStdString();
+            }
 }
 
 } // namespace mk::test

@@ -35,6 +35,7 @@ namespace {
 
 using mk::test::keyClicks;
 using mk::test::Opener;
+using mk::test::ProgramWindow;
 using mk::test::saveShot;
 
 struct GroupStepFormTest : mk::test::GroupStepFixture {
@@ -97,18 +98,23 @@ TEST_F(GroupStepFormTest, OpensInEachModeFromTheMenuAndTheFlowChart)
             EXPECT_EQ(shown(f, "lblTelCount"), c.mode != 5);
             expectNothingCutOff(f);
             EXPECT_LE(f->width(), 1000) << "the screen fits a 1024 x 768 program window";
-            // The selector bracket: down from the option onto the grid's top
-            // edge and along it from the grid's corner, nothing beyond.
+            // The selector bracket, in the installation test only: down from
+            // the option onto the grid's top edge and along it from the
+            // grid's corner, nothing beyond. The patterns and the tree show
+            // no line above the grid.
             auto* down = f->findChild<QFrame*>(QStringLiteral("linSelectNo_0"));
             auto* along = f->findChild<QFrame*>(QStringLiteral("linSelectNo_1"));
             ASSERT_TRUE(down && along);
-            ASSERT_TRUE(down->isVisibleTo(f));
-            const QRect grid = f->sstGroupStep->geometry();
-            EXPECT_EQ(down->geometry().top(), 0);
-            EXPECT_EQ(down->geometry().bottom() + 1, grid.top());
-            EXPECT_EQ(along->geometry().bottom() + 1, grid.top());
-            EXPECT_EQ(along->geometry().left(), grid.left());
-            EXPECT_EQ(along->geometry().right(), down->geometry().right());
+            EXPECT_EQ(down->isVisibleTo(f), c.mode == 5);
+            EXPECT_EQ(along->isVisibleTo(f), c.mode == 5);
+            if (c.mode == 5) {
+                const QRect grid = f->sstGroupStep->geometry();
+                EXPECT_EQ(down->geometry().top(), 0);
+                EXPECT_EQ(down->geometry().bottom() + 1, grid.top());
+                EXPECT_EQ(along->geometry().bottom() + 1, grid.top());
+                EXPECT_EQ(along->geometry().left(), grid.left());
+                EXPECT_EQ(along->geometry().right(), down->geometry().right());
+            }
             saveShot(f, QStringLiteral("mode%1").arg(c.mode));
             f->cmdBack->click();
             ASSERT_EQ(opener->backs.size(), 1u);
@@ -178,24 +184,6 @@ TEST_F(GroupStepFormTest, DebugModeShowsTheModeColumnAndSwitchesModes)
     f->cmdBack->click();
 }
 
-namespace {
-// The program window at 1024 x 768 as the frame makes it: its menu bar over
-// the area that holds every screen at its top-left corner.
-struct ProgramWindow : mk::QMdiAreaHost {
-    QMainWindow window;
-    QMdiArea* area = new QMdiArea;
-    ProgramWindow()
-    {
-        window.menuBar()->addMenu(QStringLiteral("ｳｨﾝﾄﾞｳ(&W)"));
-        window.setCentralWidget(area);
-        window.resize(1024, 768);
-        window.show();
-        mk::setScreenHost(this);
-    }
-    ~ProgramWindow() override { mk::setScreenHost(nullptr); }
-    QMdiSubWindow* addScreen(QWidget* screen) override { return area->addSubWindow(screen); }
-};
-} // namespace
 
 TEST_F(GroupStepFormTest, FitsA1024By768ProgramWindowInEveryModeWithEveryListedColumnWhole)
 {

@@ -16,7 +16,9 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 
 #include <gtest/gtest.h>
@@ -26,6 +28,7 @@ namespace {
 using mk::vbYes;
 
 using mk::test::drawnText;
+using mk::test::expectLaidOutWithin;
 using mk::test::keyClicks;
 using mk::test::saveShot;
 
@@ -122,26 +125,66 @@ TEST_F(SetTelFormTest, DeletingAUsedEntryFromTheGroupEditor)
 
 TEST_F(SetTelFormTest, NumbersAreShownWholeInTheStepGridAndThePool)
 {
-    // Two numbers that differ only in the last digit, and a short one.
-    setTel(1, 2, QStringLiteral("本社"), QStringLiteral("0312345678"));
-    setTel(2, 2, QStringLiteral("支社"), QStringLiteral("0312345679"));
-    setTel(3, 1, QStringLiteral("総務"), QStringLiteral("201"));
-    for (int s = 1; s <= 3; ++s)
-        addStep(1, QString::number(s), s);
-    const QStringList numbers = {QStringLiteral("031234-5678"), QStringLiteral("031234-5679"), QStringLiteral("201")};
+    // Two numbers that differ only in the last digit, a short one, and the
+    // longest each kind can hold: a busy pair of two 10-digit numbers, 20
+    // characters as typed, and 20 digits with the dash before the last four.
+    const struct {
+        int kind;
+        const char* stored;
+        const char* shown;
+    } cases[] = {
+        {2, "0312345678", "031234-5678"},
+        {2, "0312345679", "031234-5679"},
+        {1, "201", "201"},
+        {0, "03123456780312345679", "0312345678→0312345679"},
+        {1, "0312345678901234*#12", "0312345678901234*#12"},
+        {2, "03123456789012345678", "0312345678901234-5678"},
+    };
+    const int n = int(std::size(cases));
+    for (int i = 0; i < n; ++i) {
+        setTel(i + 1, cases[i].kind, QStringLiteral("本社"), QString::fromLatin1(cases[i].stored));
+        addStep(1, QString::number(i + 1), i + 1);
+    }
     ASSERT_TRUE(mk::openScreen(QStringLiteral("frmGroupStep"), &opener, {1}));
     auto* gs = find<mk::frmGroupStep>();
     ASSERT_TRUE(gs);
-    for (int r = 0; r < 3; ++r)
-        EXPECT_EQ(drawnText(gs->sstGroupStep, r, 4), numbers[r]) << r;
+    for (int r = 0; r < n; ++r)
+        EXPECT_EQ(drawnText(gs->sstGroupStep, r, 4), QString::fromUtf8(cases[r].shown)) << r;
+    saveShot(gs, QStringLiteral("groupstep_numbers"));
     gs->entry.cmdShowTel[0]->click();
     auto* f = find<mk::frmSetTel>();
     ASSERT_TRUE(f);
-    for (int r = 0; r < 3; ++r)
-        EXPECT_EQ(drawnText(f->sstTel[0], r, 4), numbers[r]) << r;
+    for (int r = 0; r < n; ++r)
+        EXPECT_EQ(drawnText(f->sstTel[0], r, 4), QString::fromUtf8(cases[r].shown)) << r;
     saveShot(f, QStringLiteral("settel_numbers"));
     f->cmdBack->click();
     gs->cmdBack->click();
+}
+
+TEST_F(SetTelFormTest, DebugModeFitsTheProgramWindowWithItsStripAndRawColumns)
+{
+    gfDebug = gfService = true;
+    // Both lists, with and without the talk-gain column.
+    for (const int no : {1, 101}) {
+        for (const bool detail : {false, true}) {
+            SCOPED_TRACE(std::to_string(no) + (detail ? " detail" : ""));
+            mk::test::ProgramWindow program;
+            ASSERT_TRUE(mk::openScreen(QStringLiteral("frmSetTel"), &opener, {no}));
+            auto* f = program.area->findChild<mk::frmSetTel*>();
+            ASSERT_TRUE(f);
+            if (f->chkGain->isChecked() != detail)
+                f->chkGain->click();
+            expectLaidOutWithin(program.area->viewport(), f);
+            EXPECT_FALSE(program.area->horizontalScrollBar()->isVisible()) << "the frame does not scroll";
+            EXPECT_TRUE(f->findChild<QWidget*>(QStringLiteral("picTelMode"))->isVisibleTo(f));
+            // The raw columns are reached by scrolling the list, not cut off.
+            QTableWidget* t = f->sstTel[no > 100 ? 1 : 0];
+            EXPECT_TRUE(t->horizontalScrollBar()->isVisibleTo(f));
+            EXPECT_GT(t->horizontalScrollBar()->maximum(), 0);
+            saveShot(program.area, QStringLiteral("settel_debug_%1_%2").arg(no).arg(detail));
+            f->cmdBack->click();
+        }
+    }
 }
 
 } // namespace
