@@ -146,6 +146,12 @@ void frmSetting::buildGrids()
     sstLine->hide();
 
     // The matrix lies in front of the grid row for row: they scroll together.
+    // Where the grid scrolls sideways (its raw columns), the matrix keeps a
+    // bar of its own of the same height, so that both show the same rows and
+    // the grid's bar covers none of them.
+    connect(sstSetting->horizontalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int max) {
+        sstLine->setHorizontalScrollBarPolicy(max > 0 ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    });
     connect(sstSetting->verticalScrollBar(), &QScrollBar::valueChanged, sstLine->verticalScrollBar(), &QScrollBar::setValue);
     connect(sstLine->verticalScrollBar(), &QScrollBar::valueChanged, sstSetting->verticalScrollBar(), &QScrollBar::setValue);
 }

@@ -13,6 +13,7 @@
 #include "shell/ui/SettingModels.h"
 #include "store/SettingState.h"
 #include "common/testing/TestApp.h"
+#include "common/testing/WindowInput.h"
 #include "shell/tests/TestFolder.h"
 #include "shell/ui/frmMain.h"
 #include "shell/ui/frmMenu.h"
@@ -28,6 +29,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTableView>
 
 #include <gtest/gtest.h>
@@ -504,6 +506,39 @@ TEST_F(SettingEditorTest, PrintAndHelpFollowTheSelectedTab)
     EXPECT_EQ(printed, (std::vector<std::pair<int, int>>{{3, 1}, {6, 0}}));
     mk::setPrintDialogOpener(nullptr);
     mk::setPrinterProbe(nullptr);
+}
+
+TEST_F(SettingEditorTest, TheLineTabsLastRowShowsItsNameBesideItsValuesInEveryMode)
+{
+    const struct {
+        bool debug, service;
+    } cases[] = {{false, false}, {false, true}, {true, false}, {true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.debug ? "debug " : "") + (c.service ? "service" : ""));
+        gfDebug = c.debug;
+        gfService = c.service;
+        mk::frmSetting* f = openLine();
+        ASSERT_NE(f, nullptr);
+        ASSERT_FALSE(f->isUnloading());
+        int last = -1;
+        for (int r = 0; r < f->sstLine->model()->rowCount(); ++r)
+            last = f->sstLine->isRowHidden(r) ? last : r;
+        ASSERT_GE(last, 0);
+        // Down to the matrix's end, paging with its scroll bar.
+        QScrollBar* bar = f->sstLine->verticalScrollBar();
+        for (int i = 0; i < 10 && bar->isVisible() && bar->value() < bar->maximum(); ++i)
+            mk::test::click(bar, Qt::LeftButton, {}, {bar->width() / 2, bar->height() - bar->width() - 4});
+        EXPECT_EQ(bar->value(), bar->maximum());
+        const QModelIndex values = f->sstLine->model()->index(last, 0);
+        const QModelIndex name = f->sstSetting->model()->index(3 * last, 1);
+        EXPECT_EQ(name.data().toString(), f->grid().row(3 * last + 1).kind);
+        EXPECT_TRUE(f->sstLine->viewport()->rect().contains(f->sstLine->visualRect(values)));
+        EXPECT_TRUE(f->sstSetting->viewport()->rect().contains(f->sstSetting->visualRect(name)))
+            << "the name's cell lies under the grid's own scroll bar";
+        EXPECT_EQ(f->sstSetting->visualRect(name).top(), f->sstLine->visualRect(values).top());
+        f->cmdBack->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 } // namespace
