@@ -115,6 +115,17 @@ struct FlowView {
     const BoxView& box(const QString& array, int index) const;
 };
 
+// A box that a shown route runs through while the drawing hides it (the
+// transfer messages of the all-answer-only tree). The route's picture draws
+// it as a station of its own, in the route's style, so that no line of the
+// picture ends in empty space.
+struct RouteStation {
+    QRect place;  // twips, within the chart
+    QString caption;  // the design caption
+    RouteStyle style;
+};
+std::vector<RouteStation> routeStations(int chart, const FlowView& v);
+
 // The design look plus the fixed colours, captions and hints of the set-up,
 // with the setting hints from the catalogue of sMasterPath. The installation-
 // test setting boxes are enabled only with fService; the two extra ones are

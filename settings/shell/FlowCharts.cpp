@@ -2,6 +2,8 @@
 // Coordinates are twips within the chart (15 twips a pixel).
 #include "shell/FlowChart.h"
 
+#include <algorithm>
+
 namespace mk::flow {
 namespace {
 
@@ -447,6 +449,39 @@ const std::vector<RouteSpec>& routes()
 {
     static const std::vector<RouteSpec> r = makeRoutes();
     return r;
+}
+
+std::vector<RouteStation> routeStations(int chart, const FlowView& v)
+{
+    std::vector<QRect> shown;
+    for (const BoxSpec& b : boxes()) {
+        const auto it = v.boxes.constFind(boxName(b.array, b.index));
+        if (b.chart == chart && it != v.boxes.cend() && it->visible)
+            shown.push_back(QRect(it->place, b.place.size()));
+    }
+    std::vector<RouteStation> stations;
+    for (const BoxSpec& b : boxes()) {
+        const auto it = v.boxes.constFind(boxName(b.array, b.index));
+        if (b.chart != chart || it == v.boxes.cend() || it->visible)
+            continue;
+        const QRect place(it->place, b.place.size());
+        // A box that never shows shares its place with one that does.
+        if (std::any_of(shown.cbegin(), shown.cend(), [&](const QRect& s) { return s.intersects(place); }))
+            continue;
+        const QRect edge = place.adjusted(-15, -15, 15, 15);
+        for (const RouteSpec& r : routes()) {
+            if (r.chart != chart || !v.shows(r.name, r.variant))
+                continue;
+            const bool touched = std::any_of(r.geometry->paths.cbegin(), r.geometry->paths.cend(), [&](const RoutePath& p) {
+                return std::any_of(p.points.cbegin(), p.points.cend(), [&](const QPoint& pt) { return edge.contains(pt); });
+            });
+            if (touched) {
+                stations.push_back({place, b.caption, r.style});
+                break;
+            }
+        }
+    }
+    return stations;
 }
 
 const std::vector<LabelSpec>& labels()

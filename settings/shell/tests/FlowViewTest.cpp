@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 
@@ -158,6 +159,64 @@ TEST_F(FlowViewTest, AllAnswerOnlyTreeRaisesSelectionEndAndDropsTheTransferMessa
     EXPECT_EQ(v.box(QStringLiteral("cmdMessageB"), 61).colour, flow::kButtonFace);
     EXPECT_EQ(v.chkAnsOnly, 1);
     EXPECT_EQ(v.chkTwoStep, 1);
+}
+
+// Every arrow of a shown route ends on something the chart shows: a box, a
+// station the route draws for a box the chart hides, an end circle or
+// another line it joins.
+TEST_F(FlowViewTest, EveryArrowOfTheTreeEndsOnSomethingShown)
+{
+    const struct {
+        int ansOnly, twoStep;
+        bool callsInEffect;
+    } cases[] = {{0, 1, false}, {0, 0, false}, {1, 1, false}, {1, 0, false}, {1, 1, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.ansOnly) + std::to_string(c.twoStep) + (c.callsInEffect ? " calls" : ""));
+        setting(131, c.ansOnly);
+        setting(132, c.twoStep);
+        group(100, c.callsInEffect ? "fldSetInternal = 1, fldSetExternal = 1" : "fldSetInternal = 0, fldSetExternal = 0");
+        const FlowView v = draw(2);
+        std::vector<QRect> targets;
+        for (const flow::BoxSpec& b : flow::boxes()) {
+            const flow::BoxView& bv = v.box(b.array, b.index);
+            if (b.chart == 1 && bv.visible)
+                targets.push_back(QRect(bv.place, b.place.size()));
+        }
+        for (const flow::RouteStation& st : flow::routeStations(1, v))
+            targets.push_back(st.place);
+        std::vector<std::pair<QPoint, QPoint>> lines;
+        for (const flow::RouteSpec& r : flow::routes()) {
+            if (r.chart != 1 || !v.shows(r.name, r.variant))
+                continue;
+            for (const flow::RouteEnd& e : r.geometry->ends)
+                targets.push_back(QRect(e.centre, e.centre).adjusted(-flow::kEndRadius, -flow::kEndRadius,
+                                                                     flow::kEndRadius, flow::kEndRadius));
+            for (const flow::RoutePath& p : r.geometry->paths)
+                for (size_t i = 1; i < p.points.size(); ++i)
+                    lines.emplace_back(p.points[i - 1], p.points[i]);
+        }
+        const auto onLine = [&](QPoint tip, QPoint from) {
+            return std::any_of(lines.cbegin(), lines.cend(), [&](const auto& l) {
+                if (l.second == tip && l.first == from)
+                    return false;  // the arrow's own segment
+                const QRect span = QRect(l.first, l.second).normalized().adjusted(-20, -20, 20, 20);
+                return span.contains(tip);
+            });
+        };
+        for (const flow::RouteSpec& r : flow::routes()) {
+            if (r.chart != 1 || !v.shows(r.name, r.variant))
+                continue;
+            for (const flow::RoutePath& p : r.geometry->paths) {
+                if (!p.arrow || p.points.size() < 2)
+                    continue;
+                const QPoint tip = p.points.back();
+                const bool met = std::any_of(targets.cbegin(), targets.cend(),
+                                             [&](const QRect& t) { return t.adjusted(-20, -20, 20, 20).contains(tip); });
+                EXPECT_TRUE(met || onLine(tip, p.points[p.points.size() - 2]))
+                    << r.name.toStdString() << "(" << r.variant << ") at " << tip.x() << "," << tip.y();
+            }
+        }
+    }
 }
 
 TEST_F(FlowViewTest, UnusedMessagesReadUnusedOnGreyOrLeaveTheTree)

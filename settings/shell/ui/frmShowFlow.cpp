@@ -174,6 +174,18 @@ void paintFlowRoutes(QPainter& p, int chart, const FlowView& v)
             p.drawText(m.rect, Qt::AlignLeft | Qt::AlignVCenter, m.text);
         }
     }
+    // Boxes the routes run through that this chart hides: outlined in the
+    // route's line, named in grey.
+    for (const RouteStation& s : routeStations(chart, v)) {
+        QPen pen(black, kTwips);
+        if (s.style == RouteStyle::Dotted)
+            pen.setDashPattern({4, 3});
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(s.place);
+        p.setPen(grey);
+        p.drawText(s.place, Qt::AlignCenter, s.caption);
+    }
 }
 
 namespace {
@@ -492,13 +504,14 @@ void frmShowFlow::msbShowForm(QWidget* objForm, int iAnsMode)
 {
     beginShow(objForm);
     const bool known = iAnsMode >= 1 && iAnsMode <= 5;
-    const ChartTexts t = chartTexts(known ? iAnsMode - 1 : -1);
-    setCaption(gfShowNumber ? t.captionPrefix + t.caption : t.caption);
     const int chart = known ? iAnsMode - 1 : 1;
     if (optAnsMode[static_cast<size_t>(chart)]->isChecked())
         optAnsMode_Click(chart);
     else
         optAnsMode[static_cast<size_t>(chart)]->setChecked(true);
+    // An unknown mode shows the tree under the screen's own caption.
+    if (!known)
+        setChartCaption(-1);
     fitWidth();
     endShow(cmdBack);
 }
@@ -533,7 +546,14 @@ void frmShowFlow::optAnsMode_Click(int i)
     cmdHelp->move(cmdBack->x() - px(240) - cmdHelp->width(), px(kButtonTop));
     m_shownChart = i;
     lblAnsMode->setText(QString::number(i));
+    setChartCaption(i);
     fitWidth();
+}
+
+void frmShowFlow::setChartCaption(int chart)
+{
+    const ChartTexts t = chartTexts(chart);
+    setCaption(gfShowNumber ? t.captionPrefix + t.caption : t.caption);
 }
 
 void frmShowFlow::psbDrawFlow(int iMode)

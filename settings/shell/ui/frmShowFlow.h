@@ -81,6 +81,8 @@ private:
     void tmrBlink_Timer();
     void setHint(const QString& text);
     void fitWidth();
+    // The caption of chart `chart` (-1: the screen's own, "動作フロー").
+    void setChartCaption(int chart);
 
     flow::FlowView m_view;
     int m_shownChart = -1;        // the chart shown (lblAnsMode shows it in debug mode), -1 none

@@ -360,6 +360,8 @@ TEST_F(ShowFlowTest, TheDebugStripStaysAtTheRightEdgeOnEveryChartSwitch)
         QTest::mouseClick(frame->windowHandle(), Qt::LeftButton, {}, option->mapTo(frame.get(), option->rect().center()));
         QTest::qWait(10);
         ASSERT_EQ(form->shownChart(), chart);
+        const char* captions[] = {"選択転送", "ツリー転送", "転送専用", "応答専用", "工事試験"};
+        EXPECT_EQ(form->caption(), QString::fromUtf8(captions[chart])) << "the caption names the chart shown";
         // The screen fills its window: no band of the frame's background beside it.
         EXPECT_EQ(form->geometry(), sub->contentsRect()) << "form " << form->width() << " in " << sub->width();
         EXPECT_EQ(form->picAnsMode->geometry().right(), form->rect().right());
