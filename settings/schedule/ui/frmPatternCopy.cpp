@@ -146,7 +146,8 @@ void frmPatternCopy::buildControls()
         connect(b, &QPushButton::clicked, this, [this, n] { optPattern_Click(n); });
         optPattern[static_cast<size_t>(n)] = b;
     }
-    lblYear = makeLabel(this, QStringLiteral("lblYear"), QStringLiteral("0"), {736, 560, 60, 20});
+    // Debug mode's pattern number: in the legend's row, clear of the buttons.
+    lblYear = makeLabel(this, QStringLiteral("lblYear"), QStringLiteral("0"), {526, 583, 60, 20});
     lblYear->setFrameShape(QFrame::Box);
 
     makeLabel(this, QStringLiteral("lblTimeChart"), QStringLiteral("表示項目"), {16, 560, 80, 20});

@@ -186,11 +186,25 @@ void frmSchedule::buildControls()
 
 void frmSchedule::formLoad()
 {
-    setFixedSize(cmdBack->geometry().right() + 1 + 8, cmdBack->geometry().bottom() + 1 + 8);
     gsbOpenDataBase(gdbData, gsAppPath + kWorkDbName);
     m_thisYear = Clock::now().date().year();
     recompute::calendarLoad();
     readPatternList();
+    if (gfDebug) {
+        // Debug mode's name column scrolls in beside the comments; the list
+        // grows by the scroll bar, and the rows below it move down, so that
+        // every pattern stays in sight.
+        sstDayPattern->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        sstDayPattern->resizeColumnToContents(2);
+        const int bar = sstDayPattern->horizontalScrollBar()->sizeHint().height();
+        const int below = fraPattern->geometry().bottom();
+        for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (w->y() > below)
+                w->move(w->x(), w->y() + bar);
+        fraPattern->resize(fraPattern->width(), fraPattern->height() + bar);
+        sstDayPattern->resize(sstDayPattern->width(), sstDayPattern->height() + bar);
+    }
+    setFixedSize(cmdBack->geometry().right() + 1 + 8, cmdBack->geometry().bottom() + 1 + 8);
     sstDayPattern->setCurrentCell(1, 0);
     optMode[1]->setChecked(true);
     optMode_Click(1);

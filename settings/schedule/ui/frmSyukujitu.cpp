@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTableWidget>
 #include <QTimer>
 
@@ -40,6 +41,8 @@ frmSyukujitu::frmSyukujitu(QWidget* parent)
 {
     setObjectName(QStringLiteral("frmSyukujitu"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    // At the screen's top left corner, not centred on the program.
+    move(screen()->availableGeometry().topLeft());
     buildControls();
     setWindowTitle(gfShowNumber ? QStringLiteral("19.祝日の編集") : QStringLiteral("祝日の編集"));
     psbReadSyukujituData();
@@ -188,10 +191,16 @@ void frmSyukujitu::psbReadSyukujituData()
     const int count = std::max(holiday::kListRows, static_cast<int>(rows.size()));
     sstSyukujitu->setRowCount(count);
     m_listed.assign(static_cast<size_t>(count), std::nullopt);
+    // The date texts are laid out in full-width places: in the fixed-pitch
+    // face their months and days line up.
+    QFont fixedPitch = sstSyukujitu->font();
+    fixedPitch.setFamilies({QStringLiteral("ＭＳ ゴシック")});
     for (int r = 0; r < count; ++r)
         for (int c = colDate; c <= colCode; ++c) {
             if (!sstSyukujitu->item(r, c))
                 sstSyukujitu->setItem(r, c, new QTableWidgetItem);
+            if (c == colDate)
+                sstSyukujitu->item(r, c)->setFont(fixedPitch);
             setCell(sstSyukujitu, r, c, {});
         }
     for (int c = colHoliday; c <= colCode; ++c)

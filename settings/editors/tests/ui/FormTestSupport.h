@@ -1,6 +1,7 @@
 #pragma once
 // What the editors' widget tests share: typing into a box, an opener that
 // records what its screens send back, and an optional picture of a screen.
+#include "common/testing/LayoutChecks.h"
 #include "screens/FormBase.h"
 
 #include <QApplication>
@@ -75,26 +76,5 @@ struct ProgramWindow : QMdiAreaHost {
     ~ProgramWindow() override { setScreenHost(nullptr); }
     QMdiSubWindow* addScreen(QWidget* screen) override { return area->addSubWindow(screen); }
 };
-
-// Every shown control of the screen lies inside the program window's area,
-// and no two shown controls side by side overlap.
-inline void expectLaidOutWithin(const QWidget* view, const QWidget* screen)
-{
-    std::vector<const QWidget*> shown;
-    for (const QWidget* w : screen->findChildren<QWidget*>()) {
-        if (!w->isVisibleTo(screen) || w->objectName().isEmpty() || w->objectName().startsWith(u"qt_"))
-            continue;
-        shown.push_back(w);
-        const QRect r(w->mapTo(view, QPoint(0, 0)), w->size());
-        EXPECT_TRUE(view->rect().contains(r)) << w->objectName().toStdString() << " at " << r.x() << "," << r.y()
-                                              << " " << r.width() << "x" << r.height();
-    }
-    for (size_t i = 0; i < shown.size(); ++i)
-        for (size_t j = i + 1; j < shown.size(); ++j)
-            if (shown[i]->parentWidget() == shown[j]->parentWidget()) {
-                EXPECT_FALSE(shown[i]->geometry().intersects(shown[j]->geometry()))
-                    << shown[i]->objectName().toStdString() << " and " << shown[j]->objectName().toStdString();
-            }
-}
 
 } // namespace mk::test

@@ -5,8 +5,10 @@
 #include "store/ui/PatternList.h"
 #include "schedule/ui/ScheduleScreens.h"
 
+#include "common/testing/LayoutChecks.h"
 #include "common/testing/TestApp.h"
 
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -223,10 +225,20 @@ TEST_F(Calendar, FitsTheProgramWindowInNormalAndDebugMode)
         open(QDate(2026, 5, 1));
         EXPECT_LE(form->width(), 1000);
         EXPECT_LE(form->height(), 680);
-        for (QWidget* w : form->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-            if (!w->isHidden()) {
-                EXPECT_TRUE(form->rect().contains(w->geometry())) << w->objectName().toStdString();
-            }
+        mk::test::expectLaidOutWithin(form, form);
+        // Every pattern in sight, and in debug mode its name whole at the
+        // list's right edge once scrolled there.
+        auto* list = form->findChild<QTableWidget*>(QStringLiteral("sstDayPattern"));
+        ASSERT_NE(list, nullptr);
+        const int last = list->rowCount() - 1;
+        EXPECT_LE(list->rowViewportPosition(last) + list->rowHeight(last), list->viewport()->height());
+        EXPECT_EQ(list->isColumnHidden(2), !debug);
+        if (debug) {
+            list->horizontalScrollBar()->setValue(list->horizontalScrollBar()->maximum());
+            EXPECT_LE(list->columnViewportPosition(2) + list->columnWidth(2), list->viewport()->width());
+            const QFontMetrics fm(list->font());
+            for (int r = 1; r <= last; ++r)
+                EXPECT_LE(fm.horizontalAdvance(list->item(r, 2)->text()), list->columnWidth(2)) << r;
         }
         delete form;
         form = nullptr;

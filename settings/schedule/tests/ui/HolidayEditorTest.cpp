@@ -2,17 +2,21 @@
 
 #include "schedule/HolidayList.h"
 #include "store/tests/NewSetFixture.h"
+#include "store/ui/Fonts.h"
 #include "store/ui/UcNumeric.h"
 
 #include "schedule/tests/ui/FindChild.h"
 #include "common/testing/TestApp.h"
 
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QSet>
 #include <QTableWidget>
 
 namespace {
@@ -191,6 +195,27 @@ TEST_F(HolidayEditor, EnterMovesThroughTheEditor)
     EXPECT_EQ(enter(child<QLineEdit>(QStringLiteral("txtComment"))), child<QPushButton>(QStringLiteral("cmdSet")));
     EXPECT_TRUE(dlg->isVisible());  // Enter never closes the dialog
     dlg->hide();
+}
+
+TEST_F(HolidayEditor, OpensAtTheScreensTopLeftWithItsDatesLinedUp)
+{
+    mk::registerFontSubstitutions();  // the program's proportional face for the screens
+    QWidget program;
+    program.setGeometry(200, 150, 800, 600);
+    program.show();
+    dlg = std::make_unique<mk::frmSyukujitu>(&program);
+    dlg->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dlg->frameGeometry().topLeft(), dlg->screen()->availableGeometry().topLeft());
+    // Every date text is as wide as the others in the face the list draws it in.
+    QSet<int> widths;
+    for (int r = 1; r <= list()->rowCount(); ++r) {
+        const QTableWidgetItem* item = list()->item(r - 1, 0);
+        if (!item->text().isEmpty())
+            widths.insert(QFontMetrics(item->font().resolve(list()->font())).horizontalAdvance(item->text()));
+    }
+    EXPECT_EQ(widths.size(), 1) << "dates of unequal widths";
+    dlg.reset();
 }
 
 } // namespace

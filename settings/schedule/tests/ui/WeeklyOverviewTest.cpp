@@ -8,6 +8,7 @@
 #include "store/ShiftJis.h"
 
 #include "schedule/tests/ui/FindChild.h"
+#include "common/testing/LayoutChecks.h"
 #include "common/testing/TestApp.h"
 
 #include <QCheckBox>
@@ -214,6 +215,19 @@ TEST_F(WeeklyOverview, OpeningKeepsTheChangeMarkWhenHolidayUseAgrees)
     child<QPushButton>(QStringLiteral("cmdBack"))->click();
     ASSERT_EQ(menu.backs.size(), 1u);
     EXPECT_EQ(menu.backs[0], (std::pair<QString, int>{QStringLiteral("frmPatternCopy"), 0}));
+}
+
+TEST_F(WeeklyOverview, EveryControlShowsWholeInEachMode)
+{
+    for (const bool debug : {false, true}) {
+        SCOPED_TRACE(debug ? "debug" : "normal");
+        gfDebug = debug;
+        open(12);
+        EXPECT_EQ(child<QLabel>(QStringLiteral("lblYear"))->isVisibleTo(form), debug);
+        mk::test::expectLaidOutWithin(form, form);
+        delete form;
+        form = nullptr;
+    }
 }
 
 } // namespace
