@@ -133,6 +133,7 @@ void frmCard::formLoad()
         sstCardMsg->setColumnHidden(c, !gfDebug);
     sstCardMsg->setColumnWidth(mcTime, gfDebug ? 70 : 50);  // the debug form carries milliseconds
     sstCardData->setColumnHidden(3, !gfDebug);
+    sstCardData->setHorizontalScrollBarPolicy(gfDebug ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
 }
 
 void frmCard::loadMessagePage()

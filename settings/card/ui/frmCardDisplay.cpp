@@ -16,13 +16,17 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTreeWidget>
+
+#include <algorithm>
 
 namespace mk {
 
@@ -180,6 +184,24 @@ void frmCard::psbShowCardData()
         sstCardData->setItem(r, 1, cell(d.item));
         sstCardData->setItem(r, 2, cell(d.data));
         sstCardData->setItem(r, 3, cell(QString::number(d.type)));
+    }
+    // The kind (bold), the item and the type read whole; the data take the
+    // rest of the grid. The type column of debug mode scrolls in beside them.
+    {
+        QFont boldFont = sstCardData->font();
+        boldFont.setBold(true);
+        const QFontMetrics plain(sstCardData->font()), strong(boldFont);
+        const int margin = 2 * (sstCardData->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, sstCardData) + 1) + 2;
+        int kindW = 0, itemW = 0, typeW = 0;
+        for (const DataRow& d : rows) {
+            kindW = std::max(kindW, strong.horizontalAdvance(d.kind));
+            itemW = std::max(itemW, plain.horizontalAdvance(d.item));
+            typeW = std::max(typeW, plain.horizontalAdvance(QString::number(d.type)));
+        }
+        sstCardData->setColumnWidth(0, kindW + margin);
+        sstCardData->setColumnWidth(1, itemW + margin);
+        sstCardData->setColumnWidth(2, kRightW - 2 * sstCardData->frameWidth() - (kindW + margin) - (itemW + margin));
+        sstCardData->setColumnWidth(3, typeW + margin);
     }
     if (!actionPicture(m_action).keepsGrid())
         applyGridFilter();

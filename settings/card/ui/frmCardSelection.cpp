@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
@@ -189,7 +190,8 @@ void frmCard::applyGridFilter()
             ++shown;
         }
     }
-    sstCardData->resize(kRightW, shown * kRowH + 4);
+    const bool sideways = sstCardData->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOn;
+    sstCardData->resize(kRightW, shown * kRowH + 4 + (sideways ? sstCardData->horizontalScrollBar()->sizeHint().height() : 0));
     sstCardData->setVisible(wasVisible);
 }
 

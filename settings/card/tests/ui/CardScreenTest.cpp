@@ -39,6 +39,9 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QFontMetrics>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTest>
 
@@ -733,6 +736,51 @@ TEST_F(CardScreen, Pictures)
     if (!dir.isEmpty())
         card->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/card-4-debug.png"));
     close(card);
+}
+
+// The card information grid shows each of its columns whole, the type
+// column of debug mode too, and each text in it uncut.
+TEST_F(CardScreen, TheCardInformationReadsWholeInEachMode)
+{
+    for (const bool debug : {false, true}) {
+        SCOPED_TRACE(debug ? "debug" : "normal");
+        gfDebug = gfService = debug;
+        mk::frmCard* card = open(0);
+        ASSERT_NE(card, nullptr);
+        for (const int tab : {kTabRegist, kTabAllData, kTabTotal, kTabOperation, kTabLine, kTabVerUp}) {
+        SCOPED_TRACE(tab);
+        card->optCard_Click(tab);
+        QTableWidget* grid = card->sstCardData;
+        ASSERT_TRUE(grid->isVisibleTo(card));
+        ASSERT_GT(grid->rowCount(), 0);
+        EXPECT_EQ(grid->isColumnHidden(3), !debug);
+        // The kind, item and data columns side by side; the type column of
+        // debug mode once the grid is scrolled to its right edge.
+        for (int c = 0; c < 3; ++c)
+            EXPECT_LE(grid->columnViewportPosition(c) + grid->columnWidth(c), grid->viewport()->width()) << c;
+        if (debug) {
+            grid->horizontalScrollBar()->setValue(grid->horizontalScrollBar()->maximum());
+            EXPECT_LE(grid->columnViewportPosition(3) + grid->columnWidth(3), grid->viewport()->width());
+            EXPECT_GE(grid->height(), grid->horizontalScrollBar()->height() + grid->rowHeight(0))
+                << "the scroll bar covers no row";
+        }
+        for (int c = 0; c < grid->columnCount(); ++c) {
+            if (grid->isColumnHidden(c))
+                continue;
+            for (int r = 0; r < grid->rowCount(); ++r) {
+                const QTableWidgetItem* item = grid->item(r, c);
+                if (!item)
+                    continue;
+                const int room = grid->columnWidth(c) - 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1);
+                const QFont font = item->data(Qt::FontRole).isValid() ? item->font().resolve(grid->font()) : grid->font();
+                EXPECT_LE(QFontMetrics(font).horizontalAdvance(item->text()), room) << item->text().toStdString();
+            }
+        }
+        if (const QByteArray dir = qgetenv("MK_CARD_SHOTS"); !dir.isEmpty())
+            card->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/card-info-%1-%2.png").arg(debug).arg(tab));
+        }
+        close(card);
+    }
 }
 
 TEST(CardPictures, EachPictureIsItsOwnAndIsDrawnOnce)
