@@ -18,7 +18,9 @@ volatile sig_atomic_t g_heldDeadline = 0;
 volatile sig_atomic_t g_holds = 0;
 // A signal came and its deadline runs.
 volatile sig_atomic_t g_signalled = 0;
-// The answer of a signal that came during a hold.
+// The answer of a signal that came during a hold. Process-wide, as the
+// signal handlers are; it is set and run only on the thread whose event
+// loop reads the signal pipe, and cleared when it runs.
 std::function<void()> g_pending;
 
 void onSignal(int)

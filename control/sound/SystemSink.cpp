@@ -11,11 +11,13 @@ namespace {
 constexpr const char* kModule = "libmk_sound_output.so";
 using Create = AudioSink* (*)();
 
+// Process-wide, as the loaded module is: it is loaded at the first open and
+// stays for the life of the process, so nothing resets these. A module that
+// cannot be loaded is not looked for again: there is no sound.
 std::once_flag g_once;
 Create g_create = nullptr;
 
-// The module lies beside the library or program this code is part of. A
-// module that cannot be loaded is not looked for again: there is no sound.
+// The module lies beside the library or program this code is part of.
 void load() { g_create = reinterpret_cast<Create>(mk::loadModuleEntry(kModule, "mkCreateSystemSink")); }
 
 class LazySink : public AudioSink {

@@ -26,9 +26,11 @@
 namespace mk {
 namespace {
 
-QString g_helpFolder;
-PrinterProbe g_probe;
-PrintDialogOpener g_printDialog;
+// None: the install's own help folder.
+ProgramState<QString> g_helpFolder;
+// Set when the print dialog is registered; until then nothing prints.
+ProgramState<PrinterProbe> g_probe;
+ProgramState<PrintDialogOpener> g_printDialog;
 
 // One help window for the whole program, as the help viewer keeps one.
 class HelpWindow : public QWidget {
@@ -163,25 +165,26 @@ void showPage(QWidget* owner, const QString& path, const QString& missingNote)
 
 QString helpFolder()
 {
-    if (g_helpFolder.isEmpty())
+    if (g_helpFolder->isEmpty())
         return installShareDir() + QStringLiteral("help/");
-    return g_helpFolder;
+    return *g_helpFolder;
 }
 
 void setHelpFolder(const QString& folder)
 {
-    g_helpFolder = folder;
-    if (!g_helpFolder.isEmpty() && !g_helpFolder.endsWith(QLatin1Char('/')))
-        g_helpFolder += QLatin1Char('/');
+    QString& f = *g_helpFolder;
+    f = folder;
+    if (!f.isEmpty() && !f.endsWith(QLatin1Char('/')))
+        f += QLatin1Char('/');
 }
 
 QString helpPagePath(long lTopic) { return helpFolder() + QString::number(lTopic) + QStringLiteral(".html"); }
 
 QWidget* helpWindow() { return g_helpWindows->window.data(); }
 
-void setPrinterProbe(PrinterProbe probe) { g_probe = std::move(probe); }
-void setPrintDialogOpener(PrintDialogOpener opener) { g_printDialog = std::move(opener); }
-bool hasPrintDialog() { return static_cast<bool>(g_printDialog); }
+void setPrinterProbe(PrinterProbe probe) { *g_probe = std::move(probe); }
+void setPrintDialogOpener(PrintDialogOpener opener) { *g_printDialog = std::move(opener); }
+bool hasPrintDialog() { return static_cast<bool>(*g_printDialog); }
 
 } // namespace mk
 
@@ -210,13 +213,14 @@ void gsbPrint(int16_t iPrintMode, int iNo)
     if (iPrintMode == mk::printmode::Nothing)
         return;
     try {
-        const bool printer = mk::g_probe && mk::g_probe();
+        const mk::PrinterProbe& probe = *mk::g_probe;
+        const bool printer = probe && probe();
         if (!printer) {
             gfniMsgBox(mk::msgno::NoPrinter);
             return;
         }
-        if (mk::g_printDialog)
-            mk::g_printDialog(iPrintMode, iNo);
+        if (const mk::PrintDialogOpener& open = *mk::g_printDialog)
+            open(iPrintMode, iNo);
     } catch (const mk::ProgramTerminated&) {
         throw;
     } catch (const std::exception& e) {

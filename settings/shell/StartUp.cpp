@@ -7,6 +7,7 @@
 #include "store/FileHelpers.h"
 #include "store/Globals.h"
 #include "store/Options.h"
+#include "store/ProgramState.h"
 #include "store/ReadyCopy.h"
 #include "store/UiPort.h"
 
@@ -19,7 +20,8 @@
 namespace mk {
 namespace {
 
-std::function<double(const QString&)> g_freeSpace;
+// Tests replace the free-space probe; none is the file system's own.
+ProgramState<std::function<double(const QString&)>> g_freeSpace;
 
 const QString kMaster = QStringLiteral("Master.dat");
 const QString kCardInitial = QStringLiteral("CardInitial.dat");
@@ -88,7 +90,7 @@ StartReads readAtStart(const QString& sAppPath)
     return r;
 }
 
-void setFreeSpaceProbe(std::function<double(const QString&)> probe) { g_freeSpace = std::move(probe); }
+void setFreeSpaceProbe(std::function<double(const QString&)> probe) { *g_freeSpace = std::move(probe); }
 
 QString startCheckMessage(int group)
 {
@@ -120,13 +122,15 @@ StartCheckResult runStartChecks(const QString& sAppPath)
         if (!gfnfFileExists(sAppPath + name))
             return fail(1, QStringLiteral("’") + name + QStringLiteral("’ファイルがない"));
 
-    const double free = g_freeSpace ? g_freeSpace(sAppPath) : gfndGetDriveFreeSpace(sAppPath);
+    const std::function<double(const QString&)>& probe = *g_freeSpace;
+    const double free = probe ? probe(sAppPath) : gfndGetDriveFreeSpace(sAppPath);
     const double mb = free / 1048576.0;
     if (!(mb > 5.0))
         return fail(2, QStringLiteral("空き容量が少ない ") + QString::number(mb, 'g', 15) + QStringLiteral(" Mbyte"));
 
-    // Its own connection, closed on every way out: the checks touch no
-    // global, so that a start can run them away from the display's thread.
+    // Its own connection, closed on every way out: of the globals the checks
+    // read only the free-space probe, set before a start, so that a start can
+    // run them away from the display's thread.
     sql::Database db;
     auto databaseFail = [&](int group, const QString& detail, const sql::Error& e) {
         r.failure = {e.code(), e.message()};
@@ -233,7 +237,7 @@ namespace {
 
 // Master.dat as the start found it: the database's change counter and the
 // file's size, so that the end rewrites it only when this run changed it.
-std::optional<QByteArray> g_masterAtStart;
+ProgramState<std::optional<QByteArray>> g_masterAtStart;
 
 QByteArray masterStamp()
 {
@@ -247,10 +251,10 @@ QByteArray masterStamp()
 
 bool psbStartCheck(const QString& sTemplate, const std::optional<StartCheckResult>& first)
 {
-    g_masterAtStart.reset();
+    g_masterAtStart->reset();
     StartCheckResult r = first ? *first : runStartChecks(gsAppPath);
     if (r.group == 0) {
-        g_masterAtStart = masterStamp();
+        *g_masterAtStart = masterStamp();
         return true;
     }
     showStartCheck(r);
@@ -259,7 +263,7 @@ bool psbStartCheck(const QString& sTemplate, const std::optional<StartCheckResul
         return false;
     r = runStartChecks(gsAppPath);
     if (r.group == 0) {
-        g_masterAtStart = masterStamp();
+        *g_masterAtStart = masterStamp();
         return true;
     }
     showStartCheck(r);
@@ -311,7 +315,7 @@ void exitCleanUp(bool fWorkingDb)
     if (!dataFolderUsable())
         return;
     gsbCloseDataBase(gdbData);
-    if (gfnfFileExists(gsAppPath + kMaster) && (!g_masterAtStart || masterStamp() != *g_masterAtStart))
+    if (gfnfFileExists(gsAppPath + kMaster) && (!*g_masterAtStart || masterStamp() != **g_masterAtStart))
         gsbCompactDataBase(gsAppPath + kMaster);
     if (fWorkingDb)
         gsbKillFile(gsAppPath + kWorkingDbName);

@@ -49,7 +49,8 @@ StartCheckResult runStartChecks(const QString& sAppPath);
 bool psbStartCheck(const QString& sTemplate, const std::optional<StartCheckResult>& first = std::nullopt);
 
 // What a start reads of Master.dat in the data folder sAppPath before the
-// main menu shows. It touches no global, so that it can be read on a worker
+// main menu shows. Of the program's state it reads only the free-space probe,
+// which a test sets before the start, so that it can be read on a worker
 // thread while the display's thread builds the frame.
 struct StartReads {
     QString debugSwitch;

@@ -1,25 +1,29 @@
 #include "store/Clock.h"
 
+#include "store/ProgramState.h"
+
 #include <optional>
 
 namespace mk {
 namespace {
-std::optional<QDateTime> g_fixed;
+// A test's frozen "now"; none is the system clock.
+ProgramState<std::optional<QDateTime>> g_fixed;
 }
 
 QDateTime Clock::now()
 {
-    return g_fixed ? *g_fixed : QDateTime::currentDateTime();
+    const std::optional<QDateTime>& fixed = *g_fixed;
+    return fixed ? *fixed : QDateTime::currentDateTime();
 }
 
-void Clock::setFixed(const QDateTime& t) { g_fixed = t; }
+void Clock::setFixed(const QDateTime& t) { *g_fixed = t; }
 
 void Clock::advance(qint64 msecs)
 {
-    if (g_fixed)
-        *g_fixed = g_fixed->addMSecs(msecs);
+    if (std::optional<QDateTime>& fixed = *g_fixed)
+        *fixed = fixed->addMSecs(msecs);
 }
 
-void Clock::setSystem() { g_fixed.reset(); }
+void Clock::setSystem() { g_fixed->reset(); }
 
 } // namespace mk

@@ -1,6 +1,7 @@
 #include "store/ErrorReport.h"
 
 #include "store/Globals.h"
+#include "store/ProgramState.h"
 #include "store/UiPort.h"
 
 #include <cstdio>
@@ -8,7 +9,8 @@
 
 namespace mk {
 namespace {
-Terminator g_terminator;
+// A test's stand-in for the immediate end; none ends the process.
+ProgramState<Terminator> g_terminator;
 
 MsgBoxRequest box(const QString& text, const QString& caption, MsgIcon icon)
 {
@@ -23,12 +25,12 @@ MsgBoxRequest box(const QString& text, const QString& caption, MsgIcon icon)
 }
 } // namespace
 
-void setTerminator(Terminator t) { g_terminator = std::move(t); }
+void setTerminator(Terminator t) { *g_terminator = std::move(t); }
 
 void terminateProgram()
 {
-    if (g_terminator) {
-        g_terminator();
+    if (const Terminator& t = *g_terminator) {
+        t();
         return;
     }
     // The debug log is written unbuffered line by line; flushing the C streams

@@ -3,6 +3,9 @@
 namespace mk {
 namespace {
 QuietUiPort g_quiet;
+// Process-wide, outside ProgramState: the port is installed by whoever owns
+// it (the program's main, a test's ScriptedUiPort) and taken down by that
+// owner, so a reset of the program's state must not drop it under them.
 UiPort* g_port = &g_quiet;
 }
 

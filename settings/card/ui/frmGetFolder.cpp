@@ -5,6 +5,7 @@
 #include "card/ui/FilePlayer.h"
 #include "card/FolderPicker.h"
 #include "store/Globals.h"
+#include "store/ProgramState.h"
 #include "store/ShiftJis.h"
 #include "store/UiPort.h"
 #include "store/Vocabulary.h"
@@ -51,10 +52,12 @@ QString listPath(const QString& p)
 
 frmGetFolder::NameInput& frmGetFolder::nameInput()
 {
-    static NameInput input = [](const QString& prompt, const QString& title, const QString& value) {
-        return QInputDialog::getText(QApplication::activeWindow(), title, prompt, QLineEdit::Normal, value);
-    };
-    return input;
+    // Tests answer in its place; a reset brings back the dialog.
+    static ProgramState<NameInput> input(
+        NameInput([](const QString& prompt, const QString& title, const QString& value) {
+            return QInputDialog::getText(QApplication::activeWindow(), title, prompt, QLineEdit::Normal, value);
+        }));
+    return *input;
 }
 
 frmGetFolder::frmGetFolder(QWidget* owner)

@@ -6,6 +6,7 @@
 #include "store/Globals.h"
 #include "screens/HtmlHelp.h"
 #include "store/PlainBox.h"
+#include "store/ProgramState.h"
 #include "store/SettingData.h"
 #include "shell/ui/SettingModels.h"
 #include "store/SettingState.h"
@@ -574,7 +575,9 @@ bool frmSetting::eventFilter(QObject* watched, QEvent* ev)
 void registerSettingScreen()
 {
     registerScreen(QStringLiteral("frmSetting"), [](QWidget* opener, const QVariantList& args) {
-        static QPointer<frmSetting> form;
+        // The one editor open, reused while it lives.
+        static ProgramState<QPointer<frmSetting>> open;
+        QPointer<frmSetting>& form = *open;
         if (!form || form->isUnloading())
             form = new frmSetting;
         form->msbShowForm(opener, args.value(0).toInt(), args.value(1).toInt());

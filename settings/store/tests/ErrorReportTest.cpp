@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace {
 
 struct ErrorReportTest : ::testing::Test {
@@ -65,6 +67,19 @@ TEST_F(ErrorReportTest, FailureBoxNamesNumberAndDebugCaption)
     EXPECT_EQ(ui.shown[0].text, QStringLiteral("重大なエラー！\nNo.53\nファイルが見つかりません。"));
     EXPECT_EQ(ui.shown[0].caption, kAppTitle + QStringLiteral(" デバッグ"));
     EXPECT_EQ(ui.shown[0].icon, mk::MsgIcon::Critical);
+}
+
+// A test's stand-in goes with a reset: the fatal end is immediate again.
+TEST(ErrorReportResetTest, AResetBringsBackTheImmediateEnd)
+{
+    EXPECT_EXIT(
+        {
+            mk::setTerminator([] {});
+            gsbResetGlobals();
+            mk::terminateProgram();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(EXIT_FAILURE), "");
 }
 
 } // namespace

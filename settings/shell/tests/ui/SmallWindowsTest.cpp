@@ -1,4 +1,8 @@
 #include "surface/ControlState.h"
+#include "card/ui/frmGetFolder.h"
+#include "shell/StartUp.h"
+#include "shell/tests/TestFolder.h"
+#include "store/Clock.h"
 #include "shell/ui/ControlVersions.h"
 #include "screens/FormBase.h"
 #include "store/Globals.h"
@@ -25,6 +29,9 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -266,6 +273,60 @@ TEST_F(SmallWindows, EveryTopicTheScreensUseHasAPage)
     gsbCloseHelp();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(mk::helpWindow(), nullptr);
+}
+
+// A test's stand-ins and what a start recorded are gone after a reset, as a
+// new run finds them.
+TEST_F(SmallWindows, AResetPutsEveryProgramWideValueBack)
+{
+    mk::test::DataFolder folder;
+    const QString installHelp = mk::helpFolder();
+    auto masterFile = [&folder] {
+        struct stat st {};
+        return ::stat(QFile::encodeName(folder.file(QStringLiteral("Master.dat"))).constData(), &st) == 0 ? st.st_ino
+                                                                                                         : ino_t(0);
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        std::function<bool()> atStart;
+    };
+    const Case cases[] = {
+        {"help folder", [] { mk::setHelpFolder(QStringLiteral("/elsewhere")); },
+         [&] { return mk::helpFolder() == installHelp; }},
+        {"printer probe", [] { mk::setPrinterProbe([] { return true; }); },
+         [&] {
+             port.shown.clear();
+             gsbPrint(3, 0);
+             return port.numbers() == std::vector<int>{202};
+         }},
+        {"print dialog", [] { mk::setPrintDialogOpener([](int16_t, int) {}); }, [] { return !mk::hasPrintDialog(); }},
+        {"free space probe", [] { mk::setFreeSpaceProbe([](const QString&) { return 1.0; }); },
+         [&] { return mk::runStartChecks(folder.path).group == 0; }},
+        {"clock", [] { mk::Clock::setFixed(QDateTime(QDate(2001, 2, 3), QTime(4, 5))); },
+         [] { return mk::Clock::now().date() != QDate(2001, 2, 3); }},
+        {"folder name input", [] { mk::frmGetFolder::nameInput() = nullptr; },
+         [] { return static_cast<bool>(mk::frmGetFolder::nameInput()); }},
+        // Without the start's record of Master.dat the end compacts it.
+        {"Master.dat at the start",
+         [&] {
+             gsAppPath = folder.path;
+             ASSERT_TRUE(mk::psbStartCheck({}));
+         },
+         [&] {
+             gsAppPath = folder.path;
+             const ino_t before = masterFile();
+             mk::exitCleanUp(false);
+             return masterFile() != before;
+         }},
+    };
+    for (const Case& c : cases) {
+        c.change();
+        EXPECT_FALSE(c.atStart()) << c.name;
+        gsbResetGlobals();
+        EXPECT_TRUE(c.atStart()) << c.name;
+        gsbResetGlobals();
+    }
 }
 
 } // namespace
