@@ -8,18 +8,13 @@
 #include <algorithm>
 #include <new>
 #include <stdexcept>
-#include <system_error>
 
 #include <sys/mman.h>
 #include <unistd.h>
 
 namespace mk::card {
 
-HeldMessages::~HeldMessages()
-{
-    if (prepare_.joinable())
-        prepare_.join();
-}
+HeldMessages::~HeldMessages() { prepare_.wait(); }
 
 std::size_t HeldMessages::roomFor(const std::uint8_t* h)
 {
@@ -50,15 +45,12 @@ void HeldMessages::reserve(std::size_t n)
     const std::uintptr_t page = std::uintptr_t(::sysconf(_SC_PAGESIZE));
     const std::uintptr_t from = (std::uintptr_t(bytes_.data()) + page - 1) / page * page;
     const std::uintptr_t to = (std::uintptr_t(bytes_.data()) + bytes_.capacity()) / page * page;
-    if (to <= from || prepare_.joinable())
+    if (to <= from || prepare_.valid())
         return;
     // The kernel faults the pages in without touching what they hold, so
     // the reads may fill them at the same time. Where it cannot, the reads
     // fault them in themselves.
-    try {
-        prepare_ = std::thread([from, to] { ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE); });
-    } catch (const std::system_error&) {
-    }
+    prepare_ = runInBackground([from, to] { ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE); });
 }
 
 std::int32_t HeldMessages::read(CardControl& control, int ch, const QString& file)

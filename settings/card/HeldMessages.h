@@ -4,6 +4,8 @@
 // one after the other, and where each lies by the name of its file.
 #include "card/CardControl.h"
 
+#include "store/Background.h"
+
 #include <QString>
 
 #include <cstddef>
@@ -11,7 +13,6 @@
 #include <map>
 #include <optional>
 #include <span>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -39,7 +40,7 @@ public:
 private:
     pld::MessageBytes bytes_;
     std::map<QString, std::pair<std::size_t, std::size_t>> files_;  // offset, size
-    std::thread prepare_;
+    BackgroundTask prepare_;
 };
 
 } // namespace mk::card

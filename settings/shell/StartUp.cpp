@@ -1,5 +1,6 @@
 #include "shell/StartUp.h"
 
+#include "store/Background.h"
 #include "store/Clock.h"
 #include "store/Database.h"
 #include "store/DebugLog.h"
@@ -312,6 +313,8 @@ const QStringList& scratchFileNames()
 
 void exitCleanUp(bool fWorkingDb)
 {
+    // A deletion or a sync still running beside is finished, never cut off.
+    waitForBackgroundWork();
     if (!dataFolderUsable())
         return;
     gsbCloseDataBase(gdbData);

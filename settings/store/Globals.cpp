@@ -1,5 +1,6 @@
 #include "store/Globals.h"
 
+#include "store/Background.h"
 #include "store/Database.h"
 #include "store/ProgramState.h"
 #include "store/SettingState.h"
@@ -13,6 +14,8 @@ QString gsAppPath;
 
 void gsbResetGlobals()
 {
+    // Work left running by the run before must not meet the next one.
+    mk::waitForBackgroundWork();
     gfDebug = false;
     gfService = false;
     gfShowNumber = false;

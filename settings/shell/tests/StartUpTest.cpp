@@ -1,5 +1,6 @@
 #include "shell/StartUp.h"
 
+#include "store/Background.h"
 #include "store/Database.h"
 #include "store/ErrorReport.h"
 #include "store/Globals.h"
@@ -9,6 +10,12 @@
 
 #include <QDir>
 #include <QFile>
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
 
 #include <sys/stat.h>
 
@@ -314,6 +321,57 @@ TEST_F(ShellTest, NoDataFolderDeletesNothing)
     gsAppPath.clear();
     mk::exitCleanUp(true);
     EXPECT_TRUE(QFile::exists(f.file("Temp.dat")));
+}
+
+// The end of the program, and a reset between runs, finish what runs beside
+// (a copy's folder being deleted, a sync) before they go on. The work is let
+// go only once the end waits for it, or has gone on without it.
+TEST_F(ShellTest, TheEndAndAResetWaitForBackgroundWork)
+{
+    DataFolder f;
+    struct Case {
+        const char* name;
+        std::function<void()> end;
+    };
+    const Case cases[] = {
+        {"end", [] { mk::exitCleanUp(false); }},
+        {"reset", [] { gsbResetGlobals(); }},
+    };
+    for (const Case& c : cases) {
+        gsAppPath = f.path;
+        std::mutex lock;
+        std::condition_variable changed;
+        bool released = false, waiting = false, ended = false;
+        auto set = [&](bool& flag) {
+            {
+                const std::lock_guard hold(lock);
+                flag = true;
+            }
+            changed.notify_all();
+        };
+        std::atomic<bool> finished{false};
+        mk::runInBackground([&] {
+            std::unique_lock hold(lock);
+            changed.wait(hold, [&] { return released; });
+            finished = true;
+        });
+        mk::setBackgroundWaitHook([&] { set(waiting); });
+        bool finishedAtEnd = false;
+        std::thread ending([&] {
+            c.end();
+            finishedAtEnd = finished;
+            set(ended);
+        });
+        {
+            std::unique_lock hold(lock);
+            changed.wait(hold, [&] { return waiting || ended; });
+        }
+        set(released);
+        ending.join();
+        mk::setBackgroundWaitHook(nullptr);
+        mk::waitForBackgroundWork();
+        EXPECT_TRUE(finishedAtEnd) << c.name;
+    }
 }
 
 } // namespace

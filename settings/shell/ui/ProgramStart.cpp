@@ -1,6 +1,7 @@
 #include "shell/ui/ProgramStart.h"
 
 #include "store/AppPath.h"
+#include "store/Background.h"
 #include "shell/ui/ControlVersions.h"
 #include "shell/ui/FirstPaint.h"
 #include "shell/ui/ProgramScreens.h"
@@ -30,8 +31,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <future>
-#include <system_error>
 
 #include <malloc.h>
 
@@ -75,18 +74,6 @@ void reportFirstPaint(QWidget* menu)
     menu->installEventFilter(report);
 }
 
-// Runs work on a thread of its own; where none can be started, by the
-// launch policy fallback instead.
-template <typename F>
-auto beside(F work, std::launch fallback)
-{
-    try {
-        return std::async(std::launch::async, std::move(work));
-    } catch (const std::system_error&) {
-        return std::async(fallback, std::move(work));
-    }
-}
-
 // Runs the events until the main menu has painted once, the frame has ended,
 // or two seconds went by without a paint (a frame nobody can see).
 void waitForFirstPaint(QWidget* menu, frmMain& frame)
@@ -122,6 +109,11 @@ int runProgram(QApplication& app) { return runProgram(app, QCoreApplication::arg
 
 int runProgram(QApplication& app, const QStringList& args)
 {
+    // On every way out, also those that never reach the exit clean-up, the
+    // work beside ends before the application goes.
+    struct WaitAtEnd {
+        ~WaitAtEnd() { waitForBackgroundWork(); }
+    } waitAtEnd;
     QApplication::setStyle(createProgramStyle());
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
     registerFontSubstitutions();
@@ -167,10 +159,11 @@ int runProgram(QApplication& app, const QStringList& args)
             seedTemplates(share, folder);
         return readAtStart(folder);
     };
-    std::future<StartReads> reading = beside(readMaster, std::launch::deferred);
+    StartReads reads;
+    const BackgroundTask reading = runInBackground([&reads, readMaster] { reads = readMaster(); });
     // The accessibility bridge opens the session bus when the first window
     // shows and waits for it: opened now, the wait passes beside the start.
-    std::future<void> bus = beside([] { QDBusConnection::sessionBus(); }, std::launch::deferred);
+    runInBackground([] { QDBusConnection::sessionBus(); });
 
     frmMain frame;
     // The frame has drawn the icon; the other windows take the same one.
@@ -186,7 +179,7 @@ int runProgram(QApplication& app, const QStringList& args)
     // layout needs it.
     QFontMetrics(frame.font()).height();
 
-    const StartReads reads = reading.get();
+    reading.wait();
     // What the worker freed goes back to the system, not kept for a
     // thread that has ended.
     malloc_trim(0);
