@@ -5,12 +5,14 @@
 #include "card/CardInfo.h"
 #include "card/HeldMessages.h"
 
+#include "store/Background.h"
 #include "store/Clock.h"
 #include "store/Database.h"
 #include "store/FileHelpers.h"
 #include "store/Globals.h"
 #include "store/MsgBox.h"
 #include "store/Numbers.h"
+#include "store/ProgramState.h"
 #include "store/UiPort.h"
 
 #include "core/CardDataFile.h"
@@ -27,7 +29,6 @@
 #include <iterator>
 #include <memory>
 #include <system_error>
-#include <thread>
 
 namespace mk::card {
 namespace {
@@ -61,54 +62,32 @@ void removeTree(const QString& folder)
 }
 
 // A finished copy's scratch folder is renamed out of the way at once and
-// deleted on a thread of its own, where the messages it held are freed too:
+// deleted in the background, where the messages it held are freed too:
 // freeing the pages of a card's worth of messages is nothing the user
-// should wait for. The next copy and the program's end wait for that
-// deletion; a deletion cut short by a kill leaves the renamed folder, which
-// the next copy removes first.
-class ScratchDisposal {
-public:
-    ScratchDisposal() = default;
-    ScratchDisposal(const ScratchDisposal&) = delete;
-    ScratchDisposal& operator=(const ScratchDisposal&) = delete;
-    ~ScratchDisposal() { wait(); }
+// should wait for. The next copy waits for that deletion, the program's end
+// for all background work; a deletion cut short by a kill leaves the renamed
+// folder, which the next copy removes first.
+QString goneName(const QString& folder) { return folder.chopped(1) + QStringLiteral(".gone"); }
 
-    void wait()
-    {
-        if (worker_.joinable())
-            worker_.join();
-    }
-    // `folder` ends with '/'. The messages the copy held go with it.
-    static QString goneName(const QString& folder) { return folder.chopped(1) + QStringLiteral(".gone"); }
-    void dispose(const QString& folder, std::unique_ptr<HeldMessages> held)
-    {
-        wait();
-        std::error_code ec;
-        const std::filesystem::path gone = nativePath(goneName(folder));
-        std::filesystem::rename(nativePath(folder.chopped(1)), gone, ec);
-        if (ec) {
-            removeTree(folder);
-            return;
-        }
-        try {
-            worker_ = std::thread([gone, held = std::move(held)]() mutable {
-                held.reset();
-                std::error_code e;
-                std::filesystem::remove_all(gone, e);
-            });
-        } catch (const std::system_error&) {
-            removeTree(goneName(folder));
-        }
-    }
+// The deletion of the last copy's folder.
+ProgramState<BackgroundTask> g_disposal;
 
-private:
-    std::thread worker_;
-};
-
-ScratchDisposal& scratchDisposal()
+// `folder` ends with '/'. The messages the copy held go with it.
+void disposeScratch(const QString& folder, std::unique_ptr<HeldMessages> held)
 {
-    static ScratchDisposal d;
-    return d;
+    g_disposal->wait();
+    std::error_code ec;
+    const std::filesystem::path gone = nativePath(goneName(folder));
+    std::filesystem::rename(nativePath(folder.chopped(1)), gone, ec);
+    if (ec) {
+        removeTree(folder);
+        return;
+    }
+    *g_disposal = runInBackground([gone, held = std::shared_ptr<HeldMessages>(std::move(held))]() mutable {
+        held.reset();
+        std::error_code e;
+        std::filesystem::remove_all(gone, e);
+    });
 }
 
 struct SummedArea {
@@ -130,8 +109,6 @@ bool cardDataSumsFine(const QByteArray& file)
 }
 
 QString copyTempFolder() { return gsAppPath + QStringLiteral("CardCopyTemp/"); }
-
-void waitForCopyFolderDeletion() { scratchDisposal().wait(); }
 
 std::int32_t CardEngine::readInsertedCard()
 {
@@ -215,8 +192,8 @@ void CardEngine::actionCopyCard()
     if (!ask(msgno::CopyCardToCards))
         return cancel();
     const QString folder = copyTempFolder();
-    scratchDisposal().wait();
-    removeTree(ScratchDisposal::goneName(folder));
+    g_disposal->wait();
+    removeTree(goneName(folder));
     removeTree(folder);
     QDir().mkpath(folder);
     {
@@ -249,7 +226,7 @@ void CardEngine::actionCopyCard()
         throw;
     }
     held_ = nullptr;
-    scratchDisposal().dispose(folder, std::move(held));
+    disposeScratch(folder, std::move(held));
     result = r;
 }
 

@@ -279,9 +279,6 @@ bool cardDataSumsFine(const QByteArray& file);
 
 // The folder a card-to-card copy passes through, in the data folder.
 QString copyTempFolder();
-// Returns once the folder of the last copy, which goes on a thread of its
-// own, is deleted.
-void waitForCopyFolderDeletion();
 
 } // namespace mk::card
 

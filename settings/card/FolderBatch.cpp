@@ -1,5 +1,6 @@
 #include "card/FolderBatch.h"
 
+#include "store/Background.h"
 #include "store/FileSync.h"
 
 #include <QDir>
@@ -10,8 +11,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -119,8 +118,8 @@ int writeList(const QString& folder, const CommitList& list)
 int carryOut(const QString& folder, const CommitList& list)
 {
     // The old files stay open across their replacement, so that freeing their
-    // data happens when they are closed, on a thread of its own, and not
-    // inside each rename.
+    // data happens when they are closed, in the background, and not inside
+    // each rename.
     std::vector<int> oldFiles;
     struct CloseLater {
         std::vector<int>& fds;
@@ -128,15 +127,10 @@ int carryOut(const QString& folder, const CommitList& list)
         {
             if (fds.empty())
                 return;
-            auto closeAll = [](const std::vector<int>& list) {
+            runInBackground([list = fds] {
                 for (int fd : list)
                     ::close(fd);
-            };
-            try {
-                std::thread(closeAll, fds).detach();
-            } catch (const std::system_error&) {
-                closeAll(fds);
-            }
+            });
         }
     } closeLater{oldFiles};
     auto hold = [&](const QString& path) {

@@ -1,13 +1,13 @@
 #include "store/FileSync.h"
 
+#include "store/Background.h"
+
 #include <QFile>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <mutex>
-#include <system_error>
-#include <thread>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -61,16 +61,13 @@ int syncPaths(const std::vector<QByteArray>& paths, SyncKind kind)
                 failure.compare_exchange_strong(none, e);
         }
     };
-    std::vector<std::thread> helpers;
-    try {
-        while (helpers.size() + 1 < std::min(kSyncThreads, paths.size()))
-            helpers.emplace_back(work);
-    } catch (const std::system_error&) {
-        // Fewer helpers: this thread does the rest.
-    }
+    // A helper that cannot be started does its share here, before the rest.
+    std::vector<BackgroundTask> helpers;
+    while (helpers.size() + 1 < std::min(kSyncThreads, paths.size()))
+        helpers.push_back(runInBackground(work));
     work();
-    for (std::thread& t : helpers)
-        t.join();
+    for (const BackgroundTask& t : helpers)
+        t.wait();
     return failure;
 }
 

@@ -2,6 +2,7 @@
 // card-name actions.
 #include "card/tests/CardEngineFixture.h"
 #include "card/HeldMessages.h"
+#include "store/Background.h"
 
 using namespace mk::card;
 using mk::test::CardEngineTest;
@@ -258,8 +259,8 @@ TEST_F(CardEngineTest, TheCopyFolderGoesWithoutFollowingLinksAndWhatAKilledCopyL
     EXPECT_EQ(control.calls.mid(0, 2), (QStringList{"ReadCardData ReadCard.dat", "ReadCardData CardData.pld"}));
     EXPECT_FALSE(QFileInfo::exists(copyTempFolder()));
     EXPECT_FALSE(QFileInfo::exists(left + QStringLiteral("MSG_01.wav")));
-    // The copy's own folder goes on a thread of its own.
-    waitForCopyFolderDeletion();
+    // The copy's own folder goes in the background.
+    mk::waitForBackgroundWork();
     EXPECT_FALSE(QFileInfo::exists(left));
     EXPECT_EQ(mk::test::readBytes(outside + QStringLiteral("precious.txt")), QByteArray("mine"));
 }
