@@ -81,7 +81,13 @@ frmCard::frmCard(QWidget* parent)
     formLoad();
 }
 
-frmCard::~frmCard() = default;
+frmCard::~frmCard()
+{
+    // The control is a child and outlives this body: no event of it may
+    // reach a screen that is going.
+    pldMK586ENL->onStatusChange({});
+    pldMK586ENL->onPositionChange({});
+}
 
 void frmCard::formLoad()
 {

@@ -45,6 +45,7 @@
 #include <QTableWidget>
 #include <QTest>
 
+#include <memory>
 #include <optional>
 #include <sys/stat.h>
 
@@ -452,6 +453,18 @@ TEST_F(CardScreen, ScratchFilesAndTheCardTableLiveWithTheScreen)
     sql::Database db;
     db.open(path(mk::kWorkDbName));
     EXPECT_EQ(db.scalarInt(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'tblCard'")), 0);
+}
+
+TEST_F(CardScreen, TheControlsEventsNoLongerReachAClosedScreen)
+{
+    mk::frmCard* card = open(0);
+    ASSERT_NE(card, nullptr);
+    // The control kept beyond the screen, as an event still under way would.
+    std::unique_ptr<QObject> control(card->pldMK586ENL->qobject());
+    control->setParent(nullptr);
+    close(card);
+    EXPECT_TRUE(QMetaObject::invokeMethod(control.get(), "StatusChange", Q_ARG(qint32, 111)));
+    EXPECT_TRUE(QMetaObject::invokeMethod(control.get(), "PositionChange", Q_ARG(qint32, 1), Q_ARG(qint32, 2)));
 }
 
 TEST_F(CardScreen, OpeningTheScreenAndRefreshingNeverWriteTheWorkingFile)
