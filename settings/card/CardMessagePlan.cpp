@@ -48,6 +48,13 @@ std::vector<PlanRow> planRows()
     return rows;
 }
 
+// Blocks no message can take: the header, the system blocks and the 8 kept
+// for the unit's program.
+constexpr int kReservedBlocks = 14;
+constexpr int kProgramReserveBlocks = 8;
+// The channel beside the program that no plan touches but that takes room.
+constexpr int kUnplannedChannel = 95;
+
 bool sameWord(const QString& a, const char* word) { return a.compare(QLatin1String(word), Qt::CaseInsensitive) == 0; }
 bool isKeyword(const QString& plan)
 {
@@ -62,15 +69,14 @@ std::int32_t CardEngine::checkMessages(CardAction iAction, bool fErase, const QS
     const QByteArray hb = cardHeader();
     const auto* h = reinterpret_cast<const std::uint8_t*>(hb.constData());
     const std::uint32_t perBlock = pld::readU32le(h + pld::kOffBlockBytes);
-    long long freeBlocks = (long long)pld::hdrChip1(h) + pld::hdrChip2(h) - pld::hdrBad(h) - 14;
-    // The 14 cover the header, the system blocks and the 8 blocks kept for
-    // the unit's program; channel 95 and a program image larger than its
-    // reserve take room too.
-    freeBlocks -= pld::hdrChannelBlocks(h, 95);
-    freeBlocks -= std::max(0, int(pld::hdrChannelBlocks(h, 96)) - 8);
+    long long freeBlocks = (long long)pld::hdrChip1(h) + pld::hdrChip2(h) - pld::hdrBad(h) - kReservedBlocks;
+    // The unplanned channel and a program image larger than its reserve take
+    // room too.
+    freeBlocks -= pld::hdrChannelBlocks(h, kUnplannedChannel);
+    freeBlocks -= std::max(0, int(pld::hdrChannelBlocks(h, pld::kProgramChannel)) - kProgramReserveBlocks);
     long long totalMs = 0;
     bool confirm = false;
-    const bool readRules = iAction == CardAction::ReadAllMessages || iAction == CardAction::BackupCard;
+    const bool readRules = iAction == CardAction::ReadAllMessages;
 
     // Blocks a file of n samples takes; the header of a card that was not
     // read says nothing about its block size, so nothing can be planned.
