@@ -93,19 +93,19 @@ StartReads readAtStart(const QString& sAppPath)
 
 void setFreeSpaceProbe(std::function<double(const QString&)> probe) { *g_freeSpace = std::move(probe); }
 
-QString startCheckMessage(int group)
+QString startCheckMessage(StartCheck group)
 {
     const QString file = QStringLiteral("このアプリケーションで使用しているファイル(") + kMaster;
     const QString again = QStringLiteral("\n再インストールしてください。");
     switch (group) {
-    case 1: return QStringLiteral("このアプリケーションで使用しているファイルが見つかりません。") + again;
-    case 2:
+    case kStartFileMissing: return QStringLiteral("このアプリケーションで使用しているファイルが見つかりません。") + again;
+    case kStartLowSpace:
         return QStringLiteral("このアプリケーションがあるドライブの空容量が少ない為、このアプリケーションで使用する容量が確保できません。"
                               "\nドライブの空容量を増やしてください。");
-    case 3: return file + QStringLiteral(")が壊れている可能性があります") + again;
-    case 4: return file + QStringLiteral(")の内容が違います。") + again;
-    case 5: return file + QStringLiteral(")のバージョンが違います。") + again;
-    case 6: return file + QStringLiteral(")が壊れている可能性があります。") + again;
+    case kStartMasterDamaged: return file + QStringLiteral(")が壊れている可能性があります") + again;
+    case kStartWrongSoftware: return file + QStringLiteral(")の内容が違います。") + again;
+    case kStartWrongVersion: return file + QStringLiteral(")のバージョンが違います。") + again;
+    case kStartTableMissing: return file + QStringLiteral(")が壊れている可能性があります。") + again;
     default: return {};
     }
 }
@@ -113,7 +113,7 @@ QString startCheckMessage(int group)
 StartCheckResult runStartChecks(const QString& sAppPath)
 {
     StartCheckResult r;
-    auto fail = [&r](int group, const QString& detail, bool dbError = false) {
+    auto fail = [&r](StartCheck group, const QString& detail, bool dbError = false) {
         r.group = group;
         r.detail = detail;
         r.databaseError = dbError;
@@ -121,19 +121,19 @@ StartCheckResult runStartChecks(const QString& sAppPath)
     };
     for (const QString& name : {kMaster, kCardInitial})
         if (!gfnfFileExists(sAppPath + name))
-            return fail(1, QStringLiteral("’") + name + QStringLiteral("’ファイルがない"));
+            return fail(kStartFileMissing, QStringLiteral("’") + name + QStringLiteral("’ファイルがない"));
 
     const std::function<double(const QString&)>& probe = *g_freeSpace;
     const double free = probe ? probe(sAppPath) : gfndGetDriveFreeSpace(sAppPath);
     const double mb = free / 1048576.0;
     if (!(mb > 5.0))
-        return fail(2, QStringLiteral("空き容量が少ない ") + QString::number(mb, 'g', 15) + QStringLiteral(" Mbyte"));
+        return fail(kStartLowSpace, QStringLiteral("空き容量が少ない ") + QString::number(mb, 'g', 15) + QStringLiteral(" Mbyte"));
 
     // Its own connection, closed on every way out: of the globals the checks
     // read only the free-space probe, set before a start, so that a start can
     // run them away from the display's thread.
     sql::Database db;
-    auto databaseFail = [&](int group, const QString& detail, const sql::Error& e) {
+    auto databaseFail = [&](StartCheck group, const QString& detail, const sql::Error& e) {
         r.failure = {e.code(), e.message()};
         return fail(group, detail, true);
     };
@@ -145,23 +145,23 @@ StartCheckResult runStartChecks(const QString& sAppPath)
         sql::Statement qc = db.prepare(QStringLiteral("PRAGMA quick_check"));
         const QString verdict = qc.step() ? qc.columnText(0) : QString();
         if (verdict != QLatin1String("ok"))
-            return fail(3, kMaster + QStringLiteral("の整合性エラー ") + verdict);
+            return fail(kStartMasterDamaged, kMaster + QStringLiteral("の整合性エラー ") + verdict);
     } catch (const sql::Error& e) {
-        return databaseFail(3, {}, e);
+        return databaseFail(kStartMasterDamaged, {}, e);
     }
 
     try {
         QString v;
         if (!optionValue(db, opt::kSoftName, v))
-            return fail(4, kMaster + QStringLiteral("のソフト名の項目がない"));
+            return fail(kStartWrongSoftware, kMaster + QStringLiteral("のソフト名の項目がない"));
         if (v != kSoftName)
-            return fail(4, kMaster + QStringLiteral("のソフト名エラー ") + v);
+            return fail(kStartWrongSoftware, kMaster + QStringLiteral("のソフト名エラー ") + v);
         if (!optionValue(db, opt::kVersion, v))
-            return fail(5, kMaster + QStringLiteral("のファイルバージョンの項目がない"));
+            return fail(kStartWrongVersion, kMaster + QStringLiteral("のファイルバージョンの項目がない"));
         if (v != kFileVersion)
-            return fail(5, kMaster + QStringLiteral("のファイルバージョンエラー ") + v);
+            return fail(kStartWrongVersion, kMaster + QStringLiteral("のファイルバージョンエラー ") + v);
     } catch (const sql::Error& e) {
-        return databaseFail(3, {}, e);
+        return databaseFail(kStartMasterDamaged, {}, e);
     }
 
     for (const char* table : kCheckedTables) {
@@ -169,7 +169,7 @@ StartCheckResult runStartChecks(const QString& sAppPath)
         try {
             db.prepare(QStringLiteral("SELECT * FROM ") + sql::checkedName(t)).step();
         } catch (const sql::Error& e) {
-            return databaseFail(6, t + QStringLiteral("エラー"), e);
+            return databaseFail(kStartTableMissing, t + QStringLiteral("エラー"), e);
         }
     }
     return r;
@@ -254,16 +254,16 @@ bool psbStartCheck(const QString& sTemplate, const std::optional<StartCheckResul
 {
     g_masterAtStart->reset();
     StartCheckResult r = first ? *first : runStartChecks(gsAppPath);
-    if (r.group == 0) {
+    if (r.group == kStartPassed) {
         *g_masterAtStart = masterStamp();
         return true;
     }
     showStartCheck(r);
     // A damaged or outdated Master.dat (not a missing file or a full disk).
-    if (r.group < 3 || !offerMasterTemplate(sTemplate))
+    if (r.group < kStartMasterDamaged || !offerMasterTemplate(sTemplate))
         return false;
     r = runStartChecks(gsAppPath);
-    if (r.group == 0) {
+    if (r.group == kStartPassed) {
         *g_masterAtStart = masterStamp();
         return true;
     }

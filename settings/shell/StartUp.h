@@ -30,9 +30,21 @@ Switches parseSwitches(const QString& sCommandLine, const QString& sDebugSwitch)
 // or the file cannot be read, "" (off) when the row is empty.
 QString readDebugSwitch(const QString& sMasterPath);
 
-// Result of the start-up checks: 0 passed, else the user message group 1-6.
+// What the start-up checks found, in the order they run; each failure has
+// its own user message.
+enum StartCheck : int {
+    kStartPassed = 0,
+    kStartFileMissing = 1,    // Master.dat or CardInitial.dat
+    kStartLowSpace = 2,       // the data folder's disk
+    kStartMasterDamaged = 3,  // Master.dat cannot be opened or is damaged
+    kStartWrongSoftware = 4,  // Master.dat of another program
+    kStartWrongVersion = 5,   // Master.dat of another file version
+    kStartTableMissing = 6,   // a table of Master.dat cannot be read
+};
+
+// Result of the start-up checks.
 struct StartCheckResult {
-    int group = 0;
+    StartCheck group = kStartPassed;
     QString detail;   // shown in debug mode only
     bool databaseError = false;
     Failure failure;  // the database error, when there was one
@@ -60,8 +72,8 @@ struct StartReads {
     std::optional<MenuTexts> menu;
 };
 StartReads readAtStart(const QString& sAppPath);
-// The user message of a check group.
-QString startCheckMessage(int group);
+// The user message of a check's failure.
+QString startCheckMessage(StartCheck group);
 
 // Free space of the data folder's file system (tests replace it).
 void setFreeSpaceProbe(std::function<double(const QString&)> probe);

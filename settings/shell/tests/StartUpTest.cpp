@@ -171,7 +171,7 @@ TEST_F(ShellTest, FailedCheckShowsDetailOnlyInDebugMode)
     f.master("UPDATE tblOption SET fldOptionValue = '100' WHERE fldOptionItem = 'バージョン'");
     EXPECT_FALSE(mk::psbStartCheck({}));
     ASSERT_EQ(port.shown.size(), 1u);
-    EXPECT_EQ(port.shown[0].text, mk::startCheckMessage(5));
+    EXPECT_EQ(port.shown[0].text, mk::startCheckMessage(mk::kStartWrongVersion));
     EXPECT_TRUE(port.shown[0].text.startsWith(QStringLiteral("このアプリケーションで使用しているファイル(Master.dat)のバージョンが違います。")));
     EXPECT_EQ(port.shown[0].icon, mk::MsgIcon::Exclamation);
 
@@ -180,7 +180,7 @@ TEST_F(ShellTest, FailedCheckShowsDetailOnlyInDebugMode)
     EXPECT_FALSE(mk::psbStartCheck({}));
     ASSERT_EQ(port.shown.size(), 2u);
     EXPECT_TRUE(port.shown[0].text.contains(QStringLiteral("エラー！\tMaster.datのファイルバージョンエラー 100")));
-    EXPECT_EQ(port.shown[1].text, mk::startCheckMessage(5));
+    EXPECT_EQ(port.shown[1].text, mk::startCheckMessage(mk::kStartWrongVersion));
 }
 
 // Damage past the first rows of every table: the last page's header.
@@ -209,7 +209,7 @@ TEST_F(ShellTest, ADamagedMasterIsFoundAndReplacedByTheTemplateOnlyWhenTheUserAg
     port.answers = {mk::vbOK, mk::vbNo};
     EXPECT_FALSE(mk::psbStartCheck(tpl));
     ASSERT_EQ(port.shown.size(), 2u);
-    EXPECT_EQ(port.shown[0].text, mk::startCheckMessage(3));
+    EXPECT_EQ(port.shown[0].text, mk::startCheckMessage(mk::kStartMasterDamaged));
     EXPECT_TRUE(port.shown[1].text.startsWith(QStringLiteral("'") + f.file("Master.dat") + QStringLiteral("'\n")));
     EXPECT_EQ(port.shown[1].defaultButton, mk::vbNo);
     EXPECT_EQ(mk::test::readAll(f.file("Master.dat")), damaged);

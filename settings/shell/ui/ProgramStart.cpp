@@ -215,7 +215,7 @@ int runProgram(QApplication& app, const QStringList& args)
     // After failed checks Master.dat may have been replaced: the menu then
     // reads its texts itself.
     QVariantList menuReads;
-    if (reads.check.group == 0 && reads.menu)
+    if (reads.check.group == kStartPassed && reads.menu)
         menuReads = {QVariant::fromValue(*reads.menu)};
     openScreen(QStringLiteral("frmMenu"), &frame, menuReads);
     waitForFirstPaint(mainMenu(), frame);

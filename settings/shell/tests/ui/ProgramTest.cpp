@@ -137,7 +137,7 @@ TEST_F(ProgramTest, FailedStartCheckEndsWithItsMessage)
     EXPECT_EQ(mk::runProgram(*qApp), 2);
     // The message, then the offer of the installed template, declined.
     ASSERT_EQ(port.shown.size(), 2u);
-    EXPECT_EQ(port.shown[0].text, mk::startCheckMessage(5));
+    EXPECT_EQ(port.shown[0].text, mk::startCheckMessage(mk::kStartWrongVersion));
     EXPECT_TRUE(port.shown[1].text.contains(QStringLiteral("インストール時のファイルに置き換えますか？")));
     EXPECT_EQ(folder.option("バージョン"), QStringLiteral("098"));
 }
