@@ -4,6 +4,7 @@
 #include "card/CardImageWriter.h"
 #include "store/Clock.h"
 #include "store/Database.h"
+#include "store/TelData.h"
 #include "store/DerivedFlags.h"
 #include "store/Numbers.h"
 #include "store/SettingData.h"
@@ -161,8 +162,8 @@ struct Reader {
         std::vector<int> nos;
         {
             sql::Statement st = gdbData.prepare(QStringLiteral(
-                "SELECT fldTelNo FROM tblTelephone WHERE fldTelNo BETWEEN 1 AND 50 "
-                "OR (?1 AND fldTelNo BETWEEN 101 AND 105) ORDER BY fldTelNo"));
+                "SELECT fldTelNo FROM tblTelephone WHERE ") + telNoIn(kPoolSlots) + QStringLiteral(" OR (?1 AND ")
+                + telNoIn(kTransferOnlySlots) + QStringLiteral(") ORDER BY fldTelNo"));
             st.bind(1, gfTransOnly);
             while (st.step())
                 nos.push_back(st.columnInt(0));

@@ -2,6 +2,7 @@
 
 #include "store/Clock.h"
 #include "store/Database.h"
+#include "store/TelData.h"
 #include "store/Numbers.h"
 #include "store/Schedule.h"
 #include "store/SettingState.h"
@@ -187,7 +188,8 @@ struct Writer {
         hooks.step();
         sql::Statement st = gdbData.prepare(QStringLiteral(
             "SELECT fldTelNo, fldComment, fldTelephone, fldTelType, fldTalkGain, fldUse FROM tblTelephone "
-            "WHERE fldTelNo BETWEEN 1 AND 50 OR (?1 AND fldTelNo BETWEEN 101 AND 105) ORDER BY fldTelNo"));
+            "WHERE ") + telNoIn(kPoolSlots) + QStringLiteral(" OR (?1 AND ") + telNoIn(kTransferOnlySlots)
+            + QStringLiteral(") ORDER BY fldTelNo"));
         st.bind(1, gfTransOnly);
         while (st.step()) {
             const int no = st.columnInt(0);

@@ -4,6 +4,7 @@
 #include "card/CardFormat.h"
 #include "card/CardInfo.h"
 #include "store/Database.h"
+#include "store/TelData.h"
 #include "store/DerivedFlags.h"
 #include "store/ErrorReport.h"
 #include "store/FileHelpers.h"
@@ -239,10 +240,12 @@ private:
     {
         category(QStringLiteral("転送専用"));
         if (gfTransOnly) {
-            if (!any(QStringLiteral("SELECT 1 FROM tblTelephone WHERE fldTelNo BETWEEN 101 AND 105 AND fldTelephone <> ''")))
+            const QString transferOnly = telNoIn(kTransferOnlySlots);
+            if (!any(QStringLiteral("SELECT 1 FROM tblTelephone WHERE ") + transferOnly
+                     + QStringLiteral(" AND fldTelephone <> ''")))
                 add(QStringLiteral("転送専用の登録が１つもありません。"));
-            for (const Row& t : rowsOf(QStringLiteral("SELECT fldTelNo, fldName FROM tblTelephone WHERE fldTelNo BETWEEN "
-                                                      "101 AND 105 AND fldUse <> 0 AND fldTelephone = '' ORDER BY fldTelNo")))
+            for (const Row& t : rowsOf(QStringLiteral("SELECT fldTelNo, fldName FROM tblTelephone WHERE ") + transferOnly
+                                       + QStringLiteral(" AND fldUse <> 0 AND fldTelephone = '' ORDER BY fldTelNo")))
                 add(t.name + QStringLiteral("は電話番号が登録されていません。"));
         } else if (gfTimer && stepModeUsed(49, 53)) {
             add(QStringLiteral("転送専用の使用が設定されていません。"));

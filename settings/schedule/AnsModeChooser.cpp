@@ -46,8 +46,8 @@ Lists psbReadAnsModeData()
     mark(out.valid, 34, gfAnsTree);
 
     sql::Statement t = gdbData.prepare(QStringLiteral(
-        "SELECT fldTelNo, fldComment, fldTelephone FROM tblTelephone WHERE fldTelNo BETWEEN 101 AND 105 "
-        "ORDER BY fldTelNo ASC"));
+        "SELECT fldTelNo, fldComment, fldTelephone FROM tblTelephone WHERE ") + telNoIn(kTransferOnlySlots)
+        + QStringLiteral(" ORDER BY fldTelNo ASC"));
     while (t.step()) {
         const int no = t.columnInt(0);
         TelData tel;

@@ -7,6 +7,7 @@
 #include "store/SettingData.h"
 #include "store/SettingState.h"
 #include "store/StoreTransaction.h"
+#include "store/TelData.h"
 #include "store/Vocabulary.h"
 
 #include <array>
@@ -41,9 +42,15 @@ void setDerived(const char* table, const char* column, const QString& value, con
 }
 
 template <typename... Ts>
+bool exists(const QString& query, const Ts&... values)
+{
+    return gdbData.scalarInt(QStringLiteral("SELECT EXISTS (%1)").arg(query), values...) != 0;
+}
+
+template <typename... Ts>
 bool exists(const char* query, const Ts&... values)
 {
-    return gdbData.scalarInt(QStringLiteral("SELECT EXISTS (%1)").arg(QString::fromUtf8(query)), values...) != 0;
+    return exists(QString::fromUtf8(query), values...);
 }
 
 // The stored value of a setting; none when the row is missing or empty.
@@ -132,8 +139,8 @@ void gsbSetSettingStatus()
     row(224) = row(224) || exists("SELECT 1 FROM tblGroup WHERE fldGroupNo = 100 AND fldSetInternal <> 0");
     row(226) = row(226) || exists("SELECT 1 FROM tblGroup WHERE fldGroupNo = 100 "
                                   "AND (fldSetExternal <> 0 OR fldSetCallRelay <> 0 OR fldSetIsdnRelay <> 0)");
-    row(215) = exists("SELECT 1 FROM tblTelephone WHERE fldTelNo BETWEEN 101 AND 105 "
-                      "AND IFNULL(fldTelephone, '') <> ''");
+    row(215) = exists(QStringLiteral("SELECT 1 FROM tblTelephone WHERE ") + telNoIn(kTransferOnlySlots)
+                      + QStringLiteral(" AND IFNULL(fldTelephone, '') <> ''"));
 
     // Status rows are 0 unless on; a row of another type is written only
     // when it turns on, and 221 always.
@@ -174,9 +181,9 @@ void gsbSetMessageUse()
         "OR (fldType = 6 AND ?5 AND fldCh IN (SELECT fldMessage FROM tblGroup WHERE fldGroupNo BETWEEN 111 AND 199)) "
         "OR (fldType = 7 AND fldCh IN (SELECT fldMsgCall FROM tblGroupStep WHERE %1)) "
         "OR (fldType = 8 AND fldCh IN (SELECT fldMsgArrival FROM tblGroupStep WHERE %1)) "
-        "OR (fldType = 8 AND ?6 AND fldCh IN (SELECT fldTelType FROM tblTelephone WHERE fldTelNo BETWEEN 101 AND 105))) "
+        "OR (fldType = 8 AND ?6 AND fldCh IN (SELECT fldTelType FROM tblTelephone WHERE %2))) "
         "AND NOT (?7 AND fldType IN (4, 5, 6))")
-                          .arg(stepGroups);
+                          .arg(stepGroups, telNoIn(kTransferOnlySlots));
     setDerived("tblMessage", "fldUse", use, QStringLiteral("fldType BETWEEN 3 AND 8"), ansTrans, ansTree,
                shape2Transfer, shape3Transfer, threeLevels, transOnly, treeOff);
     // Channel 20 outside those categories is only ever switched on.
@@ -357,10 +364,11 @@ void gsbSetTelUse()
     // Destinations of any group step; the transfer-only numbers only through
     // the schedule (modes 49-53 select 101-105).
     setDerived("tblTelephone", "fldUse",
-               QStringLiteral("((fldTelNo BETWEEN 1 AND 50 OR fldTelNo BETWEEN 201 AND 202) "
+               QStringLiteral("((%1 OR fldTelNo BETWEEN 201 AND 202) "
                               "AND fldTelNo IN (SELECT fldTransNo FROM tblGroupStep)) "
-                              "OR (?1 AND fldTelNo BETWEEN 101 AND 105 AND fldTelNo IN "
-                              "(SELECT fldStepMode + 52 FROM tblDayStep WHERE fldStepMode BETWEEN 49 AND 53))"),
+                              "OR (?1 AND %2 AND fldTelNo IN "
+                              "(SELECT fldStepMode + 52 FROM tblDayStep WHERE fldStepMode BETWEEN 49 AND 53))")
+                   .arg(telNoIn(kPoolSlots), telNoIn(kTransferOnlySlots)),
                QStringLiteral("1"), gfTimer);
     tx.commit();
 }

@@ -13,7 +13,7 @@ namespace {
 
 constexpr int kEmptyType = 255;
 
-bool isTransferOnly(int no) { return no >= 101 && no <= 105; }
+bool isTransferOnly(int no) { return kTransferOnlySlots.holds(no); }
 
 void writeSlot(int no, const TelData& tel)
 {
@@ -46,7 +46,7 @@ bool pfnfSetTelData(TelData& tel)
 
     // Pool: share an identical destination, else take the first empty slot.
     auto same = gdbData.prepare(QStringLiteral(
-        "SELECT fldTelNo FROM tblTelephone WHERE fldTelNo BETWEEN 1 AND 50 AND fldTelephone = ?1"
+        "SELECT fldTelNo FROM tblTelephone WHERE ") + telNoIn(kPoolSlots) + QStringLiteral(" AND fldTelephone = ?1"
         " AND fldTelType = ?2 AND fldTalkGain = ?3 AND fldComment = ?4 ORDER BY fldTelNo LIMIT 1"));
     same.bindAll(tel.Telephone, int(tel.TelType), int(tel.TalkGain), tel.Comment);
     if (same.step()) {
@@ -54,7 +54,7 @@ bool pfnfSetTelData(TelData& tel)
         return true;
     }
     auto free = gdbData.prepare(QStringLiteral(
-        "SELECT fldTelNo FROM tblTelephone WHERE fldTelNo BETWEEN 1 AND 50 AND COALESCE(fldTelephone, '') = ''"
+        "SELECT fldTelNo FROM tblTelephone WHERE ") + telNoIn(kPoolSlots) + QStringLiteral(" AND COALESCE(fldTelephone, '') = ''"
         " AND COALESCE(fldComment, '') = '' ORDER BY fldTelNo LIMIT 1"));
     if (!free.step())
         return false;
@@ -101,6 +101,11 @@ bool gfnfCheckTelNumber(const TelData& tel)
 
 int gfniCountTelData()
 {
-    return int(gdbData.scalarInt(QStringLiteral(
-        "SELECT COUNT(*) FROM tblTelephone WHERE fldTelNo BETWEEN 1 AND 50 AND COALESCE(fldTelephone, '') <> ''")));
+    return int(gdbData.scalarInt(QStringLiteral("SELECT COUNT(*) FROM tblTelephone WHERE ") + telNoIn(kPoolSlots)
+                                 + QStringLiteral(" AND COALESCE(fldTelephone, '') <> ''")));
+}
+
+QString telNoIn(TelSlots range)
+{
+    return QStringLiteral("fldTelNo BETWEEN %1 AND %2").arg(range.first).arg(range.last);
 }

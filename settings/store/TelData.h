@@ -7,6 +7,17 @@
 
 #include <cstdint>
 
+// A range of slots of tblTelephone.
+struct TelSlots {
+    int first;
+    int last;
+    bool holds(int no) const { return no >= first && no <= last; }
+};
+inline constexpr TelSlots kPoolSlots{1, 50};
+inline constexpr TelSlots kTransferOnlySlots{101, 105};
+// The SQL condition "fldTelNo BETWEEN first AND last".
+QString telNoIn(TelSlots range);
+
 // One destination.
 struct TelData {
     std::uint8_t TelNo = 0;     // slot; 0 = let pfnfSetTelData choose a pool slot
