@@ -147,6 +147,14 @@ int GroupSelection::comboChannel(int index) const
     return gfniGetNumber(comboItems(index).value(m_combo[static_cast<size_t>(index)]));
 }
 
+int GroupSelection::referenceChannel(int index) const
+{
+    const QStringList items = comboItems(index);
+    const int chosen = index == 7 ? m_panel.callIndex : index == 8 ? m_panel.arrivalIndex : comboIndex(index);
+    const int ch = gfniGetNumber(items.value(chosen));
+    return ch == 0 && items.size() > 1 ? gfniGetNumber(items.value(1)) : ch;
+}
+
 int GroupSelection::comboIndexFor(int index, int iChannel) const
 {
     const QString text = gfnsGetMessageName(iChannel, -1);

@@ -92,6 +92,9 @@ public:
     QStringList comboItems(int index) const;
     int comboIndex(int index) const { return m_combo[static_cast<size_t>(index)]; }
     int comboChannel(int index) const;
+    // The channel 参照 of combo `index` (3-8, 10) opens the message list on:
+    // the one chosen, else the first the combo offers.
+    int referenceChannel(int index) const;
     // Answer-only boxes by level 1-3.
     bool ansOnlyChecked(int level) const { return m_ansOnly[static_cast<size_t>(level)]; }
     bool ansOnlyVisible(int level) const;

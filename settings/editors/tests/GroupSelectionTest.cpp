@@ -168,6 +168,18 @@ TEST_F(GroupSelectionTest, ThreeLevelTreeStoresTheChannelsShownWhenLeaving)
     EXPECT_EQ(sel.comboIndex(6), 0);
 }
 
+TEST_F(GroupSelectionTest, ReferenceOpensOnTheChosenChannelElseTheFirstOffered)
+{
+    setting(132, 0);
+    open(Mode::Tree);
+    EXPECT_EQ(sel.referenceChannel(5), 21) << "OFF: the first channel the combo offers";
+    sel.cboMessageClick(5, 3);
+    EXPECT_EQ(sel.referenceChannel(5), 23);
+    sel.cboMessageClick(6, 5);
+    EXPECT_EQ(sel.referenceChannel(6), 35);
+    EXPECT_EQ(sel.referenceChannel(10), 93) << "a combo of one channel";
+}
+
 TEST_F(GroupSelectionTest, OffClearsTheGroupOrPutsTheComboBack)
 {
     setTel(1, 1, QStringLiteral("総務"), QStringLiteral("201"));

@@ -421,10 +421,7 @@ void frmGroupStep::setMsgType(int index)
 
 void frmGroupStep::cmdShowMessage_Click(int index)
 {
-    QComboBox* cbo = cboMessage[index];
-    int ch = gfniGetNumber(cbo->currentText());
-    if (ch == 0 && cbo->count() > 1)
-        ch = gfniGetNumber(cbo->itemText(1));
+    const int ch = m_sel.referenceChannel(index);
     setMsgType(index);
     const int ansMode = m_sel.mode() == Mode::Tree ? 2 : 1;
     if (!openScreen(QStringLiteral("frmMessage"), this, {ansMode, ch}))
