@@ -126,7 +126,7 @@ std::int32_t CardEngine::readInsertedCard()
 // Nothing recorded and neither line settings nor registered data.
 bool CardEngine::nothingToCopy()
 {
-    const long long recorded = cardInfoData(57).left(8).toLongLong();
+    const long long recorded = cardInfoData(kInfoRecordedTime).left(8).toLongLong();
     return recorded == 0 && !cardInfoHasDate(1) && !cardInfoHasDate(5);
 }
 

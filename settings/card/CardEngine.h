@@ -36,6 +36,14 @@ enum : std::int32_t {
 // step alone (or 1 without steps).
 int progressValue(int position, int stepCount, int currentStep, int lastLength);
 
+// What the card screen lets the user do with the card.
+enum class CardState {
+    Usable = 0,          // every action
+    InitialiseOnly = 1,  // the card can only be initialised or erased
+    Busy = 2,            // a message on the card is playing
+    Error = 3,           // no action
+};
+
 // What a card status refresh shows.
 struct RefreshView {
     bool unchanged = false;     // an unforced refresh found the shown status: nothing changes
@@ -45,7 +53,7 @@ struct RefreshView {
     bool errorRed = false;
     QString errorCaption;
     QString errorTip;
-    int state = 3;              // psbSetCardState
+    CardState state = CardState::Error;  // psbSetCardState
 };
 
 // The status table of the refresh: caption, tooltip and colour of a code.

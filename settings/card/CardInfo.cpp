@@ -188,29 +188,29 @@ CardInfoText cardInfoText(const QByteArray& bytes, int no, int type)
     }
     case 28: out.data = dateText(aa + pld::kFileOffDC + cc::RegistTime, true); break;
     case 29: out.data = versionText(aa + pld::kOffProgramVer); break;
-    case 51: out.data = cardText(aa + pld::kFileOffEE + ee::CardName); break;
-    case 52: out.data = versionText(aa + pld::kOffCpuVer); break;
-    case 53: out.data = versionText(aa + pld::kOffPcVer); break;
-    case 54: out.data = msText(qint64(pld::hdrFree(aa)) * blockBytes / 8); break;
-    case 55: {
+    case kInfoCardName: out.data = cardText(aa + pld::kFileOffEE + ee::CardName); break;
+    case kInfoCpuVersion: out.data = versionText(aa + pld::kOffCpuVer); break;
+    case kInfoDataVersion: out.data = versionText(aa + pld::kOffPcVer); break;
+    case kInfoFreeTime: out.data = msText(qint64(pld::hdrFree(aa)) * blockBytes / 8); break;
+    case kInfoCapacity: {
         const qint64 minutes = qint64(pld::hdrBlocks(aa)) * blockBytes / 480000 / 30 * 30;
         out.data = minutes != 0 ? mk::toFullWidth(QString::number(minutes)) + QStringLiteral("分用")
                                 : QStringLiteral("－－");
         break;
     }
-    case 56: {
+    case kInfoCardId: {
         QByteArray id(reinterpret_cast<const char*>(aa), pld::kCardIdSize);
         id.replace('\0', QByteArray());
         out.data = mk::fromCp932(id);
         break;
     }
-    case 57: {
+    case kInfoRecordedTime: {
         const qint64 blocks = qint64(pld::hdrBlocks(aa)) - pld::hdrFree(aa) - pld::hdrBad(aa) -
                               pld::hdrChannelBlocks(aa, pld::kProgramChannel) - 6;
         out.data = msText(blocks * blockBytes / 8);
         break;
     }
-    case 58: out.data = QString::number(blockBytes); break;
+    case kInfoBlockBytes: out.data = QString::number(blockBytes); break;
     default:
         if (no >= 101 && no <= 196) {
             const int ch = no - 100;

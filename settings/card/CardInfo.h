@@ -15,6 +15,18 @@ namespace mk::card {
 // another card or of a newer program reads as a card without data.
 QByteArray cardInfoBytes(const QString& sPath);
 
+// The card information rows of tblCard (fldType 0).
+enum CardInfoRow : int {
+    kInfoCardName = 51,
+    kInfoCpuVersion = 52,
+    kInfoDataVersion = 53,
+    kInfoFreeTime = 54,
+    kInfoCapacity = 55,
+    kInfoCardId = 56,
+    kInfoRecordedTime = 57,
+    kInfoBlockBytes = 58,
+};
+
 struct CardInfoText {
     QString data;                 // fldData
     std::optional<QString> item;  // fldItem, for the rows that set it

@@ -222,11 +222,11 @@ RefreshView CardEngine::refreshCard(bool fForce)
     view.statusTip = control_.ErrorMessage(code);
     pfnlSetCardInfo(appFile(kReadCard));
     if (code == 0)
-        view.state = 0;
+        view.state = CardState::Usable;
     else if ((code == pld::kUnformatted || code == pld::kBadVersion || code == pld::kCardVersion) && host_.firstStripVisible())
-        view.state = 1;
+        view.state = CardState::InitialiseOnly;
     else
-        view.state = 3;
+        view.state = CardState::Error;
     control_.setEnabled(true);
     return view;
 }

@@ -45,7 +45,8 @@ CardOpening openingFor(int lCardAction);
 
 // The action picture.
 enum class Arrow { None, ToCard, ToComputer, CardToCard, Erase };
-enum DataKind : int { dkLine = 0, dkRegist = 1, dkSchedule = 2, dkMessage = 3, dkTotal = 4 };
+// The data icons; the firmware icon takes the messages' place.
+enum DataKind : int { dkLine = 0, dkRegist = 1, dkSchedule = 2, dkMessage = 3, dkTotal = 4, dkFirmware = 5 };
 struct ActionPicture {
     Arrow arrow = Arrow::None;
     std::array<bool, 5> lit{};  // by DataKind

@@ -47,23 +47,23 @@ TEST_F(CardEngineTest, RefreshShowsTheStatusAndOffersFormat)
         std::int32_t code;
         QString caption;
         bool red;
-        int state;
+        CardState state;
         size_t boxes;
     };
     const std::vector<Case> cases = {
-        {"usable card", {0}, {}, true, {"ReadCardData ReadCard.dat"}, 0, {}, false, 0, 0},
-        {"no card", {101}, {}, true, {}, 101, QStringLiteral("カードなし"), false, 3, 0},
-        {"another unit's card", {102}, {}, true, {}, 102, QStringLiteral("無効なカード"), true, 3, 1},
-        {"unformatted, declined", {111}, {mk::vbNo}, true, {}, 111, QStringLiteral("初期化されていません"), true, 1, 1},
+        {"usable card", {0}, {}, true, {"ReadCardData ReadCard.dat"}, 0, {}, false, CardState::Usable, 0},
+        {"no card", {101}, {}, true, {}, 101, QStringLiteral("カードなし"), false, CardState::Error, 0},
+        {"another unit's card", {102}, {}, true, {}, 102, QStringLiteral("無効なカード"), true, CardState::Error, 1},
+        {"unformatted, declined", {111}, {mk::vbNo}, true, {}, 111, QStringLiteral("初期化されていません"), true, CardState::InitialiseOnly, 1},
         {"unformatted, declined, second strip", {111}, {mk::vbNo}, false, {}, 111,
-         QStringLiteral("初期化されていません"), true, 3, 1},
+         QStringLiteral("初期化されていません"), true, CardState::Error, 1},
         {"unformatted, formatted", {111, 0}, {mk::vbYes}, true, {"Format", "ReadCardData ReadCard.dat"}, 0, {}, false,
-         0, 2},
+         CardState::Usable, 2},
         {"format that changes nothing is not offered again", {111, 111}, {mk::vbYes}, true, {"Format"}, 111,
-         QStringLiteral("初期化されていません"), true, 1, 2},
+         QStringLiteral("初期化されていません"), true, CardState::InitialiseOnly, 2},
         {"damaged registered data, repaired", {605, 0}, {mk::vbYes}, true, {"Repair 605", "ReadCardData ReadCard.dat"},
-         0, {}, false, 0, 2},
-        {"unknown", {603}, {}, true, {}, 603, QStringLiteral("不明なエラー"), true, 3, 0},
+         0, {}, false, CardState::Usable, 2},
+        {"unknown", {603}, {}, true, {}, 603, QStringLiteral("不明なエラー"), true, CardState::Error, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -117,7 +117,7 @@ TEST_F(CardEngineTest, AFailedCardReadIsShownAsAStatus)
     EXPECT_EQ(v.code, 150);
     EXPECT_EQ(v.errorCaption, QStringLiteral("カード情報読取エラー"));
     EXPECT_EQ(v.errorTip, QStringLiteral("カード情報を読み込み中にエラーが発生しました。(150)"));
-    EXPECT_EQ(v.state, 3);
+    EXPECT_EQ(v.state, CardState::Error);
     ASSERT_EQ(ui.shown.size(), 1u);
     EXPECT_EQ(ui.shown[0].text, QStringLiteral("カード情報読み込み中にエラーが発生しました。[150]"));
 }

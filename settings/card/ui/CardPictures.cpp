@@ -121,13 +121,13 @@ QPixmap drawArrow(Arrow arrow)
     return pm;
 }
 
-QPixmap drawDataIcon(int kind, bool lit)
+QPixmap drawDataIcon(DataKind kind, bool lit)
 {
-    static const char* const labels[] = {"", "回線", "登録", "スケ", "音声", "集計", "FW"};
-    static const QColor colours[] = {QColor(), QColor(0, 120, 200), QColor(0, 150, 80), QColor(200, 120, 0),
+    static const char* const labels[] = {"回線", "登録", "スケ", "音声", "集計", "FW"};
+    static const QColor colours[] = {QColor(0, 120, 200), QColor(0, 150, 80), QColor(200, 120, 0),
                                      QColor(170, 40, 160), QColor(200, 50, 50), QColor(90, 90, 90)};
     QPixmap pm = canvas(36, 36);
-    if (kind < 1 || kind > 6)
+    if (kind < dkLine || kind > dkFirmware)
         return pm;
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
@@ -154,7 +154,7 @@ QPixmap arrowPicture(Arrow arrow)
     return cached(QStringLiteral("mk-card-arrow-%1").arg(int(arrow)), [arrow] { return drawArrow(arrow); });
 }
 
-QPixmap dataIcon(int kind, bool lit)
+QPixmap dataIcon(DataKind kind, bool lit)
 {
     return cached(QStringLiteral("mk-card-data-%1-%2").arg(kind).arg(lit ? 1 : 0),
                   [kind, lit] { return drawDataIcon(kind, lit); });

@@ -11,7 +11,6 @@ QPixmap cardPicture();
 QPixmap computerPicture();
 QPixmap trashPicture();
 QPixmap arrowPicture(Arrow arrow);
-// Data kind 1-6 (line, registered, schedule, messages, statistics, firmware).
-QPixmap dataIcon(int kind, bool lit);
+QPixmap dataIcon(DataKind kind, bool lit);
 
 } // namespace mk::card

@@ -128,7 +128,7 @@ public:
     void psbRefreshCard(bool fForce);
     void psbShowCardData();
     void psbSetMessageGrid();
-    void psbSetCardState(int iState);
+    void psbSetCardState(card::CardState iState);
     void tmrBlink_Timer();
     void chkCardName_Click();
     // Focus left the name box or the 編集 box: an open edit is cancelled
@@ -143,7 +143,7 @@ public:
     void cmdStop_Click(int index);
     void picCard_DblClick(int index);
     card::CardAction actionCode() const { return m_action; }
-    int cardState() const { return m_state; }
+    card::CardState cardState() const { return m_state; }
     // A card recording is playing and 停止 has not been pressed.
     bool cardPlaying() const { return m_cardPlay == CardPlay::Playing; }
     // The rows of the card data grid shown, as "fldNo" texts of column 2.
@@ -198,8 +198,10 @@ private:
     void buildButtons();
     QRadioButton*& optionButton(card::OptionGroup group, int index);
     void setAction(card::CardAction action);
-    void lblCardAction_Change();
-    void lblMsgNo_Change();
+    // The selected action shown: its picture and the grid's rows.
+    void actionChanged();
+    // The selected channel shown: its row, text and play buttons.
+    void channelChanged();
     void applyGridFilter();
     void pldStatusChange(qint32 lStatus);
     void pldPositionChange(qint32 lPosition, qint32 lTotalLength);
@@ -212,7 +214,7 @@ private:
     mk::sound::WavePlayer* m_player = nullptr;
     std::unique_ptr<card::CardEngine> m_engine;
     QPointer<frmWorking> m_working;
-    int m_state = 3;
+    card::CardState m_state = card::CardState::Error;
     int m_pressed = -1;
     bool m_lineRoad = false;
     QString m_listedFolder;  // the folder the file list shows
@@ -222,6 +224,7 @@ private:
     int m_channel = 0;                // the selected channel; 0 or -1 none
     QString m_channelName;            // the message name of the last channel shown
     QString m_comment;                // the text the comment box shows
+    QString m_cardName;               // the card name lblCardName shows
     // One message grid row per channel, as the last fill left it.
     struct MessageRow {
         QString name;

@@ -10,6 +10,7 @@
 #include "store/Vocabulary.h"
 #include "store/WidthConvert.h"
 #include "store/ui/WindowHelpers.h"
+#include "card/CardInfo.h"
 #include "card/ui/frmDataError.h"
 #include "card/ui/frmCardLayout.h"
 #include "screens/frmWorking.h"
@@ -35,19 +36,19 @@ using namespace card_layout;
 
 // --- card state, refresh and display ----------------------------------------------------------
 
-void frmCard::psbSetCardState(int iState)
+void frmCard::psbSetCardState(CardState iState)
 {
     m_state = iState;
-    if (iState == 2)
+    if (iState == CardState::Busy)
         QApplication::setOverrideCursor(Qt::BusyCursor);
-    else if (iState == 0)
+    else if (iState == CardState::Usable)
         while (QApplication::overrideCursor())
             QApplication::restoreOverrideCursor();
-    if (iState == 0 || iState == 2) {
-        cmdBack->setEnabled(iState == 0);
-        cmdRefresh->setEnabled(iState == 0);
+    if (iState == CardState::Usable || iState == CardState::Busy) {
+        cmdBack->setEnabled(iState == CardState::Usable);
+        cmdRefresh->setEnabled(iState == CardState::Usable);
     }
-    const bool usable = iState == 0;
+    const bool usable = iState == CardState::Usable;
     for (QGroupBox* f : fraAction)
         f->setEnabled(usable);
     for (QPushButton* b : cmdExecute)
@@ -63,10 +64,10 @@ void frmCard::psbSetCardState(int iState)
     cmdPrint->setEnabled(usable);
     picCard_0->setEnabled(usable);
     picCard_1->setEnabled(usable);
-    cmdStop[0]->setEnabled(iState == 0 || iState == 2);
+    cmdStop[0]->setEnabled(iState == CardState::Usable || iState == CardState::Busy);
     for (QRadioButton* o : optAllData)
         o->setEnabled(usable);
-    if (iState == 1) {
+    if (iState == CardState::InitialiseOnly) {
         optAllData[0]->setEnabled(true);
         optAllData[4]->setEnabled(true);
         picCard_0->setEnabled(true);
@@ -95,11 +96,11 @@ void frmCard::psbRefreshCard(bool fForce)
     // An open name edit ends here, unless the user is on 編集 itself.
     if (chkCardName->isChecked())
         txtCardName_LostFocus();
-    const int before = m_state;
+    const CardState before = m_state;
     setFrameEnabled(false);
     setEnabled(false);
     ui().setBusy(true);
-    psbSetCardState(3);
+    psbSetCardState(CardState::Error);
     if (cmdStop[2]->isVisible()) {
         m_refreshStopsFile = true;
         cmdStop_Click(1);
@@ -136,18 +137,21 @@ void frmCard::psbShowCardData()
         while (st.step()) {
             const QString d = st.columnText(1);
             switch (st.columnInt(0)) {
-            case 51: lblCardName->setText(d); break;
-            case 52: lblCpuVer->setText(d); break;
-            case 53: lblDataVer->setText(d); break;
-            case 54:
+            case kInfoCardName:
+                m_cardName = d;
+                lblCardName->setText(d);
+                break;
+            case kInfoCpuVersion: lblCpuVer->setText(d); break;
+            case kInfoDataVersion: lblDataVer->setText(d); break;
+            case kInfoFreeTime:
                 lblCardRemain->setText(gfnsFormatMsec(std::int32_t(leadingNumber(d)), gfDebug));
                 break;
-            case 55: lblCardType->setText(d); break;
-            case 56:
+            case kInfoCapacity: lblCardType->setText(d); break;
+            case kInfoCardId:
                 if (gfDebug)
                     lblCardType->setToolTip(d);
                 break;
-            case 57:
+            case kInfoRecordedTime:
                 lblCardTotal->setText(gfnsFormatMsec(std::int32_t(leadingNumber(d)), gfDebug));
                 break;
             default: break;
@@ -179,6 +183,7 @@ void frmCard::psbShowCardData()
         auto* kind = cell(d.kind);
         kind->setData(kGroupRuleRole, !d.kind.isEmpty());
         kind->setData(kNoRole, d.no);
+        kind->setData(kTypeRole, d.type);
         kind->setFont(bold);
         sstCardData->setItem(r, 0, kind);
         sstCardData->setItem(r, 1, cell(d.item));

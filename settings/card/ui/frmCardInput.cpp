@@ -43,7 +43,7 @@ using namespace card;
 void frmCard::chkCardName_Click()
 {
     if (chkCardName->isChecked()) {
-        txtCardName->setText(lblCardName->text());
+        txtCardName->setText(m_cardName);
         txtCardName->show();
         txtCardName->selectAll();
         gsbSetFocus(txtCardName);
@@ -52,7 +52,7 @@ void frmCard::chkCardName_Click()
     // Hiding the box moves the focus away from it: take the name first.
     const QString name = txtCardName->text();
     txtCardName->hide();
-    if (name == lblCardName->text())
+    if (name == m_cardName)
         return;
     setEnabled(false);
     ui().setBusy(true);
@@ -84,7 +84,7 @@ void frmCard::cancelCardNameEdit(QWidget* focusedNow)
     txtCardName->hide();
     if (!focusedNow)
         return;  // nowhere to tell: the box only goes
-    txtCardName->setText(lblCardName->text());
+    txtCardName->setText(m_cardName);
     chkCardName->setChecked(false);
     chkCardName_Click();
 }
@@ -92,10 +92,10 @@ void frmCard::cancelCardNameEdit(QWidget* focusedNow)
 void frmCard::selectChannel(int n)
 {
     m_channel = n;
-    lblMsgNo_Change();
+    channelChanged();
 }
 
-void frmCard::lblMsgNo_Change()
+void frmCard::channelChanged()
 {
     lblMsgNo->setText(QString::number(m_channel));
     const int n = m_channel;
@@ -104,8 +104,8 @@ void frmCard::lblMsgNo_Change()
         cmdStop[0]->setEnabled(false);
         return;
     }
-    cmdPlay[0]->setEnabled(m_state == 0);
-    cmdStop[0]->setEnabled(m_state == 0 || m_state == 2);
+    cmdPlay[0]->setEnabled(m_state == CardState::Usable);
+    cmdStop[0]->setEnabled(m_state == CardState::Usable || m_state == CardState::Busy);
     sstCardMsg->selectRow(n - 1);
     const MessageRow& row = m_messages[size_t(n - 1)];
     m_comment = row.text;
@@ -180,7 +180,7 @@ void frmCard::playerDone()
     cmdStop[2]->hide();
     cmdPlay[1]->setEnabled(true);
     if (!m_refreshStopsFile)
-        psbSetCardState(0);
+        psbSetCardState(CardState::Usable);
     m_refreshStopsFile = false;
 }
 
@@ -200,7 +200,7 @@ void frmCard::cmdPlay_Click(int index)
             showFilePlayError(r, caption());
             return;
         }
-        psbSetCardState(2);
+        psbSetCardState(CardState::Busy);
         cmdStop[0]->setEnabled(false);
         cmdPlay[1]->setEnabled(false);
         cmdStop[1]->setEnabled(true);
@@ -221,13 +221,13 @@ void frmCard::cmdPlay_Click(int index)
         ui().beep();
         return;
     }
-    const short speed = gfDebug ? short(cboSpeed->currentText().toInt()) : short(100);
+    const short speed = gfDebug ? short(cboSpeed->currentData().toInt()) : short(100);
     std::vector<std::int32_t> lengths;
     for (const MessageRow& row : m_messages)
         lengths.push_back(row.recordedMs);
     // The control runs the host's events while it plays: the screen may go meanwhile.
     const QPointer<frmCard> self(this);
-    psbSetCardState(2);
+    psbSetCardState(CardState::Busy);
     CardPlayer p;
     p.play = [&](int n) -> std::int32_t {
         gsbSetFocus(cmdStop[0]);
@@ -241,7 +241,7 @@ void frmCard::cmdPlay_Click(int index)
     playCardMessages(ch, gfDebug && chkSequential->isChecked(), lengths, p);
     if (self) {
         m_cardPlay = CardPlay::Idle;
-        psbSetCardState(0);
+        psbSetCardState(CardState::Usable);
     }
 }
 

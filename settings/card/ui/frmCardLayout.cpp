@@ -392,7 +392,7 @@ void frmCard::buildPicture()
         auto* d = new QLabel(this);
         d->setObjectName(QStringLiteral("imgData_%1").arg(k));
         d->setGeometry(kLeftX + 40 + k * 44, kPictureY + 68, 36, 36);
-        d->setPixmap(dataIcon(k + 1, false));
+        d->setPixmap(dataIcon(DataKind(k), false));
         imgData[size_t(k)] = d;
     }
 }
@@ -555,8 +555,8 @@ void frmCard::buildPlayers()
     fraPlayDebug->setGeometry(138, 290, kRightW - 146, 50);
     cboSpeed = new QComboBox(fraPlayDebug);
     cboSpeed->setObjectName(QStringLiteral("cboSpeed"));
-    cboSpeed->addItems({QStringLiteral("50"), QStringLiteral("100"), QStringLiteral("150"), QStringLiteral("200"),
-                        QStringLiteral("250"), QStringLiteral("300")});
+    for (int speed : {50, 100, 150, 200, 250, 300})
+        cboSpeed->addItem(QString::number(speed), speed);
     cboSpeed->setCurrentIndex(1);
     cboSpeed->setGeometry(4, 2, 58, 22);
     chkSequential = new QCheckBox(QStringLiteral("連続"), fraPlayDebug);

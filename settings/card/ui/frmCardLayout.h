@@ -28,8 +28,9 @@ constexpr int kInfoH = 68;
 // One tab of the strips above the operation frames.
 constexpr int kTabSlot = (kLeftW + 2) / 4;
 
-// The card data grid keeps each row's fldNo here.
+// The card data grid keeps each row's fldNo and fldType here.
 constexpr int kNoRole = Qt::UserRole + 2;
+constexpr int kTypeRole = Qt::UserRole + 3;
 
 // Columns of the message grid.
 enum MsgColumn : int { mcCh = 0, mcName = 1, mcItem = 2, mcTime = 3, mcData = 4, mcType = 5, mcText = 6 };

@@ -26,7 +26,7 @@ void frmCard::setAction(CardAction action)
 {
     m_action = action;
     lblCardAction->setText(QString::number(int(action)));
-    lblCardAction_Change();
+    actionChanged();
 }
 
 void frmCard::optCard_Click(int i)
@@ -154,13 +154,13 @@ void frmCard::tabMessage_Click(int page)
         fraMsgComment->hide();
         m_channel = -1;
     }
-    lblMsgNo_Change();
+    channelChanged();
     const bool single = page == 0;
-    cmdPlay[0]->setEnabled(single && m_state == 0);
-    cmdStop[0]->setEnabled(single && (m_state == 0 || m_state == 2));
+    cmdPlay[0]->setEnabled(single && m_state == CardState::Usable);
+    cmdStop[0]->setEnabled(single && (m_state == CardState::Usable || m_state == CardState::Busy));
 }
 
-void frmCard::lblCardAction_Change()
+void frmCard::actionChanged()
 {
     const ActionPicture p = actionPicture(m_action);
     const Arrow arrows[] = {Arrow::ToCard, Arrow::ToComputer, Arrow::CardToCard, Arrow::Erase};
@@ -168,10 +168,10 @@ void frmCard::lblCardAction_Change()
         imgArrow[size_t(i)]->setVisible(arrows[i] == p.arrow);
     imgMyComputer->setVisible(p.arrow != Arrow::Erase);
     imgTrashcan->setVisible(p.arrow == Arrow::Erase);
-    for (int k = 0; k < 5; ++k)
-        imgData[size_t(k)]->setPixmap(dataIcon(k + 1, p.lit[size_t(k)]));
+    for (int k = dkLine; k <= dkTotal; ++k)
+        imgData[size_t(k)]->setPixmap(dataIcon(DataKind(k), p.lit[size_t(k)]));
     if (p.firmware)
-        imgData[3]->setPixmap(dataIcon(6, p.lit[dkMessage]));
+        imgData[dkMessage]->setPixmap(dataIcon(dkFirmware, p.lit[dkMessage]));
     if (!p.keepsGrid())
         applyGridFilter();
 }
@@ -182,8 +182,8 @@ void frmCard::applyGridFilter()
     sstCardData->hide();
     int shown = 0;
     for (int r = 0; r < sstCardData->rowCount(); ++r) {
-        const QTableWidgetItem* t = sstCardData->item(r, 3);
-        const bool show = t && gridRowShown(t->text().toInt(), m_action, gfDebug);
+        const QTableWidgetItem* t = sstCardData->item(r, 0);
+        const bool show = t && gridRowShown(t->data(kTypeRole).toInt(), m_action, gfDebug);
         sstCardData->setRowHidden(r, !show);
         if (show) {
             sstCardData->setRowHeight(r, kRowH);

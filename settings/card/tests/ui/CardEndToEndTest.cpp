@@ -151,7 +151,7 @@ TEST_F(CardEndToEnd, FormatWriteWithMessagesAndReadBackIntoANewSet)
     ui.answers = {mk::vbYes};
     RefreshView v = engine->refreshCard(true);
     ASSERT_EQ(v.code, 0) << v.errorCaption.toStdString();
-    ASSERT_EQ(v.state, 0);
+    ASSERT_EQ(v.state, CardState::Usable);
 
     fillFixtureSet();
     const std::uint32_t lengths[] = {16000, 4000, 24008};

@@ -376,7 +376,7 @@ TEST_F(CardScreen, AnUnformattedCardLeavesOnlyInitialising)
     mk::frmCard* card = open(0);
     ASSERT_NE(card, nullptr);
     EXPECT_EQ(card->lblCardError->text(), QStringLiteral("初期化されていません"));
-    EXPECT_EQ(card->cardState(), 1);
+    EXPECT_EQ(card->cardState(), CardState::InitialiseOnly);
     EXPECT_EQ(int(card->actionCode()), 9);
     EXPECT_TRUE(card->cmdExecute[3]->isEnabled());
     EXPECT_FALSE(card->cmdExecute[0]->isEnabled());
@@ -642,7 +642,7 @@ TEST_F(CardScreen, AFileFromDiskPlaysWithItsLengthAndPosition)
     card->lvwFile->setCurrentItem(card->lvwFile->topLevelItem(1));
 
     card->cmdPlay_Click(1);
-    EXPECT_EQ(card->cardState(), 2);
+    EXPECT_EQ(card->cardState(), CardState::Busy);
     EXPECT_EQ(card->lblMsgLength->text(), gfnsFormatMsec(1500, true));
     EXPECT_TRUE(card->cmdStop[2]->isVisible());
     auto* player = card->findChild<mk::sound::WavePlayer*>();
@@ -654,7 +654,7 @@ TEST_F(CardScreen, AFileFromDiskPlaysWithItsLengthAndPosition)
     player->tick();  // the end: the player stops and the screen is usable again
     QCoreApplication::processEvents();
     EXPECT_FALSE(card->cmdStop[2]->isVisible());
-    EXPECT_EQ(card->cardState(), 0);
+    EXPECT_EQ(card->cardState(), CardState::Usable);
     mk::card::fileSoundOutput() = nullptr;
     close(card);
 }
@@ -717,7 +717,7 @@ TEST_F(CardScreen, DebugSequentialPlayGoesOnThroughTheRecordedChannels)
         card->cmdPlay_Click(0);
         EXPECT_EQ(played->played, c.played);
         EXPECT_EQ(card->lblMsgNo->text().toInt(), c.played.back()) << "the channel playing is the one selected";
-        EXPECT_EQ(card->cardState(), 0);
+        EXPECT_EQ(card->cardState(), CardState::Usable);
         mk::controlModule().pump = nullptr;
         mk::usePlaybackDevices(nullptr, nullptr, nullptr);
     }
@@ -803,13 +803,13 @@ TEST(CardPictures, EachPictureIsItsOwnAndIsDrawnOnce)
     std::vector<QPixmap> all{cardPicture(), computerPicture(), trashPicture()};
     for (Arrow a : {Arrow::ToCard, Arrow::ToComputer, Arrow::CardToCard, Arrow::Erase})
         all.push_back(arrowPicture(a));
-    for (int kind = 1; kind <= 6; ++kind)
+    for (int kind = dkLine; kind <= dkFirmware; ++kind)
         for (bool lit : {false, true})
-            all.push_back(dataIcon(kind, lit));
+            all.push_back(dataIcon(DataKind(kind), lit));
     for (size_t i = 0; i < all.size(); ++i)
         for (size_t j = i + 1; j < all.size(); ++j)
             EXPECT_NE(all[i].toImage(), all[j].toImage()) << i << " and " << j;
-    EXPECT_EQ(dataIcon(4, true).cacheKey(), dataIcon(4, true).cacheKey()) << "the same pixmap, not a new drawing";
+    EXPECT_EQ(dataIcon(dkMessage, true).cacheKey(), dataIcon(dkMessage, true).cacheKey()) << "the same pixmap, not a new drawing";
     EXPECT_EQ(arrowPicture(Arrow::Erase).cacheKey(), arrowPicture(Arrow::Erase).cacheKey());
 }
 
