@@ -6,9 +6,10 @@
 
 Every quoted #include must name its file from its root (settings/ and
 control/ are roots, anything else is named from the top: common/..., guard/...),
-and must not reach a higher layer. Every target a CMakeLists.txt defines may
-link, and compile sources from, its own layer or lower ones only. A folder's
-tests/ belong to that folder's layer.
+and no #include, quoted or in angle brackets, may reach a higher layer. Every
+target a CMakeLists.txt defines may link, and compile sources from, its own
+layer or lower ones only, also when the target is named through a variable or
+inside a generator expression. A folder's tests/ belong to that folder's layer.
 
 Usage: layer_check.py [SOURCE_ROOT]   (exit 1 and one line per fault)
 """
@@ -35,9 +36,11 @@ ROOTS = ('settings', 'control')
 SOURCE_EXT = ('.h', '.hpp', '.cpp', '.c')
 SKIP_DIRS = {'.git', 'build', 'build-asan'}
 
-INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+INCLUDE = re.compile(r'^\s*#\s*include\s*(?:"([^"]+)"|<([^>]+)>)')
 COMMAND = re.compile(r'\b(add_library|add_executable|target_link_libraries|target_sources|mk_add_gtest|mk_add_benchmark)\s*\(([^)]*)\)',
                      re.S)
+SETTING = re.compile(r'\b(set|list|file)\s*\(([^)]*)\)', re.S)
+VARIABLE = re.compile(r'\$\{(\w+)\}')
 
 
 def layer_of(path):
@@ -79,17 +82,23 @@ def check_includes(root, files, faults):
                 m = INCLUDE.match(line)
                 if not m:
                     continue
-                name = m.group(1)
+                name = m.group(1) or m.group(2)
+                quoted = m.group(1) is not None
                 if name.endswith('.moc'):
                     continue
                 target = resolve_include(root, name)
+                # A name in angle brackets that is no file of ours is the
+                # system's (<QString>, <sys/socket.h>).
+                if target is None and not quoted:
+                    continue
                 if target is None:
                     faults.append(f'{path}:{no}: include "{name}" is not named from its root '
                                   f'(e.g. "store/Clock.h", "sound/Clock.h", "common/...")')
                     continue
                 theirs = layer_of(target)
                 if theirs is not None and theirs > mine:
-                    faults.append(f'{path}:{no}: upward include "{name}" '
+                    written = f'"{name}"' if quoted else f'<{name}>'
+                    faults.append(f'{path}:{no}: upward include {written} '
                                   f'({LAYER_NAMES[mine]} -> {LAYER_NAMES[theirs]})')
 
 
@@ -98,9 +107,48 @@ def strip_comments(text):
 
 
 def cmake_words(args):
-    # Target names inside generator expressions count as links too.
-    args = re.sub(r'\$<[A-Z_]+:[A-Z_]+,([^>]*)>', r' \1 ', args)
+    # Target names inside generator expressions count as links too
+    # ($<LINK_ONLY:t>, $<LINK_LIBRARY:WHOLE_ARCHIVE,t>, $<$<CONFIG:Debug>:t>):
+    # their punctuation goes, the words stay. A quoted list is its items.
+    args = re.sub(r'\$<|[>:,;"]', ' ', args)
     return args.split()
+
+
+def collect_variables(texts):
+    """Values of the variables the lists set, from every list at once (a
+    folder sees its parents' variables; a name used for two things only
+    makes the check stricter)."""
+    values = {}
+    for text in texts:
+        for cmd, args in SETTING.findall(text):
+            words = args.split()
+            if cmd == 'set' and words:
+                name, rest = words[0], words[1:]
+                for stop in ('CACHE', 'PARENT_SCOPE'):
+                    if stop in rest:
+                        rest = rest[:rest.index(stop)]
+            elif cmd == 'list' and len(words) >= 2 and words[0] in ('APPEND', 'PREPEND', 'INSERT'):
+                name, rest = words[1], words[2:]
+                if words[0] == 'INSERT':
+                    rest = rest[1:]
+            elif cmd == 'file' and len(words) >= 2 and words[0] in ('GLOB', 'GLOB_RECURSE'):
+                name = words[1]
+                rest = [w for w in words[2:] if w not in ('CONFIGURE_DEPENDS', 'LIST_DIRECTORIES', 'true', 'false')]
+            else:
+                continue
+            values.setdefault(name, []).extend(rest)
+    return values
+
+
+def expand(args, values):
+    """args with every variable the lists set replaced by its values; others
+    (${PROJECT_SOURCE_DIR}, ${CMAKE_DL_LIBS}) are kept as they stand."""
+    for _ in range(8):
+        done = VARIABLE.sub(lambda m: ' '.join(values[m.group(1)]) if m.group(1) in values else m.group(0), args)
+        if done == args:
+            break
+        args = done
+    return args
 
 
 def check_links(root, files, faults):
@@ -109,12 +157,15 @@ def check_links(root, files, faults):
              and layer_of(os.path.dirname(f) + '/') is not None]
     defined = {}   # target -> folder of its CMakeLists.txt
     uses = []      # (cmake file, target, kind, word)
+    texts = {}
+    for path in lists:
+        with open(os.path.join(root, path), encoding='utf-8') as fh:
+            texts[path] = strip_comments(fh.read())
+    values = collect_variables(texts.values())
     for path in lists:
         folder = os.path.dirname(path)
-        with open(os.path.join(root, path), encoding='utf-8') as fh:
-            text = strip_comments(fh.read())
-        for cmd, args in COMMAND.findall(text):
-            words = cmake_words(args)
+        for cmd, args in COMMAND.findall(texts[path]):
+            words = cmake_words(expand(args, values))
             if not words:
                 continue
             name, rest = words[0], words[1:]

@@ -27,6 +27,12 @@ class LayerCheck(unittest.TestCase):
             'settings/store/CMakeLists.txt: fx_low_tool compiles ${PROJECT_SOURCE_DIR}/settings/shell/Top.cpp '
             '(store -> program)',
             'settings/store/CMakeLists.txt: fx_low_tests links fx_top (store -> program)',
+            # In angle brackets, through a variable, link-only, and each
+            # step only one layer up.
+            'settings/store/Low.cpp:6: upward include <card/Side.h> (store -> card/editors/schedule/print)',
+            'settings/store/CMakeLists.txt: fx_low links fx_form (store -> screens base)',
+            'settings/screens/Form.cpp:3: upward include "card/Side.h" (screens base -> card/editors/schedule/print)',
+            'settings/screens/CMakeLists.txt: fx_form links fx_side (screens base -> card/editors/schedule/print)',
         })
 
     def test_the_tree_without_them_passes(self):
@@ -36,10 +42,17 @@ class LayerCheck(unittest.TestCase):
             root = os.path.join(tmp, 'tree')
             shutil.copytree(FIXTURE, root)
             low = os.path.join(root, 'settings', 'store')
+            forms = os.path.join(root, 'settings', 'screens')
             with open(os.path.join(low, 'Low.cpp'), 'w') as fh:
-                fh.write('#include "store/Low.h"\n#include "common/Base.h"\n')
+                fh.write('#include "store/Low.h"\n#include "common/Base.h"\n#include <common/Base.h>\n')
             with open(os.path.join(low, 'CMakeLists.txt'), 'w') as fh:
-                fh.write('add_library(fx_low STATIC Low.cpp)\ntarget_link_libraries(fx_low PUBLIC fx_base)\n')
+                fh.write('add_library(fx_low STATIC Low.cpp)\nset(FX_BASE fx_base)\n'
+                         'target_link_libraries(fx_low PUBLIC ${FX_BASE})\n')
+            with open(os.path.join(forms, 'Form.cpp'), 'w') as fh:
+                fh.write('#include "screens/Form.h"\n#include "store/Low.h"\n')
+            with open(os.path.join(forms, 'CMakeLists.txt'), 'w') as fh:
+                fh.write('add_library(fx_form STATIC Form.cpp)\n'
+                         'target_link_libraries(fx_form PUBLIC fx_low PRIVATE $<LINK_ONLY:fx_base>)\n')
             code, faults = run(root)
             self.assertEqual((code, faults), (0, {'layers kept'}))
 

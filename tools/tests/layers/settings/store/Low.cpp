@@ -3,3 +3,4 @@
 #include "shell/Top.h"
 #include "Low.h"
 #include "common/Base.h"
+#include <card/Side.h>

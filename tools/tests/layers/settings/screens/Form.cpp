@@ -1,0 +1,3 @@
+// The screens' base reaching one layer up.
+#include "screens/Form.h"
+#include "card/Side.h"
