@@ -126,11 +126,17 @@ void EndServer::onReadyRead(QLocalSocket* socket)
             socket->disconnectFromServer();
         return;
     }
-    const bool end = isGuardEndCommand(QByteArrayView(buffer).first(zero));
+    const QByteArrayView message = QByteArrayView(buffer).first(zero);
+    const bool end = isGuardEndCommand(message);
+    const std::optional<ProcessIdentity> owner = parseGuardOwnerCommand(message);
     buffer.clear();
     if (end) {
         emit endRequested();
         return;
+    }
+    if (owner) {
+        emit ownerOffered(*owner);
+        socket->write("", 1);
     }
     socket->disconnectFromServer();
 }

@@ -1,9 +1,12 @@
 #pragma once
 // The guard's local server: accepts connections of the same user only and
-// reports the end command. Anything else is dropped. It holds a few
+// reports the end command and the owners handed over. Anything else is
+// dropped. It holds a few
 // connections at a time, each for a short while, and listens again should
 // the server close itself (out of file descriptors), so that a flood of
 // idle connections can neither starve an end request nor silence the guard.
+#include "guard/GuardProtocol.h"
+
 #include <QDeadlineTimer>
 #include <QHash>
 #include <QObject>
@@ -35,6 +38,8 @@ public:
 
 signals:
     void endRequested();
+    // Answered with a zero byte once the receivers have it.
+    void ownerOffered(const mk::ProcessIdentity& owner);
 
 private:
     struct Pending {

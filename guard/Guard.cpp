@@ -1,8 +1,8 @@
 #include "guard/Guard.h"
 
-#include "guard/GuardProtocol.h"
-
 #include <QDir>
+
+#include <algorithm>
 
 namespace mk {
 
@@ -12,12 +12,18 @@ const char* const kGuardWhy =
 Guard::Guard(QObject* parent) : QObject(parent)
 {
     connect(&server_, &EndServer::endRequested, this, &Guard::endRequested);
+    connect(&server_, &EndServer::ownerOffered, this, &Guard::addOwner);
+    ownerWatch_.setInterval(kOwnerCheckMs);
+    connect(&ownerWatch_, &QTimer::timeout, this, &Guard::checkOwners);
 }
 
 Guard::~Guard() { stop(); }
 
-Guard::Start Guard::start(const QDBusConnection& bus)
+Guard::Start Guard::start(const QDBusConnection& bus, std::optional<ProcessIdentity> owner)
 {
+    // An owner killed before its guard got here wants no guard.
+    if (owner && !processAlive(*owner))
+        return Start::OwnerGone;
     QDir().mkpath(guardRuntimeDir());
     lock_ = std::make_unique<QLockFile>(guardLockPath());
     // A guard that crashed leaves a stale lock; QLockFile sees its pid gone.
@@ -31,11 +37,39 @@ Guard::Start Guard::start(const QDBusConnection& bus)
         return Start::Failed;
     }
     inhibitor_.acquire(bus, QString::fromLatin1(szGuardTitle), QString::fromUtf8(kGuardWhy));
+    if (owner) {
+        owned_ = true;
+        owners_ = {*owner};
+        ownerWatch_.start();
+    }
     return Start::Running;
+}
+
+void Guard::addOwner(const ProcessIdentity& owner)
+{
+    // A guard started by hand is the user's: no program's end ends it.
+    if (!owned_ || std::find(owners_.begin(), owners_.end(), owner) != owners_.end())
+        return;
+    if (processAlive(owner))
+        owners_.push_back(owner);
+}
+
+void Guard::checkOwners()
+{
+    if (!owned_ || owners_.empty())
+        return;
+    std::erase_if(owners_, [](const ProcessIdentity& owner) { return !processAlive(owner); });
+    if (owners_.empty()) {
+        ownerWatch_.stop();
+        emit ownersGone();
+    }
 }
 
 void Guard::stop()
 {
+    ownerWatch_.stop();
+    owned_ = false;
+    owners_.clear();
     inhibitor_.release();
     server_.close();
     if (lock_) {

@@ -1,7 +1,9 @@
 #include "surface/GuardLauncher.h"
 
 #include "guard/GuardProtocol.h"
+#include "surface/ControlState.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
@@ -35,9 +37,14 @@ void startStandbyGuard()
 {
     // The outcome is not the caller's concern: without a guard the card
     // work still runs, the machine may only sleep. The guard gets no share
-    // of the host's terminal or pipes.
+    // of the host's terminal or pipes. It is told this process as its
+    // owner, so that it ends by itself should this process be killed.
     QProcess guard;
     guard.setProgram(guardProgramPath());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (const std::optional<ProcessIdentity> self = processIdentity(QCoreApplication::applicationPid()))
+        env.insert(QString::fromLatin1(kGuardOwnerVariable), QString::fromLatin1(ownerText(*self)));
+    guard.setProcessEnvironment(env);
     guard.setStandardInputFile(QProcess::nullDevice());
     guard.setStandardOutputFile(QProcess::nullDevice());
     guard.setStandardErrorFile(QProcess::nullDevice());
@@ -58,6 +65,12 @@ void endStandbyGuard()
         QThread::msleep(20);
     }
     launchedGuard = 0;
+}
+
+void endStandbyGuardOnExit()
+{
+    if (controlModule().guardWanted > 0)
+        endStandbyGuard();
 }
 
 } // namespace mk

@@ -14,5 +14,8 @@ QString guardProgramPath();
 void startStandbyGuard();
 // Ends this user's guard; returns within a few seconds whatever happens.
 void endStandbyGuard();
+// For a program that ends without its controls going away (a termination
+// signal): ends the guard when a control of this process wants one.
+void endStandbyGuardOnExit();
 
 } // namespace mk

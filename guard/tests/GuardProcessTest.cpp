@@ -9,6 +9,8 @@
 #include <QProcessEnvironment>
 #include <QSysInfo>
 
+#include <csignal>
+
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,11 +34,14 @@ protected:
         }
     }
 
-    QProcess* startGuard(const QString& systemBus = QStringLiteral("unix:path=/nonexistent/bus"))
+    QProcess* startGuard(const QString& systemBus = QStringLiteral("unix:path=/nonexistent/bus"),
+                         const QByteArray& owner = {})
     {
         auto p = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), systemBus);
+        if (!owner.isNull())
+            env.insert(QString::fromLatin1(kGuardOwnerVariable), QString::fromLatin1(owner));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         p->setProcessEnvironment(env);
         p->start(QStringLiteral(MK_DOZEGARD_PATH), {});
@@ -52,8 +57,29 @@ protected:
         return probe.waitForConnected(100);
     }
 
+    QProcess* startOwnedGuard(const QByteArray& owner)
+    {
+        return startGuard(QStringLiteral("unix:path=/nonexistent/bus"), owner);
+    }
+
     mk::test::RuntimeDir runtime_;
     std::vector<std::unique_ptr<QProcess>> started_;
+};
+
+// A process standing for the program that starts the guard.
+struct Owner {
+    QProcess process;
+    Owner()
+    {
+        process.start(QStringLiteral("sleep"), {QStringLiteral("60")});
+        EXPECT_TRUE(process.waitForStarted(5000));
+    }
+    ~Owner()
+    {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+    QByteArray text() const { return ownerText(processIdentity(process.processId()).value_or(ProcessIdentity{})); }
 };
 
 } // namespace
@@ -156,4 +182,49 @@ TEST_F(GuardProcess, OnlyALiveGuardCountsAsTheLocksHolder)
     ::waitpid(zombie, nullptr, 0);
     other.kill();
     other.waitForFinished(2000);
+}
+
+TEST_F(GuardProcess, EndsByItselfOnceItsOwnerIsKilled)
+{
+    for (const int signal : {SIGTERM, SIGKILL}) {
+        SCOPED_TRACE(signal);
+        Owner owner;
+        QProcess* guard = startOwnedGuard(owner.text());
+        ASSERT_TRUE(waitFor(listening)) << guard->readAllStandardError().toStdString();
+        ::kill(pid_t(owner.process.processId()), signal);
+        ASSERT_TRUE(owner.process.waitForFinished(5000));
+        ASSERT_TRUE(guard->waitForFinished(10000)) << "the guard outlives its owner";
+        EXPECT_EQ(guard->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(guard->exitCode(), 0);
+        EXPECT_FALSE(guardLockHeld());
+    }
+}
+
+TEST_F(GuardProcess, AStartForAnOwnerThatIsGoneOrUnreadableGuardsNothing)
+{
+    Owner ended;
+    const QByteArray endedText = ended.text();
+    ended.process.kill();
+    ASSERT_TRUE(ended.process.waitForFinished(5000));
+    Owner live;
+    const std::optional<ProcessIdentity> id = processIdentity(live.process.processId());
+    ASSERT_TRUE(id);
+    struct Case {
+        const char* name;
+        QByteArray owner;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"ended", endedText, 0},
+        {"id reused by another process", ownerText({id->pid, id->started + 1}), 0},
+        {"not an owner", "12x", 1},
+        {"empty", "", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QProcess* guard = startOwnedGuard(c.owner);
+        ASSERT_TRUE(guard->waitForFinished(10000));
+        EXPECT_EQ(guard->exitCode(), c.exitCode);
+        EXPECT_FALSE(guardLockHeld());
+    }
 }

@@ -9,8 +9,10 @@
 #include <QLocalSocket>
 
 #include <QFile>
+#include <QProcess>
 
 #include <cstring>
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -219,4 +221,95 @@ TEST(GuardInstance, EndingWhenNoGuardRunsDeliversNothingAndReturnsAtOnce)
     mk::test::RuntimeDir runtime;
     EXPECT_FALSE(guardLockHeld());
     EXPECT_EQ(endGuard(), 0);
+}
+
+namespace {
+
+// A process standing for a program that owns the guard.
+struct OwnerProcess {
+    QProcess process;
+    OwnerProcess()
+    {
+        process.start(QStringLiteral("sleep"), {QStringLiteral("60")});
+        EXPECT_TRUE(process.waitForStarted(5000));
+    }
+    ~OwnerProcess()
+    {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+    ProcessIdentity id() const { return processIdentity(process.processId()).value_or(ProcessIdentity{}); }
+    void kill()
+    {
+        process.kill();
+        EXPECT_TRUE(process.waitForFinished(5000));
+    }
+};
+
+// Hands `owner` over as a copy of the guard would, while this thread keeps
+// the server's events running.
+bool offer(const ProcessIdentity& owner)
+{
+    auto taken = std::async(std::launch::async, [owner] { return offerGuardOwner(owner, 3000); });
+    waitFor([&] { return taken.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 5000);
+    return taken.get();
+}
+
+} // namespace
+
+TEST(GuardOwners, AnOwnedGuardEndsOnlyOnceEveryOwnerHasGone)
+{
+    mk::test::RuntimeDir runtime;
+    const QDBusConnection noBus(QStringLiteral("mk-no-bus"));
+    OwnerProcess first, second;
+    Guard guard;
+    int gone = 0;
+    QObject::connect(&guard, &Guard::ownersGone, [&] { ++gone; });
+    ASSERT_EQ(guard.start(noBus, first.id()), Guard::Start::Running);
+    ASSERT_TRUE(offer(second.id())) << "another program's copy hands its owner over";
+    ASSERT_TRUE(offer(second.id()));
+    EXPECT_EQ(guard.ownerCount(), 2) << "each owner once";
+
+    first.kill();
+    guard.checkOwners();
+    EXPECT_EQ(gone, 0) << "the second program still uses the card";
+    EXPECT_EQ(guard.ownerCount(), 1);
+
+    second.kill();
+    guard.checkOwners();
+    EXPECT_EQ(gone, 1);
+}
+
+TEST(GuardOwners, AGuardStartedByHandTakesNoOwner)
+{
+    mk::test::RuntimeDir runtime;
+    const QDBusConnection noBus(QStringLiteral("mk-no-bus"));
+    OwnerProcess program;
+    Guard guard;
+    int gone = 0;
+    QObject::connect(&guard, &Guard::ownersGone, [&] { ++gone; });
+    ASSERT_EQ(guard.start(noBus), Guard::Start::Running);
+    ASSERT_TRUE(offer(program.id()));
+    program.kill();
+    guard.checkOwners();
+    EXPECT_EQ(gone, 0);
+    EXPECT_EQ(guard.ownerCount(), 0);
+}
+
+TEST(GuardOwners, AnOwnerThatHasGoneWantsNoGuard)
+{
+    mk::test::RuntimeDir runtime;
+    const QDBusConnection noBus(QStringLiteral("mk-no-bus"));
+    OwnerProcess live, ended;
+    const ProcessIdentity endedId = ended.id();
+    ended.kill();
+    const ProcessIdentity liveId = live.id();
+    // Its id now taken by another process: the start time tells them apart.
+    const ProcessIdentity reused{liveId.pid, liveId.started + 1};
+    for (const ProcessIdentity& owner : {endedId, reused}) {
+        SCOPED_TRACE(owner.pid);
+        Guard guard;
+        EXPECT_EQ(guard.start(noBus, owner), Guard::Start::OwnerGone);
+        EXPECT_FALSE(guardLockHeld());
+    }
 }

@@ -73,6 +73,11 @@ bool loadPldControl(QString* why = nullptr);
 // it. nullptr when the library cannot be loaded; *why then says why.
 PldControl* createPldControl(QObject* parent, QString* why = nullptr);
 
+// For the program's end on a termination signal, where the controls stay in
+// place: ends the standby guard when a control wanted one, as the last
+// control going away would. Does nothing while the library is not loaded.
+void endPldStandbyGuard();
+
 // The library's file, for messages.
 inline constexpr const char* kPldControlLibrary = "libPld_MkEnl.so.1";
 

@@ -9,6 +9,11 @@ namespace mk {
 namespace {
 
 using Create = PldControl* (*)(QObject*);
+using EndGuard = void (*)();
+
+// Process-wide, as the loaded library is: set once it has been loaded, so
+// that the end on a signal never loads it just to find no guard.
+EndGuard g_endGuard = nullptr;
 
 Create entry(QString* why)
 {
@@ -16,6 +21,8 @@ Create entry(QString* why)
     const auto create = reinterpret_cast<Create>(loadModuleEntry(kPldControlLibrary, "mkCreatePldControl", &reason));
     if (!create && why)
         *why = QString::fromLocal8Bit(reason);
+    if (create && !g_endGuard)
+        g_endGuard = reinterpret_cast<EndGuard>(loadModuleEntry(kPldControlLibrary, "mkEndStandbyGuardOnExit"));
     return create;
 }
 
@@ -27,6 +34,12 @@ PldControl* createPldControl(QObject* parent, QString* why)
 {
     const Create create = entry(why);
     return create ? create(parent) : nullptr;
+}
+
+void endPldStandbyGuard()
+{
+    if (g_endGuard)
+        g_endGuard();
 }
 
 } // namespace mk

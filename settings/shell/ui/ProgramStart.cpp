@@ -16,6 +16,7 @@
 #include "store/ProjectFile.h"
 #include "shell/StartUp.h"
 #include "common/TerminationSignals.h"
+#include "surface/loader/PldControl.h"
 #include "store/UiPort.h"
 #include "store/ui/WindowHelpers.h"
 #include "shell/ui/frmMain.h"
@@ -49,6 +50,9 @@ namespace {
         closeOnTermination();
         lock.unlock();
     }
+    // The standby guard of an open card screen ends as leaving the screen
+    // would end it; the user's data goes first.
+    endPldStandbyGuard();
     std::fflush(nullptr);
     std::_Exit(0);
 }

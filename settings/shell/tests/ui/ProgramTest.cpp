@@ -12,8 +12,11 @@
 #include "shell/StartUp.h"
 #include "shell/tests/TestFolder.h"
 #include "common/testing/TestApp.h"
+#include "common/testing/TestSupport.h"
+#include "guard/GuardProtocol.h"
 #include "screens/FormBase.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -24,6 +27,7 @@
 #include <QTimer>
 
 #include <csignal>
+#include <cstring>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -230,6 +234,50 @@ TEST_F(ProgramTest, ATerminationSignalEndsTheProgramWhateverWindowIsOpen)
     ASSERT_TRUE(lock.open(QIODevice::ReadOnly));
     EXPECT_EQ(lock.readLine().trimmed(), QByteArray::number(first->processId()));
     EXPECT_TRUE(endBySignal(*first));
+}
+
+// The standby guard the card screen started goes with the program, however
+// the program ends: a termination signal ends it on the way out, and a guard
+// whose program was killed ends by itself.
+TEST_F(ProgramTest, NoStandbyGuardOutlivesTheProgram)
+{
+    mk::test::RuntimeDir runtime;
+    for (const int signal : {SIGTERM, SIGINT, SIGKILL}) {
+        SCOPED_TRACE(strsignal(signal));
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("MK586ENL_HOME", folder.path);
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("PLD740_CARD_IMAGE", folder.file("no-card.img"));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(CARD_SCREEN_PROGRAM_BIN), {});
+        ASSERT_TRUE(p.waitForStarted(5000));
+        QByteArray out;
+        while (!out.contains('\n') && p.waitForReadyRead(20000))
+            out += p.readAllStandardOutput();
+        ASSERT_EQ(out, "card screen open\n") << p.readAllStandardError().toStdString();
+
+        qint64 guard = 0;
+        const QDeadlineTimer started(10000);
+        while (!mk::guardLockHeld() && !started.hasExpired())
+            QThread::msleep(20);
+        ASSERT_TRUE(QLockFile(mk::guardLockPath()).getLockInfo(&guard, nullptr, nullptr));
+        ASSERT_TRUE(mk::isGuardProcess(guard)) << "the card screen started its guard";
+
+        ::kill(pid_t(p.processId()), signal);
+        ASSERT_TRUE(p.waitForFinished(10000));
+        if (signal != SIGKILL) {
+            EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+            EXPECT_FALSE(mk::isGuardProcess(guard)) << "ended before the program was";
+        }
+        const QDeadlineTimer gone(10000);
+        while (mk::isGuardProcess(guard) && !gone.hasExpired())
+            QThread::msleep(20);
+        EXPECT_FALSE(mk::isGuardProcess(guard)) << "pid " << guard;
+        EXPECT_FALSE(mk::guardLockHeld());
+        if (mk::isGuardProcess(guard))
+            ::kill(pid_t(guard), SIGKILL);
+    }
 }
 
 TEST_F(ProgramTest, StartUpLoadsNeitherTheCardControlNorPrintingNorSound)
