@@ -7,8 +7,10 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHash>
+#include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPushButton>
 
 namespace mk {
 namespace {
@@ -45,6 +47,21 @@ QString captionOf(QWidget* w)
 }
 
 } // namespace
+
+bool pressFocusedButton(QWidget* screen, QKeyEvent* ev)
+{
+    if ((ev->key() != Qt::Key_Return && ev->key() != Qt::Key_Enter)
+        || (ev->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return false;
+    // Checkable buttons stand for options, which Enter does not choose.
+    auto* button = qobject_cast<QPushButton*>(screen->window()->focusWidget());
+    if (!button || button->isCheckable() || !screen->isAncestorOf(button) || !button->isEnabled()
+        || !button->isVisible())
+        return false;
+    ev->accept();
+    button->click();
+    return true;
+}
 
 void writeEveryPendingEdit()
 {
@@ -209,6 +226,12 @@ void FormBase::unloadForm()
 
     win->hide();
     win->deleteLater();
+}
+
+void FormBase::keyPressEvent(QKeyEvent* ev)
+{
+    if (!pressFocusedButton(this, ev))
+        QWidget::keyPressEvent(ev);
 }
 
 void FormBase::closeEvent(QCloseEvent* ev)

@@ -13,6 +13,7 @@
 #include <functional>
 
 class QAbstractButton;
+class QKeyEvent;
 class QMdiSubWindow;
 
 namespace mk {
@@ -69,6 +70,7 @@ protected:
     virtual int16_t backValue() const { return 0; }
 
     void closeEvent(QCloseEvent* ev) override;
+    void keyPressEvent(QKeyEvent* ev) override;
 
     QPointer<QWidget> mobjForm;
 
@@ -77,6 +79,11 @@ private:
     QPointer<QWidget> m_openerFocus;
     bool m_unloading = false;
 };
+
+// Enter or keypad Enter that no control of `screen` took: presses the
+// command button that has the focus, as Space does. Qt does this only in
+// dialogs, and a screen is none. True when a button was pressed.
+bool pressFocusedButton(QWidget* screen, QKeyEvent* ev);
 
 // Screens that exist register how they open; buttons of the others stay
 // disabled. Arguments are the screen's mode arguments after the opener.

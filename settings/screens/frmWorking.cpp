@@ -119,6 +119,12 @@ void frmWorking::unload()
     frameWindow()->deleteLater();
 }
 
+void frmWorking::keyPressEvent(QKeyEvent* ev)
+{
+    if (!pressFocusedButton(this, ev))
+        QWidget::keyPressEvent(ev);
+}
+
 void frmWorking::cmdCancel_Click()
 {
     MsgBoxRequest box;

@@ -35,6 +35,9 @@ public:
 
     // The stop question of the cancel button.
     void cmdCancel_Click();
+
+protected:
+    void keyPressEvent(QKeyEvent* ev) override;
 };
 
 // The progress window while one is shown (the frame refuses to close then).

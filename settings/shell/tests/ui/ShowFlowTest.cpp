@@ -12,11 +12,14 @@
 #include "store/SettingData.h"
 #include "store/SettingState.h"
 #include "common/testing/TestApp.h"
+#include "common/testing/TestSupport.h"
+#include "common/testing/WindowInput.h"
 #include "shell/tests/TestFolder.h"
 #include "screens/HtmlHelp.h"
 #include "shell/ui/frmMain.h"
 #include "shell/ui/frmMenu.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QGroupBox>
@@ -336,6 +339,53 @@ TEST_F(ShowFlowTest, MainMenuButtonsOpenTheScreenAndBackReturnsToTheMenu)
     EXPECT_EQ(frame->findChild<frmShowFlow*>(), nullptr);
     EXPECT_TRUE(menu->frameWindow()->isVisible());
     EXPECT_FALSE(gdbData.isOpen());  // the menu closes the database on the return
+    mk::registerScreen(QStringLiteral("frmShowFlow"), nullptr);
+    mk::registerScreen(QStringLiteral("frmMenu"), nullptr);
+}
+
+// Enter and keypad Enter press the focused button on the menu and the chart,
+// as Space does; on a check box Enter chooses nothing.
+TEST_F(ShowFlowTest, EnterPressesTheFocusedButtonOnTheMenuAndTheChart)
+{
+    mk::registerMainMenu();
+    mk::registerShowFlow();
+    registerEditors();
+    auto frame = std::make_unique<mk::frmMain>();
+    frame->show();
+    ASSERT_TRUE(mk::openScreen(QStringLiteral("frmMenu"), frame.get()));
+    auto* menu = qobject_cast<mk::frmMenu*>(mk::mainMenu());
+    ASSERT_NE(menu, nullptr);
+    QApplication::setActiveWindow(frame.get());
+    ASSERT_TRUE(mk::test::waitFor([&] { return QApplication::activeWindow() == frame.get(); }));
+
+    QCheckBox* tree = menu->chkAnsMode[2];
+    tree->setFocus();
+    const bool ticked = tree->isChecked();
+    mk::test::key(frame.get(), Qt::Key_Return);
+    EXPECT_EQ(tree->isChecked(), ticked);
+    if (!ticked)
+        mk::test::key(frame.get(), Qt::Key_Space);
+    ASSERT_TRUE(menu->cmdMenu[mk::btnAnsTree]->isEnabled());
+    mk::test::key(frame.get(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), menu->cmdMenu[mk::btnAnsTree]);
+    mk::test::key(frame.get(), Qt::Key_Return);
+
+    auto* flow = frame->findChild<frmShowFlow*>();
+    ASSERT_NE(flow, nullptr);
+    EXPECT_EQ(flow->caption(), QStringLiteral("ツリー転送"));
+    QPushButton* group = flow->button(QStringLiteral("cmdAnsTree_1"));
+    ASSERT_NE(group, nullptr);
+    ASSERT_TRUE(group->isVisible());
+    group->setFocus();
+    mk::test::key(frame.get(), Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(openedForm, QStringLiteral("frmGroupStep"));
+    EXPECT_EQ(opened, QVariantList{2});
+
+    flow->cmdBack->setFocus();
+    mk::test::key(frame.get(), Qt::Key_Return);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(frame->findChild<frmShowFlow*>(), nullptr);
+    EXPECT_TRUE(menu->frameWindow()->isVisible());
     mk::registerScreen(QStringLiteral("frmShowFlow"), nullptr);
     mk::registerScreen(QStringLiteral("frmMenu"), nullptr);
 }
