@@ -27,6 +27,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPalette>
 #include <QPushButton>
 #include <QShortcut>
@@ -96,6 +97,27 @@ void paintButton(QPushButton* b, const QColor& c)
 
 const QString kShowFlow = QStringLiteral("frmShowFlow");
 
+// A work area's button that marks its focus with a dotted frame inside its
+// edge, in its text colour: the style marks it only by the tint of its
+// outline, which is lost on the coloured faces.
+class WorkAreaButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void paintEvent(QPaintEvent* ev) override
+    {
+        QPushButton::paintEvent(ev);
+        if (!hasFocus())
+            return;
+        QPainter p(this);
+        QPen pen(palette().color(QPalette::ButtonText));
+        pen.setStyle(Qt::DotLine);
+        p.setPen(pen);
+        p.drawRect(rect().adjusted(4, 4, -5, -5));
+    }
+};
+
 } // namespace
 
 frmMenu::frmMenu(QWidget* parent)
@@ -123,7 +145,7 @@ void frmMenu::buildControls()
 
     for (int i = 0; i < kMenuButtons; ++i) {
         const ButtonPlace& p = place(i);
-        auto* b = new QPushButton(QString::fromUtf8(p.text), body);
+        auto* b = new WorkAreaButton(QString::fromUtf8(p.text), body);
         b->setObjectName(QStringLiteral("cmdMenu_%1").arg(i));
         b->setGeometry(p.rect);
         b->setMouseTracking(true);

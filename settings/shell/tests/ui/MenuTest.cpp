@@ -499,6 +499,40 @@ TEST_F(MenuTest, KeyboardGoesInTheScreensOrderAndComesBackToTheOpener)
     EXPECT_EQ(QApplication::focusWidget(), menu->cmdMenu[mk::btnAnsOnly]);
 }
 
+// Every work area's button shows its focus inside its face, in a colour
+// that stands out from the face, whatever colour the face has; the style's
+// own mark (the tint of the outline) is lost on the coloured ones.
+TEST_F(MenuTest, EveryFocusedButtonShowsAMarkInsideItsFace)
+{
+    mk::ScopedScreen others[] = {{QStringLiteral("frmShowFlow"), [](QWidget*, const QVariantList&) {}},
+                                 {QStringLiteral("frmPatternCopy"), [](QWidget*, const QVariantList&) {}},
+                                 {QStringLiteral("frmMessage"), [](QWidget*, const QVariantList&) {}},
+                                 {QStringLiteral("frmCard"), [](QWidget*, const QVariantList&) {}}};
+    start();
+    menu->chkAnsMode[4]->setChecked(true);
+    menu->chkTimer->setChecked(true);
+    frame->activateWindow();
+    QApplication::setActiveWindow(frame.get());
+    ASSERT_TRUE(spinUntil([&] { return QApplication::activeWindow() == frame.get(); }));
+    for (int i : {mk::btnAnsOnly, mk::btnTimer, mk::btnMessage, mk::btnCard, mk::btnEnd}) {
+        SCOPED_TRACE(i);
+        QPushButton* b = menu->cmdMenu[static_cast<size_t>(i)];
+        ASSERT_TRUE(b->isEnabled());
+        menu->chkTimer->setFocus(Qt::TabFocusReason);
+        const QImage plain = b->grab().toImage();
+        b->setFocus(Qt::TabFocusReason);
+        const QImage focused = b->grab().toImage();
+        // Inside the outline only, by a clear step in colour.
+        int marked = 0;
+        for (int y = 3; y < plain.height() - 3; ++y)
+            for (int x = 3; x < plain.width() - 3; ++x) {
+                const QColor a = plain.pixelColor(x, y), c = focused.pixelColor(x, y);
+                marked += std::abs(a.red() - c.red()) + std::abs(a.green() - c.green()) + std::abs(a.blue() - c.blue()) > 150;
+            }
+        EXPECT_GT(marked, 2 * (b->width() + b->height()) / 4);
+    }
+}
+
 TEST_F(MenuTest, TypedCodeOnTheEndButtonOffersDebugMode)
 {
     start();
