@@ -2,6 +2,7 @@
 
 #include "store/Globals.h"
 #include "store/UiPort.h"
+#include "store/ui/WindowHelpers.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -78,6 +79,8 @@ frmPrintPreview::frmPrintPreview(std::function<void(int)> drawPage, QWidget* par
     connect(cmdPageBack, &QPushButton::clicked, this, &frmPrintPreview::cmdPageBack_Click);
     connect(cmdPageNext, &QPushButton::clicked, this, &frmPrintPreview::cmdPageNext_Click);
     connect(cmdBack, &QPushButton::clicked, this, &frmPrintPreview::unload);
+    // Not while a page is drawn, when 閉じる cannot be pressed either.
+    closeThroughButton(this, cmdBack);
 
     // Form_Load
     cmdPageBack->setEnabled(false);

@@ -18,6 +18,7 @@
 #include "store/TextInput.h"
 #include "store/UiPort.h"
 #include "store/WidthConvert.h"
+#include "store/ui/WindowHelpers.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -124,6 +125,8 @@ frmPrinter::frmPrinter(PrinterCatalog* catalog, QWidget* parent)
     setObjectName(QStringLiteral("frmPrinter"));
     setModal(true);
     build();
+    // The window manager draws a close box all the same: it is 中止.
+    closeThroughButton(this, cmdBack);
 }
 
 frmPrinter::~frmPrinter() = default;
@@ -356,16 +359,6 @@ bool frmPrinter::eventFilter(QObject* obj, QEvent* ev)
         optObject_MouseUp(m->button(), m->modifiers());
     }
     return QDialog::eventFilter(obj, ev);
-}
-
-void frmPrinter::keyPressEvent(QKeyEvent* ev)
-{
-    // No close box: Esc does not close the dialog, only 中止 does.
-    if (ev->key() == Qt::Key_Escape) {
-        ev->accept();
-        return;
-    }
-    QDialog::keyPressEvent(ev);
 }
 
 void frmPrinter::closeEvent(QCloseEvent* ev)

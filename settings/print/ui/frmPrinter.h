@@ -59,7 +59,6 @@ public:
     static print::Engine& engine();
 
 protected:
-    void keyPressEvent(QKeyEvent* ev) override;
     bool eventFilter(QObject* obj, QEvent* ev) override;
     void closeEvent(QCloseEvent* ev) override;
 

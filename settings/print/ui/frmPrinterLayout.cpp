@@ -175,6 +175,12 @@ void frmPrinter::build()
 
     lblPrint = new QLabel;
     named(lblPrint, "lblPrint");
+    // Its line is kept while it is hidden and its text never widens the
+    // dialog: the buttons below stay where the user aims when a run starts.
+    QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    policy.setRetainSizeWhenHidden(true);
+    lblPrint->setSizePolicy(policy);
+    lblPrint->setMinimumHeight(lblPrint->fontMetrics().height());
     lblPrint->hide();
     col->addWidget(lblPrint);
 

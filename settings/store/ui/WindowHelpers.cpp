@@ -2,10 +2,14 @@
 
 #include "store/ui/UcNumeric.h"
 
+#include <QAbstractButton>
 #include <QColor>
+#include <QKeyEvent>
 #include <QMdiArea>
 #include <QPalette>
 #include <QMdiSubWindow>
+#include <QPointer>
+#include <QTimer>
 #include <QVariant>
 #include <QWidget>
 
@@ -22,7 +26,42 @@ QWidget* titleWindow(QWidget* frm)
 
 const char* const kRemoved = "mkRemovedCommands";
 
+class CloseThroughButton : public QObject {
+public:
+    CloseThroughButton(QWidget* window, QAbstractButton* button)
+        : QObject(window), m_button(button)
+    {
+    }
+
+    bool eventFilter(QObject* watched, QEvent* ev) override
+    {
+        // The program closes these windows by their buttons, never by a
+        // close event: every one comes from the window manager.
+        const bool windowClose = ev->type() == QEvent::Close;
+        const bool escape = ev->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(ev)->key() == Qt::Key_Escape
+                            && static_cast<QKeyEvent*>(ev)->modifiers() == Qt::NoModifier;
+        if (watched != parent() || !(windowClose || escape))
+            return false;
+        ev->ignore();
+        // After the event: the button may close and end the window.
+        if (m_button)
+            QTimer::singleShot(0, m_button, [b = m_button] {
+                if (b)
+                    b->click();
+            });
+        return true;
+    }
+
+private:
+    QPointer<QAbstractButton> m_button;
+};
+
 } // namespace
+
+void closeThroughButton(QWidget* window, QAbstractButton* button)
+{
+    window->installEventFilter(new CloseThroughButton(window, button));
+}
 
 void gsbSetFocus(QWidget* ctl)
 {

@@ -4,6 +4,7 @@
 // member of a control array is there, name the frame's active child.
 #include <QString>
 
+class QAbstractButton;
 class QColor;
 class QObject;
 class QWidget;
@@ -34,3 +35,9 @@ QString gfnsGetActiveForm(const QWidget* frame);
 // A palette and no style sheet: a sheet of its own puts the widget under the
 // style sheet style, which is slow to build and to paint.
 void setTextColour(QWidget* w, const QColor& colour);
+
+// The window manager's close of `window` (its close box, drawn even where
+// the window asks for none, or its close key) and an Escape that no control
+// took press `button`, the window's own way out: never nothing else. While
+// the button is disabled they do nothing, as the button would.
+void closeThroughButton(QWidget* window, QAbstractButton* button);

@@ -24,6 +24,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWindow>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
@@ -453,4 +454,47 @@ TEST_F(PrintDialogTest, HiddenToggleBetweenTheCalendarAndTheReducedOne)
     release(dlg->optObject[0], Qt::ShiftModifier | Qt::ControlModifier);
     EXPECT_EQ(dlg->printMode(), 19);
     EXPECT_EQ(dlg->optObject[0]->text(), QStringLiteral("カレンダー形式"));
+}
+
+// The window manager's close and Escape are 中止: they close the idle
+// dialog and cancel a run, which then ends it. The buttons stay where they
+// were when the run starts and shows its progress line.
+TEST_F(PrintDialogTest, WindowCloseAndEscapeAreTheCancelButtonAndTheButtonsStayPut)
+{
+    for (const bool viaEscape : {false, true}) {
+        SCOPED_TRACE(viaEscape ? "Escape" : "close box");
+        auto dlg = open(3);
+        dlg->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+        if (viaEscape)
+            QTest::keyClick(dlg->windowHandle(), Qt::Key_Escape);
+        else
+            dlg->windowHandle()->close();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(dlg->isUnloaded());
+        EXPECT_TRUE(documents().isEmpty());
+    }
+
+    auto dlg = open(26, 0);   // every message: nine pages
+    dlg->optObject[1]->setChecked(true);
+    dlg->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+    const QSize size = dlg->size();
+    const QPoint cancelAt = dlg->cmdBack->mapTo(dlg.get(), QPoint(0, 0));
+    bool closed = false;
+    ui.onPump = [&] {
+        if (closed || dlg->cmdPrint->isEnabled() || !dlg->lblPrint->isVisible())
+            return;
+        closed = true;
+        QCoreApplication::processEvents();   // the progress line laid out
+        EXPECT_EQ(dlg->size(), size);
+        EXPECT_EQ(dlg->cmdBack->mapTo(dlg.get(), QPoint(0, 0)), cancelAt);
+        dlg->windowHandle()->close();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(dlg->isUnloaded());   // until the run stops at its next page
+    };
+    press(dlg.get(), dlg->cmdPrint);
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(dlg->isUnloaded());
+    EXPECT_TRUE(ui.shown.empty());   // no "印刷が終了しました。"
 }
