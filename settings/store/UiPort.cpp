@@ -9,6 +9,17 @@ QuietUiPort g_quiet;
 UiPort* g_port = &g_quiet;
 }
 
+int escapeAnswer(const MsgBoxRequest& box)
+{
+    switch (box.buttons) {
+    case MsgButtons::Ok: return vbOK;
+    case MsgButtons::OkCancel:
+    case MsgButtons::YesNoCancel: return vbCancel;
+    case MsgButtons::YesNo: return box.escapeButton;
+    }
+    return 0;
+}
+
 UiPort& ui() { return *g_port; }
 
 void setUiPort(UiPort* port) { g_port = port ? port : &g_quiet; }

@@ -21,9 +21,15 @@ struct MsgBoxRequest {
     MsgIcon icon = MsgIcon::None;
     MsgButtons buttons = MsgButtons::Ok;
     int defaultButton = vbOK;   // one of MsgResult
-    int escapeButton = 0;       // MsgResult Escape gives, 0: Escape does nothing
+    // What Escape and the close box give in a Yes/No box (0: nothing). The
+    // other boxes give Cancel, or OK where OK is the only button, whatever
+    // this says (escapeAnswer).
+    int escapeButton = 0;
     bool systemModal = false;
 };
+
+// What Escape and the close box answer in the box, 0 where they do nothing.
+int escapeAnswer(const MsgBoxRequest& box);
 
 struct FileDialogRequest {
     QString caption;

@@ -56,13 +56,13 @@ QString startPath(const FileDialogRequest& req)
 }
 
 // Qt gives a box without an Escape button the No button for Escape; a box
-// whose request names no Escape answer (Yes/No) keeps Escape and its close
-// box from answering at all.
+// without an Escape answer (Yes/No) keeps Escape and its close box from
+// answering at all.
 class CatalogueBox : public QMessageBox {
 public:
     CatalogueBox(const MsgBoxRequest& box, QWidget* parent)
         : QMessageBox(toIcon(box.icon), box.caption, box.text, QMessageBox::NoButton, parent)
-        , m_noEscape(box.escapeButton == 0)
+        , m_noEscape(escapeAnswer(box) == 0)
     {
     }
 
@@ -106,8 +106,8 @@ int QtUiPort::messageBox(const MsgBoxRequest& box)
         break;
     }
     mb.setDefaultButton(toStandard(box.defaultButton));
-    if (box.escapeButton)
-        mb.setEscapeButton(toStandard(box.escapeButton));
+    if (const int escape = escapeAnswer(box))
+        mb.setEscapeButton(toStandard(escape));
     mb.setWindowModality(Qt::ApplicationModal);
     // A box shown while the busy cursor is up still gets the arrow.
     if (waitCursorShown())

@@ -8,7 +8,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QKeyEvent>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -17,24 +17,32 @@
 
 namespace {
 
-TEST(QtUiPortBoxes, EscapeAnswersOnlyWhereTheBoxHasAnEscapeAnswer)
+TEST(QtUiPortBoxes, EscapeAndTheCloseBoxAnswerWhereTheBoxHasAnEscapeAnswer)
 {
     mk::test::ensureApp();
     const struct {
         mk::MsgButtons buttons;
         int escape;     // what the request names
         int expected;   // the answer after Escape (then Yes where Escape stays unanswered)
+        bool closeBox;  // the window manager's close instead of Escape
     } cases[] = {
-        {mk::MsgButtons::YesNo, 0, mk::vbYes},
-        {mk::MsgButtons::YesNoCancel, mk::vbCancel, mk::vbCancel},
-        {mk::MsgButtons::OkCancel, mk::vbCancel, mk::vbCancel},
-        {mk::MsgButtons::Ok, mk::vbOK, mk::vbOK},
+        {mk::MsgButtons::YesNo, 0, mk::vbYes, false},
+        {mk::MsgButtons::YesNo, 0, mk::vbYes, true},
+        {mk::MsgButtons::YesNo, mk::vbNo, mk::vbNo, false},
+        {mk::MsgButtons::YesNoCancel, mk::vbCancel, mk::vbCancel, false},
+        {mk::MsgButtons::OkCancel, mk::vbCancel, mk::vbCancel, true},
+        {mk::MsgButtons::Ok, mk::vbOK, mk::vbOK, false},
+        // Boxes built by hand, as the card screen's end and error boxes are,
+        // name no Escape answer: they close on Escape all the same.
+        {mk::MsgButtons::Ok, 0, mk::vbOK, false},
+        {mk::MsgButtons::Ok, 0, mk::vbOK, true},
+        {mk::MsgButtons::OkCancel, 0, mk::vbCancel, false},
     };
     mk::QtUiPort port;
     for (const auto& c : cases) {
-        SCOPED_TRACE(int(c.buttons));
+        SCOPED_TRACE(testing::Message() << int(c.buttons) << " escape " << c.escape << (c.closeBox ? " close box" : ""));
         mk::MsgBoxRequest req;
-        req.text = QStringLiteral("質問");
+        req.text = QStringLiteral("すべてのデータの読み込みが終了しました。");
         req.buttons = c.buttons;
         req.defaultButton = c.buttons == mk::MsgButtons::Ok || c.buttons == mk::MsgButtons::OkCancel ? mk::vbOK : mk::vbNo;
         req.escapeButton = c.escape;
@@ -42,16 +50,21 @@ TEST(QtUiPortBoxes, EscapeAnswersOnlyWhereTheBoxHasAnEscapeAnswer)
         QTimer::singleShot(50, [&] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             ASSERT_NE(box, nullptr);
-            QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-            QApplication::sendEvent(box, &esc);
-            box->close();   // the close box
+            if (c.closeBox)
+                box->windowHandle()->close();
+            else
+                QTest::keyClick(box->windowHandle(), Qt::Key_Escape);
             QApplication::processEvents();
             stillOpen = box->isVisible();
-            if (stillOpen)
-                box->button(QMessageBox::Yes)->click();
+            if (stillOpen) {
+                if (QAbstractButton* yes = box->button(QMessageBox::Yes))
+                    yes->click();
+                else
+                    box->done(QMessageBox::NoButton);
+            }
         });
         EXPECT_EQ(port.messageBox(req), c.expected);
-        EXPECT_EQ(stillOpen, c.escape == 0);
+        EXPECT_EQ(stillOpen, c.buttons == mk::MsgButtons::YesNo && c.escape == 0);
     }
 }
 
