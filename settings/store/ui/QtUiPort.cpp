@@ -4,8 +4,16 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
+#include <QLocale>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QHeaderView>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpacerItem>
+#include <QTreeView>
 #include <QWindow>
 
 #include <algorithm>
@@ -55,6 +63,42 @@ QString startPath(const FileDialogRequest& req)
     return req.directory + QLatin1Char('/') + req.fileName;
 }
 
+// Qt's file list writes its dates and sizes in the machine's locale; these
+// two columns are written again in the program's.
+class FileColumnsInProgramLocale : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        enum { SizeColumn = 1, DateColumn = 3 };
+        auto* files = qobject_cast<QFileSystemModel*>(sourceModel());
+        if (files && role == Qt::DisplayRole && (index.column() == SizeColumn || index.column() == DateColumn)) {
+            const QModelIndex source = mapToSource(index);
+            if (index.column() == DateColumn)
+                return QLocale().toString(files->lastModified(source), QLocale::ShortFormat);
+            if (!files->isDir(source))
+                return QLocale().formattedDataSize(files->size(source));
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+};
+
+// A file chooser of the program: Qt's own dialog in the program's locale,
+// wide enough that the size, type and date columns show whole.
+void prepareChooser(QFileDialog& dlg)
+{
+    dlg.setProxyModel(new FileColumnsInProgramLocale(&dlg));
+    if (auto* details = dlg.findChild<QTreeView*>()) {
+        QHeaderView* header = details->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+        for (int column = 1; column < header->count(); ++column)
+            header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    }
+    dlg.resize(std::max(dlg.width(), 800), std::max(dlg.height(), 480));
+}
+
 // Qt gives a box without an Escape button the No button for Escape; a box
 // without an Escape answer (Yes/No) keeps Escape and its close box from
 // answering at all.
@@ -92,6 +136,25 @@ private:
     bool m_answered = false;
 };
 
+// What a window manager's title bar puts beside the caption: the window's
+// icon, its buttons and the bar's edges. Qt leaves room for 50 pixels only.
+constexpr int kTitleBarRoom = 140;
+
+// Wide enough for the caption in a bold title font, so that the window
+// manager shows it whole.
+void widenForCaption(QMessageBox& mb)
+{
+    auto* grid = qobject_cast<QGridLayout*>(mb.layout());
+    if (!grid)
+        return;
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    const QMargins m = grid->contentsMargins();
+    const int width = QFontMetrics(bold).horizontalAdvance(mb.windowTitle()) + kTitleBarRoom - m.left() - m.right();
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Fixed, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+}
+
 } // namespace
 
 int QtUiPort::messageBox(const MsgBoxRequest& box)
@@ -109,6 +172,7 @@ int QtUiPort::messageBox(const MsgBoxRequest& box)
     if (const int escape = escapeAnswer(box))
         mb.setEscapeButton(toStandard(escape));
     mb.setWindowModality(Qt::ApplicationModal);
+    widenForCaption(mb);
     // A box shown while the busy cursor is up still gets the arrow.
     if (waitCursorShown())
         QApplication::setOverrideCursor(Qt::ArrowCursor);
@@ -143,12 +207,19 @@ bool QtUiPort::waitCursorShown() const { return std::find(m_busy.begin(), m_busy
 
 QString QtUiPort::openFileName(const FileDialogRequest& req)
 {
-    return QFileDialog::getOpenFileName(QApplication::activeWindow(), req.caption, startPath(req), req.filter);
+    QFileDialog dlg(QApplication::activeWindow(), req.caption, startPath(req), req.filter);
+    prepareChooser(dlg);
+    dlg.setAcceptMode(QFileDialog::AcceptOpen);
+    dlg.setFileMode(QFileDialog::ExistingFile);
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+        return {};
+    return dlg.selectedFiles().constFirst();
 }
 
 QString QtUiPort::saveFileName(const FileDialogRequest& req)
 {
     QFileDialog dlg(QApplication::activeWindow(), req.caption, startPath(req), req.filter);
+    prepareChooser(dlg);
     dlg.setAcceptMode(QFileDialog::AcceptSave);
     dlg.setFileMode(QFileDialog::AnyFile);
     dlg.setDefaultSuffix(req.defaultSuffix);
@@ -159,7 +230,13 @@ QString QtUiPort::saveFileName(const FileDialogRequest& req)
 
 QString QtUiPort::folderName(const QString& caption, const QString& startFolder)
 {
-    return QFileDialog::getExistingDirectory(QApplication::activeWindow(), caption, startFolder);
+    QFileDialog dlg(QApplication::activeWindow(), caption, startFolder);
+    prepareChooser(dlg);
+    dlg.setFileMode(QFileDialog::Directory);
+    dlg.setOption(QFileDialog::ShowDirsOnly);
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+        return {};
+    return dlg.selectedFiles().constFirst();
 }
 
 void QtUiPort::processEvents() { QApplication::processEvents(); }

@@ -6,6 +6,7 @@
 #include "common/testing/TestSupport.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -66,6 +67,29 @@ TEST(QtUiPortBoxes, EscapeAndTheCloseBoxAnswerWhereTheBoxHasAnEscapeAnswer)
         EXPECT_EQ(port.messageBox(req), c.expected);
         EXPECT_EQ(stillOpen, c.buttons == mk::MsgButtons::YesNo && c.escape == 0);
     }
+}
+
+// A box with a short text is still as wide as its caption needs beside the
+// icon and the buttons a window manager puts in its title bar.
+TEST(QtUiPortBoxes, AShortBoxIsWideEnoughForItsCaption)
+{
+    mk::test::ensureApp();
+    mk::QtUiPort port;
+    mk::MsgBoxRequest req;
+    req.text = QStringLiteral("了解");
+    req.caption = QStringLiteral("MK-586ENLﾃﾞｰﾀ入力ｿﾌﾄ");
+    int width = 0;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        width = box->width();
+        box->button(QMessageBox::Ok)->click();
+    });
+    port.messageBox(req);
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    // The window's icon and its three buttons take about 100 pixels.
+    EXPECT_GE(width, QFontMetrics(bold).horizontalAdvance(req.caption) + 100);
 }
 
 TEST(QtUiPortBusy, TheWaitCursorShowsOnlyOverAWindowOnScreen)
