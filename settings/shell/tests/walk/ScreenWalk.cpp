@@ -201,7 +201,11 @@ void ScreenWalk::walkScreen(FormBase* s, int depth, const QString& via)
     if (!guard || front() != s)
         return;
     // Enter and Escape on whatever has the focus after the walk.
+    // Enter presses the focused button, so it is spared a button the walk skips.
     for (Qt::Key k : {Qt::Key_Return, Qt::Key_Escape}) {
+        QWidget* focus = QApplication::focusWidget();
+        if (k == Qt::Key_Return && skip && focus && skip(focus))
+            continue;
         QTest::keyClick(windowHandleOf(s), k);
         ++c.keys;
         afterStep(s, depth, name + QStringLiteral(" key"));
