@@ -442,6 +442,24 @@ TEST_F(MenuTest, PointerOverTheWholeMenuThroughTheWindow)
     EXPECT_TRUE(menu->isVisible());
 }
 
+// A hint on show goes as soon as the pointer leaves its button, whether for
+// the empty panel or for another button.
+TEST_F(MenuTest, AShownHintGoesWhenThePointerLeavesItsButton)
+{
+    start();
+    QWidget* body = menu->picHint->parentWidget();
+    QPushButton* next = menu->cmdMenu[2];
+    const std::pair<QWidget*, QPoint> ways[] = {{body, QPoint(10, 301)}, {next, QPoint(5, 5)}};
+    for (const auto& [to, at] : ways) {
+        SCOPED_TRACE(to->objectName().toStdString());
+        mk::test::hover(menu->cmdMenu[1], QPoint(5, 5));
+        ASSERT_TRUE(spinUntil([&] { return menu->picHint->isVisible(); }));
+        mk::test::hover(to, at);
+        EXPECT_FALSE(menu->picHint->isVisible()) << "the hint stays after the pointer left its button";
+        mk::test::hover(body, QPoint(10, 301));
+    }
+}
+
 // A stand-in screen with the protocol, as the flow chart opens and closes.
 class StandIn : public mk::FormBase {
 public:
