@@ -30,6 +30,15 @@ using namespace pld;
 
 namespace {
 
+// The tool by its full path: sudo's own PATH leaves out an install in the
+// user's home folder.
+std::string ownPath()
+{
+    char buf[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    return n > 0 ? std::string(buf, size_t(n)) : std::string("pldtool");
+}
+
 void usage()
 {
     std::fputs(
@@ -63,7 +72,7 @@ void usage()
         "                       the udev rule that lets the logged-in user open the\n"
         "                       reader (id default: the configured one); --install\n"
         "                       writes it (default " DEFAULT_RULE_FILE ", as root:\n"
-        "                       sudo pldtool udev-rule VVVV:PPPP --install)\n"
+        "                       sudo \"$(command -v pldtool)\" udev-rule VVVV:PPPP --install)\n"
         "Without -i the reader comes from PLD740_CARD_IMAGE, else PLD740_USB_ID, else\n"
         "the reader file ($XDG_CONFIG_HOME/MK586ENL/reader.conf).\n",
         stderr);
@@ -370,7 +379,7 @@ int cmdUdevRule(const std::vector<std::string>& args)
     }
     if (int32_t r = writeFileReplacing(file, std::vector<uint8_t>(rule.begin(), rule.end()))) {
         const std::string hint =
-            ::geteuid() != 0 ? " (run as root: sudo pldtool udev-rule " + formatUsbId(*id) + " --install)" : "";
+            ::geteuid() != 0 ? " (run as root: sudo " + ownPath() + " udev-rule " + formatUsbId(*id) + " --install)" : "";
         std::fprintf(stderr, "cannot write %s [%d]%s\n", file.c_str(), int(r), hint.c_str());
         return 1;
     }
