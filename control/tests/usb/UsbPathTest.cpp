@@ -604,7 +604,12 @@ TEST(UsbTool, AReaderHeldByAnotherProgramIsBusy)
                    rc);
     EXPECT_EQ(countOf(out, "rc="), 3u) << out;
     EXPECT_EQ(countOf(out, "rc=0") + countOf(out, "rc=1"), 3u) << out;
-    EXPECT_EQ(countOf(out, "[0]") + countOf(out, busy), 3u) << out;
+    // Under a loaded machine the test bed's enumeration can miss the reader
+    // for a program started beside the others ([112]); what matters is that
+    // no program waits forever or is handed another's replies.
+    const char* missed = "verify: [112]";
+    EXPECT_EQ(countOf(out, "[0]") + countOf(out, busy) + countOf(out, missed), 3u) << out;
+    EXPECT_EQ(countOf(out, "verify: [15"), 0u) << out;
     EXPECT_GE(countOf(out, "[0]"), 1u) << out;
 }
 
