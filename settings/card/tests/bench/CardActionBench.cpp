@@ -1,11 +1,19 @@
-// The whole-card actions of the card screen (registered data and all 94
-// assigned messages of one minute each) through the screen's engine on the
-// control with the emulated reader. Every iteration also times the plain
-// reference the user would compare with: a copy of the card image file
-// followed by one fsync. Counters: wall and reference in ms, their ratio
-// (x_ref) and the host CPU per 16 KiB block moved. Run: card_action_bench.
+// The whole-card actions of the card screen on a full card (registered data,
+// a message of one minute on each of its 95 voice channels, the firmware)
+// through the screen's engine on the control with the emulated reader. The
+// actions move channels 1-94; channel 95 stays on the card and takes room.
+// An action is timed until it has returned and the work it left to run
+// beside the user (freeing the copy's folder and messages, closing replaced
+// files) has ended. Every iteration also times the plain reference the user
+// would compare with: a copy of the card image file followed by one fsync.
+// Counters: wall and reference in ms, their ratio (x_ref), the time until
+// the action returned (returned_ms) and its ratio (x_ref_returned), the CPU
+// of the action's thread (thread_cpu_ms) and the host CPU per 16 KiB block
+// moved.
+// Run: card_action_bench.
 #include "card/CardEngine.h"
 #include "card/CardImageWriter.h"
+#include "store/Background.h"
 #include "store/Clock.h"
 #include "store/Database.h"
 #include "store/ErrorReport.h"
@@ -34,7 +42,9 @@
 
 namespace {
 
+// Channels the actions move; the card also holds a message on channel 95.
 constexpr int kChannels = 94;
+constexpr int kVoiceChannels = 95;
 constexpr std::uint32_t kMinute = 60 * 8000;  // mu-law bytes of one minute
 constexpr std::uint32_t kBlock = 16384;
 
@@ -42,6 +52,14 @@ double cpuSeconds()
 {
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// The CPU of the action's own thread: steadier than wall time on a busy machine.
+double threadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
@@ -70,14 +88,15 @@ struct Bench {
         gsbGetSettingData();
         mk::card::copyCardTable();
         std::vector<std::uint8_t> voice(kMinute);
-        for (int ch = 1; ch <= kChannels; ++ch) {
+        for (int ch = 1; ch <= kVoiceChannels; ++ch) {
             for (std::uint32_t i = 0; i < kMinute; ++i)
                 voice[i] = std::uint8_t(i * 7 + ch);
             const auto bytes = pld::makeMessageWav(voice.data(), kMinute);
             QFile f(file(ch));
             f.open(QIODevice::WriteOnly);
             f.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
-            gdbData.exec(QStringLiteral("UPDATE tblMessage SET fldFileName = ?1 WHERE fldCh = ?2"), file(ch), ch);
+            if (ch <= kChannels)
+                gdbData.exec(QStringLiteral("UPDATE tblMessage SET fldFileName = ?1 WHERE fldCh = ?2"), file(ch), ch);
         }
         image = gsAppPath + QStringLiteral("card.img");
         qputenv("PLD740_CARD_IMAGE", QFile::encodeName(image));
@@ -98,13 +117,13 @@ struct Bench {
         control->Format();
         control->ReadCardData(gsAppPath + QStringLiteral("ReadCard.dat"));
     }
-    // A card holding the registered data, the 94 messages, the firmware and
-    // a statistics date, as a backup finds it.
+    // A card holding the registered data, a message on every voice channel,
+    // the firmware and a statistics date, as a backup finds it.
     void fullCard()
     {
         freshCard();
         useAll();
-        if (run(2, {}) != 0)
+        if (run(2, {}) != 0 || control->WriteMessage(kVoiceChannels, file(kVoiceChannels)) != 0)
             std::abort();
         QByteArray program(131072, '\x5A');
         program.replace(3, 7, "MKTELCO");
@@ -157,11 +176,16 @@ Bench& bench()
 }
 
 struct Figures {
-    double wall = 0, ref = 0, cpu = 0;
+    double wall = 0, returned = 0, ref = 0, cpu = 0, threadCpu = 0;
     int n = 0;
     void report(benchmark::State& state, double blocksPerRun)
     {
         state.counters["wall_ms"] = wall * 1000 / n;
+        if (returned > 0) {
+            state.counters["returned_ms"] = returned * 1000 / n;
+            state.counters["x_ref_returned"] = returned / ref;
+            state.counters["thread_cpu_ms"] = threadCpu * 1000 / n;
+        }
         state.counters["ref_ms"] = ref * 1000 / n;
         state.counters["x_ref"] = wall / ref;
         state.counters["cpu_ms_per_block"] = cpu * 1000 / (blocksPerRun * n);
@@ -180,10 +204,15 @@ void timeAction(benchmark::State& state, int action, const std::deque<int>& answ
         const double ref = b.syncedCopy();
         prepare();
         const double c0 = cpuSeconds(), t0 = wallSeconds();
+        const double m0 = threadCpuSeconds();
         const std::int32_t r = b.run(action, answers, folder);
+        const double returned = wallSeconds() - t0;
+        f.threadCpu += (threadCpuSeconds() - m0) / shares;
+        mk::waitForBackgroundWork();
         const double wall = wallSeconds() - t0;
         f.cpu += cpuSeconds() - c0;
         f.wall += wall / shares;
+        f.returned += returned / shares;
         f.ref += ref;
         ++f.n;
         state.SetIterationTime(wall);
@@ -264,7 +293,7 @@ void BM_Action10CopyPerDestination(benchmark::State& state)
 }
 BENCHMARK(BM_Action10CopyPerDestination)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
-// The control alone: the card data file and the same 94 files.
+// The control alone: the card data file and the same files, channel 95's too.
 void BM_RawWrite(benchmark::State& state)
 {
     Bench& b = bench();
@@ -277,7 +306,7 @@ void BM_RawWrite(benchmark::State& state)
         mk::card::CardBlockFlags flags{0, 1, 0, 1, 1, 0, 0, 2, 0, 2, 2, 0};
         b.control->WriteCardData(gsAppPath + QStringLiteral("WriteCard.dat"), flags.data(), true);
         int failed = 0;
-        for (int ch = 1; ch <= kChannels; ++ch)
+        for (int ch = 1; ch <= kVoiceChannels; ++ch)
             failed += b.control->WriteMessage(short(ch), b.file(ch)) != 0;
         const double wall = wallSeconds() - t0;
         f.cpu += cpuSeconds() - c0;
@@ -288,7 +317,7 @@ void BM_RawWrite(benchmark::State& state)
         if (failed)
             state.SkipWithError("a message write failed");
     }
-    f.report(state, Bench::blocks());
+    f.report(state, Bench::blocks() * kVoiceChannels / kChannels);
 }
 BENCHMARK(BM_RawWrite)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
