@@ -132,22 +132,22 @@ bool CardImage::open(const std::string& path, std::string* error)
     if (blocks != g.totalBlocks() || blockBytes != g.bytesPerBlock() || blocks > kMaxImageBlocks
         || uint64_t(st.st_size) < dataStart)
         return fail(path + ": damaged card image (geometry)");
-    std::vector<uint8_t> raw(4ull * blocks);
-    if (!fullPread(fd, raw.data(), raw.size(), kHeadSize))
-        return fail(path + ": damaged card image (block table)");
-    uint64_t slotsInFile = (uint64_t(st.st_size) - dataStart) / blockBytes;
+    // The image is opened once per card operation: the table is read into
+    // its place and checked in one pass.
     std::vector<uint32_t> table(blocks);
-    // A byte per slot: the image is opened once per card operation, and
-    // reading bits here cost more than the rest of the open.
-    std::vector<uint8_t> used(size_t(slotsInFile), 0);
+    if (!fullPread(fd, table.data(), 4ull * blocks, kHeadSize))
+        return fail(path + ": damaged card image (block table)");
+    const uint64_t slotsInFile = (uint64_t(st.st_size) - dataStart) / blockBytes;
+    // A byte per slot, one more for the erased entry (0).
+    std::vector<uint8_t> used(size_t(slotsInFile) + 1, 0);
     for (uint32_t b = 0; b < blocks; ++b) {
-        uint32_t e = readU32le(&raw[4ull * b]);
-        if (e != kErased && e != kFactoryBad) {
-            if (e > slotsInFile || used[e - 1])
-                return fail(path + ": damaged card image (block " + std::to_string(b) + ")");
-            used[e - 1] = 1;
-        }
+        const uint32_t e = readU32le(reinterpret_cast<const uint8_t*>(&table[b]));
         table[b] = e;
+        if (e == kErased || e == kFactoryBad)
+            continue;
+        if (e > slotsInFile || used[e])
+            return fail(path + ": damaged card image (block " + std::to_string(b) + ")");
+        used[e] = 1;
     }
     fd_ = fd;
     chip1_ = head[12];
@@ -159,11 +159,14 @@ bool CardImage::open(const std::string& path, std::string* error)
     table_ = std::move(table);
     blankPages_.assign(blocks, 0);
     slotCount_ = uint32_t(slotsInFile);
-    freeSlots_.clear();
-    freeSlots_.reserve(slotCount_);
-    for (uint32_t s = slotCount_; s-- > 0;)
-        if (!used[s])
-            freeSlots_.push_back(s);
+    // The lowest free slot last, where the next program takes it.
+    freeSlots_.resize(slotCount_);
+    size_t n = 0;
+    for (uint32_t s = slotCount_; s-- > 0;) {
+        freeSlots_[n] = s;
+        n += !used[s + 1];
+    }
+    freeSlots_.resize(n);
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <sys/stat.h>
 #include <thread>
+#include <time.h>
 
 namespace pld {
 
@@ -32,16 +33,36 @@ void EmulatedPld740::close()
 {
     opened_ = false;
     image_.close();
+    linkedAt_ = -1;
     out_.clear();
     awaitingData_ = false;
 }
 
+// The coarse clock's tick: read without a system call.
+int64_t EmulatedPld740::tick()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
+    return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
 bool EmulatedPld740::cardPresent()
 {
-    // An open image that still has its name is the card in the reader;
-    // the path is looked up again only when it may have gone.
-    if (!faults.noCard && image_.isOpen() && image_.stillLinked())
-        return true;
+    // An open image that still has its name is the card in the reader; the
+    // path is looked up again only when it may have gone. The name is looked
+    // at once per tick of the coarse clock, not at every command, where it
+    // cost as much as the rest of the command: a card pulled is noticed
+    // within that tick, as a real one pulled a moment later would be.
+    if (!faults.noCard && image_.isOpen()) {
+        const int64_t now = tick();
+        if (now == linkedAt_)
+            return true;
+        if (image_.stillLinked()) {
+            linkedAt_ = now;
+            return true;
+        }
+    }
+    linkedAt_ = -1;
     struct stat st {};
     if (faults.noCard || ::stat(path_.c_str(), &st) != 0) {
         image_.close();

@@ -59,12 +59,14 @@ private:
     void reply(uint8_t status, uint8_t echo, uint8_t b2 = 0, uint8_t b4 = 0, uint16_t fw = 0);
     void queue(std::vector<uint8_t> chunk);
     bool cardPresent();
+    static int64_t tick();
     void runFrame(const uint8_t* frame);
     void runData(const uint8_t* data, size_t count);
 
     std::string path_;
     CardImage image_;
     std::string imageError_;
+    int64_t linkedAt_ = -1;   // the tick at which the image last had its name
     bool opened_ = false;
     // What the device sends next. The data of a read is a place on the card,
     // copied from the image straight into the host's buffer when it is read

@@ -79,13 +79,17 @@ void PldCore::pldDisconnect()
 
 int32_t PldCore::awaitReply(uint8_t expected, int32_t timeoutResult, uint8_t* reply)
 {
-    int64_t t0 = now();
+    // The clock is read once per read: on some machines a reading costs
+    // as much as an emulated command.
+    const int64_t t0 = now();
+    int64_t spent = 0;
     for (;;) {
         std::memset(reply, 0, 8);
         size_t got = 0;
-        int64_t left = hooks_.replyBudgetMs - (now() - t0);
+        int64_t left = hooks_.replyBudgetMs - spent;
         bool ok = transport_.read(reply, 8, got, int(left > 0 ? left : 1));
-        if (now() - t0 >= hooks_.replyBudgetMs)
+        spent = now() - t0;
+        if (spent >= hooks_.replyBudgetMs)
             return timeoutResult;
         if (!ok)
             return kUsbReadFailed;
@@ -144,12 +148,14 @@ int32_t PldCore::pldSendCommand(uint8_t code, uint32_t pageAddress, uint8_t* dat
     const uint32_t length = whole ? state_.geometry.bytesPerBlock() : kPageSize;
     switch (low) {
     case 2: {
-        int64_t t0 = now();
+        const int64_t t0 = now();
+        int64_t spent = 0;
         for (;;) {
             size_t got = 0;
-            int64_t left = hooks_.replyBudgetMs - (now() - t0);
+            int64_t left = hooks_.replyBudgetMs - spent;
             bool ok = transport_.read(data, length, got, int(left > 0 ? left : 1));
-            if (now() - t0 >= hooks_.replyBudgetMs)
+            spent = now() - t0;
+            if (spent >= hooks_.replyBudgetMs)
                 return kDataTimeout;
             if (!ok)
                 return kUsbReadFailed;

@@ -215,12 +215,14 @@ void FolderBatch::keep(const QString& name)
     if (kind_ == Kind::Scratch)
         return;
     // The file starts on its way to the disk now, while the next ones are
-    // read, so that the sync at the end finds little left to write.
+    // read, so that the sync at the end finds little left to write. Starting
+    // it costs as much as writing the file, so a thread of its own does it.
     const int fd = ::open(native(folder_ + stagingName(name)).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
-        ::close(fd);
-    }
+    if (fd >= 0)
+        runInBackground([fd] {
+            ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+            ::close(fd);
+        });
 }
 
 void FolderBatch::drop(const QString& name) { QFile::remove(staged(name)); }
