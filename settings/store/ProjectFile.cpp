@@ -439,37 +439,55 @@ QString ProjectFiles::pfnsGetLastFile()
         const QString v = st.columnText(0);
         if (!v.isEmpty())
             last = v;
-        st = {};
-        // Written only when it names something else: empty, as shipped,
+        // Stored only when it names something else: empty, as shipped,
         // reads as the marker too. Master.dat is then left as it was, and a
         // first start's New can take the ready copy keyed to its bytes.
-        if (!v.isEmpty() && v != kNewFileName)
-            db.exec(QStringLiteral("UPDATE tblOption SET fldOptionValue = ?1 WHERE fldOptionItem = ?2"), kNewFileName,
-                    opt::kLastFile);
+        m_markerPending = !v.isEmpty() && v != kNewFileName;
     } else {
-        st = {};
-        db.exec(QStringLiteral("INSERT INTO tblOption (fldOptionItem, fldOptionValue) VALUES (?1, ?2)"),
-                opt::kLastFile, kNewFileName);
+        m_markerPending = true;
     }
     return last;
 }
 
-void ProjectFiles::psbSetLastFile() const
+namespace {
+
+// "最後に開いたファイル" := value; a missing row is added with the marker.
+void storeLastFile(const QString& value)
 {
-    const QString tag = m_identity.tag;
-    const QString value = (tag == kRestoredFileName || tag == kCardFileName) ? kNewFileName : tag;
+    sql::Database db;
+    db.open(gsAppPath + kMasterDbName);
+    sql::Transaction tr(db);
+    if (db.scalarInt(QStringLiteral("SELECT COUNT(*) FROM tblOption WHERE fldOptionItem = ?1"), opt::kLastFile) == 0)
+        db.exec(QStringLiteral("INSERT INTO tblOption (fldOptionItem, fldOptionValue) VALUES (?1, ?2)"), opt::kLastFile,
+                kNewFileName);
+    else
+        db.exec(QStringLiteral("UPDATE tblOption SET fldOptionValue = ?1 WHERE fldOptionItem = ?2 "
+                               "AND fldOptionValue IS NOT ?1"),
+                value, opt::kLastFile);
+    tr.commit();
+}
+
+} // namespace
+
+void ProjectFiles::storeRunMarker()
+{
+    if (!m_markerPending)
+        return;
+    m_markerPending = false;
     try {
-        sql::Database db;
-        db.open(gsAppPath + kMasterDbName);
-        sql::Transaction tr(db);
-        if (db.scalarInt(QStringLiteral("SELECT COUNT(*) FROM tblOption WHERE fldOptionItem = ?1"), opt::kLastFile) == 0)
-            db.exec(QStringLiteral("INSERT INTO tblOption (fldOptionItem, fldOptionValue) VALUES (?1, ?2)"),
-                    opt::kLastFile, kNewFileName);
-        else
-            db.exec(QStringLiteral("UPDATE tblOption SET fldOptionValue = ?1 WHERE fldOptionItem = ?2 "
-                                   "AND fldOptionValue IS NOT ?1"),
-                    value, opt::kLastFile);
-        tr.commit();
+        storeLastFile(kNewFileName);
+    } catch (const sql::Error& e) {
+        gsbErrorMsg({}, true, failureOf(e));
+    }
+}
+
+void ProjectFiles::psbSetLastFile()
+{
+    // The exit's value replaces a marker not stored yet.
+    m_markerPending = false;
+    const QString tag = m_identity.tag;
+    try {
+        storeLastFile((tag == kRestoredFileName || tag == kCardFileName) ? kNewFileName : tag);
     } catch (const sql::Error& e) {
         // The exit goes on; the next start then offers a new set.
         gsbErrorMsg({}, false, failureOf(e));

@@ -88,10 +88,16 @@ public:
     // working database an interrupted run left behind, or a new set.
     void chooseStartSet();
 
-    // Reads "最後に開いたファイル" and leaves the marker in its place.
-    static QString pfnsGetLastFile();
+    // Reads "最後に開いたファイル"; the marker takes its place with
+    // storeRunMarker.
+    QString pfnsGetLastFile();
+    // Stores the marker read at start for the rest of the run, so that a run
+    // that never reaches its exit leaves it behind. Called once the main
+    // menu shows: its syncs do not hold up the start, and the user can
+    // change nothing before. Nothing when the marker is stored already.
+    void storeRunMarker();
     // Stores the current set as the last file (pseudo names as the marker).
-    void psbSetLastFile() const;
+    void psbSetLastFile();
 
     // The folder the file choosers start in.
     QString dialogFolder() const;
@@ -110,6 +116,8 @@ private:
     void showOpenFailure(const QString& sPath, const OpenFailure& f);
 
     FileIdentity m_identity = fileIdentity(kNewFileName);
+    // The start read a last file or none: the marker is to be stored.
+    bool m_markerPending = false;
     int m_busyDepth = 0;
 };
 

@@ -421,26 +421,51 @@ TEST_F(ProjectFileTest, ChangeQuestionWordingAndAnswers)
 
 TEST_F(ProjectFileTest, LastFileIsTheMarkerWhileRunning)
 {
-    // Empty as shipped: read as the marker, with Master.dat left byte for byte.
-    folder.master(QStringLiteral("UPDATE tblOption SET fldOptionValue = '' WHERE fldOptionItem = '最後に開いたファイル'"));
-    const QByteArray shipped = readAll(folder.file("Master.dat"));
-    EXPECT_EQ(mk::ProjectFiles::pfnsGetLastFile(), mk::kNewFileName);
-    EXPECT_TRUE(readAll(folder.file("Master.dat")) == shipped);
-
-    folder.master(QStringLiteral("DELETE FROM tblOption WHERE fldOptionItem = '最後に開いたファイル'"));
-    EXPECT_EQ(mk::ProjectFiles::pfnsGetLastFile(), mk::kNewFileName);
-    EXPECT_EQ(folder.option(QStringLiteral("最後に開いたファイル")), mk::kNewFileName);
-
+    const QString marker = mk::kNewFileName;
     const QString path = saveAs(folder.file("last.mkp"));
+    // The start only reads: Master.dat stays byte for byte until the marker
+    // is stored for the run, once, after which the exit stores the set.
+    const struct {
+        const char* name;
+        QString setup;
+        QString read;
+        QString stored;  // after the marker is stored
+    } cases[] = {
+        {"a last file", QStringLiteral("UPDATE tblOption SET fldOptionValue = '%1' WHERE fldOptionItem = '最後に開いたファイル'").arg(path),
+         path, marker},
+        {"empty as shipped", QStringLiteral("UPDATE tblOption SET fldOptionValue = '' WHERE fldOptionItem = '最後に開いたファイル'"),
+         marker, QString()},
+        {"no row", QStringLiteral("DELETE FROM tblOption WHERE fldOptionItem = '最後に開いたファイル'"), marker, marker},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        folder.master(c.setup);
+        const QByteArray before = readAll(folder.file("Master.dat"));
+        mk::ProjectFiles run;
+        EXPECT_EQ(run.pfnsGetLastFile(), c.read);
+        EXPECT_TRUE(readAll(folder.file("Master.dat")) == before);
+        run.storeRunMarker();
+        if (c.stored.isNull())
+            EXPECT_TRUE(readAll(folder.file("Master.dat")) == before);
+        else
+            EXPECT_EQ(folder.option(QStringLiteral("最後に開いたファイル")), c.stored);
+        const QByteArray marked = readAll(folder.file("Master.dat"));
+        run.storeRunMarker();
+        EXPECT_TRUE(readAll(folder.file("Master.dat")) == marked);
+    }
+
+    // An exit before the marker was stored keeps the last file, and the
+    // marker is not stored over it afterwards.
+    folder.master(QStringLiteral("UPDATE tblOption SET fldOptionValue = '%1' WHERE fldOptionItem = '最後に開いたファイル'").arg(path));
+    pf.pfnsGetLastFile();
     pf.psbSetLastFile();
+    pf.storeRunMarker();
     EXPECT_EQ(folder.option(QStringLiteral("最後に開いたファイル")), path);
-    EXPECT_EQ(mk::ProjectFiles::pfnsGetLastFile(), path);
-    EXPECT_EQ(folder.option(QStringLiteral("最後に開いたファイル")), mk::kNewFileName);
 
     for (const QString& pseudo : {mk::kRestoredFileName, mk::kCardFileName}) {
         pf.msbSetFileName(pseudo);
         pf.psbSetLastFile();
-        EXPECT_EQ(folder.option(QStringLiteral("最後に開いたファイル")), mk::kNewFileName);
+        EXPECT_EQ(folder.option(QStringLiteral("最後に開いたファイル")), marker);
     }
 }
 

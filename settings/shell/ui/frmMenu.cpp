@@ -12,6 +12,7 @@
 #include "store/SettingState.h"
 #include "shell/StartUp.h"
 #include "store/UiPort.h"
+#include "shell/ui/FirstPaint.h"
 #include "shell/ui/frmAbout.h"
 #include "shell/ui/frmMain.h"
 
@@ -355,6 +356,11 @@ void frmMenu::formLoad(const QVariantList& startReads)
         };
         projectFiles().onBusy = [this](bool on) { psbMenuEnabled(!on); };
         projectFiles().chooseStartSet();
+        // The run's marker goes to Master.dat once the menu shows: its syncs
+        // do not hold up the start, and nothing can be changed before.
+        auto* marker = new AfterFirstPaint([] { projectFiles().storeRunMarker(); });
+        marker->setParent(this);
+        installEventFilter(marker);
 
         ui().setBusy(false);
         tmrNow->start(200);

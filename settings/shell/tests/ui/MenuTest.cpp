@@ -123,10 +123,15 @@ TEST_F(MenuTest, ProjectFilesAcrossRestartsAndAKilledRun)
 
     gsbResetGlobals();
     gsAppPath = folder.path;
+    // Master.dat is not written before the menu shows; once it shows, the
+    // marker that tells a killed run is stored.
+    const QByteArray master = readAll(folder.file("Master.dat"));
     start();
+    EXPECT_TRUE(readAll(folder.file("Master.dat")) == master);
     EXPECT_TRUE(port.shown.empty());
     EXPECT_EQ(mk::projectFiles().currentTag(), a);
     EXPECT_TRUE(menu->findChild<QCheckBox*>(QStringLiteral("chkAnsMode_4"))->isChecked());
+    EXPECT_TRUE(spinUntil([&] { return folder.option(QStringLiteral("最後に開いたファイル")) == mk::kNewFileName; }));
     kill();
     EXPECT_TRUE(QFile::exists(folder.file("MKENL-PC.dat")));
 
