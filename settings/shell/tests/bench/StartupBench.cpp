@@ -7,6 +7,11 @@
 // Memory is the resident set, and beside it its anonymous part (heap, stacks
 // and private mappings; no pages of libraries, fonts or the window's shared
 // image), which the process itself decides.
+//
+// MK586ENL_BENCH_WM names a window manager (openbox) that the benchmark
+// starts on the display for the run and ends after it: both programs then
+// show maximised by it, as a user sees them. Without it they paint on the
+// bare X server.
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -56,6 +61,41 @@ Start startOnce(const QString& program, const QString& home, const QStringList& 
     return s;
 }
 
+// The window manager of MK586ENL_BENCH_WM, running on the display until it
+// ends; not started without the variable.
+class WindowManager {
+public:
+    WindowManager()
+    {
+        const QString program = qEnvironmentVariable("MK586ENL_BENCH_WM");
+        if (program.isEmpty())
+            return;
+        m_process.setProcessChannelMode(QProcess::SeparateChannels);
+        // Its line comes once it manages the screen.
+        m_process.start(program, {QStringLiteral("--sm-disable"), QStringLiteral("--startup"),
+                                  QStringLiteral("echo wm-ready")});
+        QByteArray out;
+        while (!out.contains("wm-ready") && m_process.waitForReadyRead(10000))
+            out += m_process.readAllStandardOutput();
+        m_ready = out.contains("wm-ready");
+    }
+    ~WindowManager()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.terminate();
+        if (!m_process.waitForFinished(5000))
+            m_process.kill();
+        m_process.waitForFinished();
+    }
+    // False when one was asked for and did not start.
+    bool ok() const { return m_ready || qEnvironmentVariable("MK586ENL_BENCH_WM").isEmpty(); }
+
+private:
+    QProcess m_process;
+    bool m_ready = false;
+};
+
 double median(std::vector<double> v)
 {
     if (v.empty())
@@ -68,6 +108,8 @@ double median(std::vector<double> v)
 // One program's later and first starts.
 struct Runs {
     std::vector<double> later, first, rss, anon;
+    // Each round's later start over that round's bare window.
+    std::vector<double> laterRatio;
     bool add(const QString& program, const QString& laterHome)
     {
         const Start l = startOnce(program, laterHome);
@@ -84,13 +126,20 @@ struct Runs {
 };
 
 // Medians over the iterations, each figure also as a ratio to the bare
-// window's (_x) and to the bare window at the frame's size (_xf). MK586ENL_BASELINE_BIN names another build of the program (the
-// one before a change, with its own data files) to start in the same turns,
-// so that before and after are measured under the same load.
+// window's (_x) and to the bare window at the frame's size (_xf); the later
+// start's ratio also round by round (_x_min, _x_med, _x_max).
+// MK586ENL_BASELINE_BIN names another build of the program (the one before a
+// change, with its own data files) to start in the same turns, so that before
+// and after are measured under the same load.
 void BM_StartToMainMenu(benchmark::State& state)
 {
     const QString program = QStringLiteral(MK586ENL_BIN), bare = QStringLiteral(BARE_WINDOW_BIN);
     const QString baseline = qEnvironmentVariable("MK586ENL_BASELINE_BIN");
+    const WindowManager wm;
+    if (!wm.ok()) {
+        state.SkipWithError("the window manager did not start");
+        return;
+    }
     QTemporaryDir later, baseLater;
     startOnce(program, later.path());  // seeds the data folder
     if (!baseline.isEmpty())
@@ -105,6 +154,9 @@ void BM_StartToMainMenu(benchmark::State& state)
             state.SkipWithError("a program did not paint");
             break;
         }
+        menu.laterRatio.push_back(menu.later.back() / b.ms);
+        if (!baseline.isEmpty())
+            base.laterRatio.push_back(base.later.back() / b.ms);
         bareMs.push_back(b.ms);
         bareRss.push_back(b.rssMiB);
         bareAnon.push_back(b.anonMiB);
@@ -123,6 +175,10 @@ void BM_StartToMainMenu(benchmark::State& state)
         state.counters[p + "later_ms"] = median(r.later);
         state.counters[p + "first_ms"] = median(r.first);
         state.counters[p + "later_x"] = median(r.later) / bareT;
+        // The same round by round: min, median and max.
+        state.counters[p + "later_x_min"] = *std::min_element(r.laterRatio.begin(), r.laterRatio.end());
+        state.counters[p + "later_x_med"] = median(r.laterRatio);
+        state.counters[p + "later_x_max"] = *std::max_element(r.laterRatio.begin(), r.laterRatio.end());
         state.counters[p + "first_x"] = median(r.first) / bareT;
         state.counters[p + "menu_MiB"] = median(r.rss);
         state.counters[p + "memory_x"] = median(r.rss) / bareM;
@@ -135,6 +191,9 @@ void BM_StartToMainMenu(benchmark::State& state)
         state.counters[p + "anon_xf"] = median(r.anon) / frameA;
     };
     state.counters["bare_ms"] = bareT;
+    state.counters["bare_ms_min"] = *std::min_element(bareMs.begin(), bareMs.end());
+    state.counters["bare_ms_max"] = *std::max_element(bareMs.begin(), bareMs.end());
+    state.counters["rounds"] = double(bareMs.size());
     state.counters["bare_MiB"] = bareM;
     state.counters["bare_anon_MiB"] = bareA;
     state.counters["frame_ms"] = frameT;
