@@ -1,22 +1,32 @@
 // Opening each screen of the program the way a user does, in the real frame
-// on a fully populated settings set and an emulated card: the click (or key)
-// on the screen's entry, through the window, to the end of the screen's first
-// paint, and on until the program has settled (100 ms with nothing to do,
-// capped at 3 s). Every iteration also opens a plain reference screen of 120
-// labels and buttons from the main menu in the same frame, so each figure
-// comes with its own yardstick from the same moment of the same run.
+// on a fully populated settings set and a full emulated card (the registered
+// data of the set, a one-minute message on every channel, the unit's program
+// image): the click (or key) on the screen's entry, through the window, to
+// the end of the screen's first paint, and on until the program has settled
+// (100 ms with nothing to do, capped at 3 s). Every iteration also opens two
+// plain reference screens of 120 labels and buttons in the same frame, so
+// each figure comes with its own yardsticks from the same moment of the same
+// run: one by the screen road (the main menu's button, the screen registry,
+// the opener hidden), one placed straight in the frame (made and shown as an
+// MDI sub-window, nothing else).
 //
 // Counters (medians over the iterations): open_ms and settle_ms of the
-// screen, ref_ms and ref_settle_ms of the reference, x_ref the ratio
-// open / reference open, settle_x the ratio of the settle times. The steps
-// on an open screen (a settings tab, a calendar month) give their settle
-// against the reference's opening (x_ref_open) and against a one-step
-// scroll of the reference that rewrites its 120 texts (settle_x).
+// screen; ref_ms and ref_settle_ms of the reference by the screen road,
+// ref_direct_ms and ref_direct_settle_ms of the one placed straight in the
+// frame; x_ref and x_ref_direct the ratios open / reference open, settle_x
+// and settle_x_direct the ratios of the settle times. The steps on an open
+// screen (a settings tab, a calendar month) give their settle against the
+// reference's one-step scroll that rewrites its 120 texts (settle_x) and
+// against the two references' openings (x_ref_open, x_ref_direct_open).
 //
 // Runs on the display it finds; without one it uses the offscreen platform.
 // Closest to the user is a real X server:
 //   xvfb-run -s "-screen 0 1280x1024x24" build/bin/screen_open_bench
+#include "core/CardBlockFlags.h"
 #include "core/CardImage.h"
+#include "card/CardImageWriter.h"
+#include "store/DerivedFlags.h"
+#include "core/MessageFile.h"
 #include "store/Clock.h"
 #include "surface/ControlState.h"
 #include "store/Database.h"
@@ -29,6 +39,8 @@
 #include "surface/Pld_MkEnl.h"
 #include "store/bench/PopulatedSet.h"
 #include "store/ProjectFile.h"
+#include "store/SettingData.h"
+#include "store/SettingState.h"
 #include "store/ui/QtUiPort.h"
 #include "shell/tests/TestFolder.h"
 #include "common/testing/TestSupport.h"
@@ -301,6 +313,43 @@ public:
     }
 };
 
+// A card as an office has it: the registered data of the open set written
+// as the card screen writes them, a one-minute message on every channel and
+// the unit's program image on the last.
+bool fillCard(mk::Pld_MkEnl& control, const QString& folder)
+{
+    const QString data = folder + QStringLiteral("full-card.dat");
+    gsbSetMessageUse();
+    QString why;
+    if (pfnlMakeCardData(data, true, true, true, false, {}, &why) != 0) {
+        std::fprintf(stderr, "screen_open_bench: %s\n", qPrintable(why));
+        return false;
+    }
+    pld::CardBlockFlags flags{};
+    flags[pld::cbfDataVersion] = flags[pld::cbfRegist] = flags[pld::cbfLine] = 1;
+    flags[pld::cbfSchedule] = gfTimer ? 1 : 2;
+    flags[pld::cbfOperationSetting] = flags[pld::cbfOperationData] = 2;
+    if (control.WriteCardData(data, flags.data(), true) != 0)
+        return false;
+    constexpr std::uint32_t minute = 60 * 8000;  // mu-law bytes
+    std::vector<std::uint8_t> voice(minute);
+    for (short ch = 1; ch <= 95; ++ch) {
+        for (std::uint32_t i = 0; i < minute; ++i)
+            voice[i] = std::uint8_t(i * 7 + std::uint32_t(ch));
+        if (control.writeMessageBytes(ch, pld::makeMessageWav(voice.data(), minute)) != 0)
+            return false;
+    }
+    QByteArray program(131072, '\x5A');
+    program.replace(3, 7, "MKTELCO");
+    program.replace(130816, 7, "MK586EN");
+    const QString firmware = folder + QStringLiteral("Firmware.bin");
+    QFile fw(firmware);
+    if (!fw.open(QIODevice::WriteOnly) || fw.write(program) != program.size())
+        return false;
+    fw.close();
+    return control.WriteMessage(96, firmware) == 0;
+}
+
 void copyTree(const QString& from, const QString& to)
 {
     QDir().mkpath(to);
@@ -309,7 +358,7 @@ void copyTree(const QString& from, const QString& to)
 }
 
 // The program as the user has it: the frame with every screen registered,
-// the main menu in front, a fully populated set and a formatted card.
+// the main menu in front, a fully populated set and a full card.
 struct World {
     mk::test::DataFolder folder;
     BenchPort port;
@@ -339,16 +388,12 @@ struct World {
         // The guard is a process of its own; the screen does not wait for it.
         mk::frmCard::useStandbyGuard() = false;
 
+        // A 64 MB card, room for a minute on every channel.
         const QString image = folder.file(QStringLiteral("card.img"));
-        if (!pld::CardImage::create(image.toStdString(), 0x73, 0xFF, {}, 0x0123))
+        if (!pld::CardImage::create(image.toStdString(), 0x76, 0xFF, {}, 0x0123))
             return;
         qputenv("PLD740_CARD_IMAGE", QFile::encodeName(image));
         mk::resetControlModule();
-        {
-            mk::Pld_MkEnl control;
-            if (control.Format() != 0)
-                return;
-        }
 
         mk::registerProgramScreens();
 
@@ -366,6 +411,15 @@ struct World {
             return;
         gsbOpenDataBase(gdbData, folder.file(mk::kWorkDbName));
         mk::bench::populate();
+        gsbGetSettingData();
+        {
+            mk::Pld_MkEnl control;
+            control.setAutoRead(false);
+            if (control.Format() != 0 || !fillCard(control, folder.path)) {
+                std::fprintf(stderr, "screen_open_bench: the full card could not be written\n");
+                return;
+            }
+        }
         gsbCloseDataBase(gdbData);
         mk::projectFiles().msbSetFileName(mk::kNewFileName);
         settleUntimed();
@@ -475,6 +529,36 @@ Timing openReference()
     return t;
 }
 
+// The same reference placed straight in the frame: made and shown as an MDI
+// sub-window, without the registry, the opener's hiding or the busy cursor.
+// The main menu's clock behind it is stopped meanwhile, as the screen road
+// stops it: its ticks are not the reference's work.
+Timing openDirectReference()
+{
+    g_world->menu->tmrNow->stop();
+    QMdiSubWindow* sub = nullptr;
+    const Timing t = measure(QStringLiteral("frmReference"), [&sub] {
+        auto* ref = new frmReference;
+        ref->setWindowTitle(QStringLiteral("基準画面"));
+        sub = g_world->frame->mdiArea()->addSubWindow(ref, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+        sub->move(0, 0);
+        sub->show();
+    });
+    delete sub;
+    if (auto* menuSub = qobject_cast<QMdiSubWindow*>(g_world->menu->parentWidget()))
+        g_world->frame->mdiArea()->setActiveSubWindow(menuSub);
+    g_world->menu->tmrNow->start(200);
+    settleUntimed();
+    return t;
+}
+
+// Both references, one after the other.
+struct References {
+    Timing road, direct;
+};
+
+References openReferences() { return {openReference(), openDirectReference()}; }
+
 double median(std::vector<double> v)
 {
     if (v.empty())
@@ -483,30 +567,43 @@ double median(std::vector<double> v)
     return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
+double ratio(double a, double b) { return b > 0 ? a / b : 0; }
+
+// `r` is the screen road's reference (or its step), `d` the one placed
+// straight in the frame.
 struct Figures {
-    std::vector<double> open, settle, ref, refSettle, ratio, settleRatio;
+    std::vector<double> open, settle, ref, refSettle, xRef, settleX;
+    std::vector<double> direct, directSettle, xDirect, settleXDirect;
     int capped = 0;
-    void add(const Timing& s, const Timing& r)
+    void add(const Timing& s, const Timing& r, const Timing& d)
     {
         capped += s.capped ? 1 : 0;
         open.push_back(s.paintMs);
         settle.push_back(s.settleMs);
         ref.push_back(r.paintMs);
         refSettle.push_back(r.settleMs);
-        ratio.push_back(r.paintMs > 0 ? s.paintMs / r.paintMs : 0);
-        settleRatio.push_back(r.settleMs > 0 ? s.settleMs / r.settleMs : 0);
+        xRef.push_back(ratio(s.paintMs, r.paintMs));
+        settleX.push_back(ratio(s.settleMs, r.settleMs));
+        direct.push_back(d.paintMs);
+        directSettle.push_back(d.settleMs);
+        xDirect.push_back(ratio(s.paintMs, d.paintMs));
+        settleXDirect.push_back(ratio(s.settleMs, d.settleMs));
     }
     void report(benchmark::State& state, bool opening) const
     {
         state.counters["ref_ms"] = median(ref);
         state.counters["ref_settle_ms"] = median(refSettle);
+        state.counters["ref_direct_ms"] = median(direct);
+        state.counters["ref_direct_settle_ms"] = median(directSettle);
         state.counters["settle_ms"] = median(settle);
-        state.counters["settle_x"] = median(settleRatio);
+        state.counters["settle_x"] = median(settleX);
         if (capped > 0)
             state.counters["capped"] = capped;
         if (opening) {
             state.counters["open_ms"] = median(open);
-            state.counters["x_ref"] = median(ratio);
+            state.counters["x_ref"] = median(xRef);
+            state.counters["x_ref_direct"] = median(xDirect);
+            state.counters["settle_x_direct"] = median(settleXDirect);
         }
     }
 };
@@ -548,20 +645,20 @@ void openingBench(benchmark::State& state, const QString& target, const std::vec
         return backToMenu() && done && painted;
     };
     Timing warm;
-    openReference();
+    openReferences();
     if (!once(warm)) {
         state.SkipWithError(("the road to " + target + " failed").toUtf8().constData());
         return;
     }
     Figures f;
     for (auto _ : state) {
-        const Timing r = openReference();
+        const References r = openReferences();
         Timing s;
         if (!once(s)) {
             state.SkipWithError(("the road to " + target + " failed").toUtf8().constData());
             return;
         }
-        f.add(s, r);
+        f.add(s, r.road, r.direct);
         state.SetIterationTime(s.paintMs / 1000);
     }
     f.report(state, true);
@@ -570,14 +667,15 @@ void openingBench(benchmark::State& state, const QString& target, const std::vec
 // A step on a screen that is already open (a tab, a month): `road` leads
 // there untimed, the click on `stepTarget` is timed to its settle, against
 // the reference's own step (one scroll that rewrites all its texts:
-// settle_x) and against the reference's opening (x_ref_open).
+// settle_x) and against the two references' openings (x_ref_open,
+// x_ref_direct_open).
 void stepBench(benchmark::State& state, const QString& target, const std::vector<Step>& road,
                const std::function<QWidget*()>& stepTarget, const std::function<QPoint(QWidget*)>& where)
 {
     if (!ready(state))
         return;
     struct Ref {
-        Timing open, step;
+        Timing open, step, direct;
     };
     auto reference = [] {
         Ref t;
@@ -591,10 +689,11 @@ void stepBench(benchmark::State& state, const QString& target, const std::vector
                 mk::test::click(bar, Qt::LeftButton, {}, QPoint(bar->width() / 2, bar->height() - 6));
             });
         backToMenu();
+        t.direct = openDirectReference();
         return t;
     };
     Figures f;
-    std::vector<double> againstOpening;
+    std::vector<double> againstOpening, againstDirect;
     reference();
     for (auto _ : state) {
         const Ref r = reference();
@@ -612,12 +711,14 @@ void stepBench(benchmark::State& state, const QString& target, const std::vector
         }
         const Timing s = measure(target, [&] { mk::test::click(w, Qt::LeftButton, {}, where(w)); });
         backToMenu();
-        f.add(s, r.step);
-        againstOpening.push_back(r.open.paintMs > 0 ? s.settleMs / r.open.paintMs : 0);
+        f.add(s, r.step, r.direct);
+        againstOpening.push_back(ratio(s.settleMs, r.open.paintMs));
+        againstDirect.push_back(ratio(s.settleMs, r.direct.paintMs));
         state.SetIterationTime(s.settleMs / 1000);
     }
     f.report(state, false);
     state.counters["x_ref_open"] = median(againstOpening);
+    state.counters["x_ref_direct_open"] = median(againstDirect);
 }
 
 QPoint centre(QWidget* w) { return w->rect().center(); }
