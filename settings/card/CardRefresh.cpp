@@ -116,6 +116,9 @@ void copyCardTable()
     gdbData.exec(QStringLiteral("ATTACH DATABASE ?1 AS src"), gsAppPath + kMasterDbName);
     try {
         gdbData.exec(QStringLiteral("CREATE TEMP TABLE tblCard AS SELECT * FROM src.tblCard ORDER BY rowid"));
+        // Every refresh rewrites each row by its number: without the index
+        // each of those writes reads the whole table.
+        gdbData.exec(QStringLiteral("CREATE INDEX temp.tblCard_fldNo ON tblCard (fldNo)"));
     } catch (...) {
         gdbData.exec(QStringLiteral("DETACH DATABASE src"));
         throw;
@@ -170,7 +173,12 @@ RefreshView CardEngine::refreshCard(bool fForce)
         const QString nl = QStringLiteral("\n");
         switch (code) {
         case pld::kDone: {
+            // The screen's scratch copy, made again at every refresh and
+            // removed when the screen closes: no sync, which on a busy disk
+            // held the screen for tens of milliseconds.
+            control_.setStagedFiles(true);
             const std::int32_t r = control_.ReadCardData(appFile(kReadCard));
+            control_.setStagedFiles(false);
             if (r != 0) {
                 code = r;
                 view = statusView(r);

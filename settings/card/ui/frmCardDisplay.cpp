@@ -96,6 +96,13 @@ void frmCard::psbRefreshCard(bool fForce)
     // An open name edit ends here, unless the user is on 編集 itself.
     if (chkCardName->isChecked())
         txtCardName_LostFocus();
+    // The notice is painted before the screen is disabled. A repaint paints
+    // all that waits to be painted: after the disabling it painted every
+    // control grey for the moment of the read, a second whole paint of the
+    // screen. The read pumps no input, so the screen is disabled in time.
+    picLoadMessage->show();
+    picLoadMessage->raise();
+    picLoadMessage->repaint();
     const CardState before = m_state;
     setFrameEnabled(false);
     setEnabled(false);
@@ -107,9 +114,6 @@ void frmCard::psbRefreshCard(bool fForce)
         ui().processEvents();
     }
     m_refreshStopsFile = false;
-    picLoadMessage->show();
-    picLoadMessage->raise();
-    picLoadMessage->repaint();
     const RefreshView v = m_engine->refreshCard(fForce);
     if (!v.unchanged) {
         lblCardStatus->setText(QString::number(v.code));
