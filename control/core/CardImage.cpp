@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <mutex>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -53,6 +55,22 @@ void setError(std::string* error, const std::string& text)
     if (error)
         *error = text;
 }
+
+// An image is opened once per card operation. What the image closed last in
+// this process made of its block table is kept, and the next open of the
+// same file takes it up again when the table and the size on file are the
+// same, whoever wrote them: checking the table and listing its free slots
+// again cost more than the commands of a small operation.
+struct KeptTable {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    uint64_t size = 0;
+    uint32_t blockBytes = 0;
+    uint32_t slotCount = 0;
+    std::vector<uint32_t> table, freeSlots, blankPages;
+};
+std::mutex g_keptLock;
+KeptTable g_kept;
 } // namespace
 
 CardImage::~CardImage() { close(); }
@@ -132,23 +150,12 @@ bool CardImage::open(const std::string& path, std::string* error)
     if (blocks != g.totalBlocks() || blockBytes != g.bytesPerBlock() || blocks > kMaxImageBlocks
         || uint64_t(st.st_size) < dataStart)
         return fail(path + ": damaged card image (geometry)");
-    // The image is opened once per card operation: the table is read into
-    // its place and checked in one pass.
     std::vector<uint32_t> table(blocks);
     if (!fullPread(fd, table.data(), 4ull * blocks, kHeadSize))
         return fail(path + ": damaged card image (block table)");
     const uint64_t slotsInFile = (uint64_t(st.st_size) - dataStart) / blockBytes;
-    // A byte per slot, one more for the erased entry (0).
-    std::vector<uint8_t> used(size_t(slotsInFile) + 1, 0);
-    for (uint32_t b = 0; b < blocks; ++b) {
-        const uint32_t e = readU32le(reinterpret_cast<const uint8_t*>(&table[b]));
-        table[b] = e;
-        if (e == kErased || e == kFactoryBad)
-            continue;
-        if (e > slotsInFile || used[e])
-            return fail(path + ": damaged card image (block " + std::to_string(b) + ")");
-        used[e] = 1;
-    }
+    for (uint32_t b = 0; b < blocks; ++b)
+        table[b] = readU32le(reinterpret_cast<const uint8_t*>(&table[b]));
     fd_ = fd;
     chip1_ = head[12];
     chip2_ = head[13];
@@ -156,13 +163,38 @@ bool CardImage::open(const std::string& path, std::string* error)
     blocks_ = blocks;
     blockBytes_ = blockBytes;
     dataStart_ = dataStart;
+    slotCount_ = uint32_t(slotsInFile);
+    {
+        const std::lock_guard lock(g_keptLock);
+        KeptTable& k = g_kept;
+        if (k.dev == st.st_dev && k.ino == st.st_ino && k.size == uint64_t(st.st_size) && k.blockBytes == blockBytes
+            && k.slotCount == slotsInFile && k.table == table) {
+            table_ = std::move(k.table);
+            freeSlots_ = std::move(k.freeSlots);
+            blankPages_ = std::move(k.blankPages);
+            k = KeptTable{};
+            std::fill(blankPages_.begin(), blankPages_.end(), 0);
+            return true;
+        }
+    }
+    fd_ = -1;
+    // A byte per slot, one more for the erased entry (0).
+    std::vector<uint8_t> used(size_t(slotsInFile) + 1, 0);
+    for (uint32_t b = 0; b < blocks; ++b) {
+        const uint32_t e = table[b];
+        if (e == kErased || e == kFactoryBad)
+            continue;
+        if (e > slotsInFile || used[e])
+            return fail(path + ": damaged card image (block " + std::to_string(b) + ")");
+        used[e] = 1;
+    }
+    fd_ = fd;
     table_ = std::move(table);
     blankPages_.assign(blocks, 0);
-    slotCount_ = uint32_t(slotsInFile);
-    // The lowest free slot last, where the next program takes it.
+    // In ascending order, which is a heap of the lowest first.
     freeSlots_.resize(slotCount_);
     size_t n = 0;
-    for (uint32_t s = slotCount_; s-- > 0;) {
+    for (uint32_t s = 0; s < slotCount_; ++s) {
         freeSlots_[n] = s;
         n += !used[s + 1];
     }
@@ -172,6 +204,12 @@ bool CardImage::open(const std::string& path, std::string* error)
 
 void CardImage::close()
 {
+    struct stat st {};
+    if (fd_ >= 0 && ::fstat(fd_, &st) == 0) {
+        const std::lock_guard lock(g_keptLock);
+        g_kept = KeptTable{st.st_dev, st.st_ino, uint64_t(st.st_size), blockBytes_, slotCount_,
+                           std::move(table_), std::move(freeSlots_), std::move(blankPages_)};
+    }
     if (fd_ >= 0)
         ::close(fd_);
     fd_ = -1;
@@ -214,6 +252,22 @@ uint32_t CardImage::pagesOf(uint32_t offset, uint32_t count) const
     return upTo & ~((1u << first) - 1);
 }
 
+// The lowest free slot is taken first, so that where a block's data lies
+// depends only on what the image holds, not on when it was opened.
+uint32_t CardImage::takeFreeSlot()
+{
+    std::pop_heap(freeSlots_.begin(), freeSlots_.end(), std::greater<>());
+    const uint32_t slot = freeSlots_.back();
+    freeSlots_.pop_back();
+    return slot;
+}
+
+void CardImage::giveFreeSlot(uint32_t slot)
+{
+    freeSlots_.push_back(slot);
+    std::push_heap(freeSlots_.begin(), freeSlots_.end(), std::greater<>());
+}
+
 bool CardImage::writeEntry(uint32_t block)
 {
     uint8_t e[4];
@@ -249,8 +303,7 @@ bool CardImage::program(uint32_t block, uint32_t offset, const uint8_t* data, ui
     if (table_[block] == kErased) {
         uint32_t slot;
         if (!freeSlots_.empty()) {
-            slot = freeSlots_.back();
-            freeSlots_.pop_back();
+            slot = takeFreeSlot();
         } else {
             slot = slotCount_++;
         }
@@ -264,7 +317,7 @@ bool CardImage::program(uint32_t block, uint32_t offset, const uint8_t* data, ui
             whole = merged.data();
         }
         if (!fullPwrite(fd_, whole, blockBytes_, slotOffset(slot))) {
-            freeSlots_.push_back(slot);
+            giveFreeSlot(slot);
             return false;
         }
         table_[block] = slot + 1;
@@ -295,7 +348,7 @@ bool CardImage::erase(uint32_t block)
         return true;
     table_[block] = kErased;
     blankPages_[block] = 0;
-    freeSlots_.push_back(e - 1);
+    giveFreeSlot(e - 1);
     return writeEntry(block);
 }
 

@@ -49,6 +49,8 @@ private:
     static constexpr uint32_t kFactoryBad = 0xFFFFFFFFu;
     uint64_t slotOffset(uint32_t slot) const;
     bool writeEntry(uint32_t block);
+    uint32_t takeFreeSlot();
+    void giveFreeSlot(uint32_t slot);
     // Page masks: every page of a block, and the pages a byte range touches.
     uint32_t allPages() const;
     uint32_t pagesOf(uint32_t offset, uint32_t count) const;
@@ -63,7 +65,7 @@ private:
     // Per programmed block: the pages known to be blank since this image
     // was opened, which a program can write without reading them first.
     std::vector<uint32_t> blankPages_;
-    std::vector<uint32_t> freeSlots_;
+    std::vector<uint32_t> freeSlots_;    // a heap, the lowest slot first
     uint32_t slotCount_ = 0;
 };
 

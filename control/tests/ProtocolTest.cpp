@@ -282,6 +282,56 @@ TEST(Emulated, ProgramOnlyClearsBits)
     EXPECT_EQ(got, pattern(B, 7));
 }
 
+// Where a block's data lies in the image depends on what the image holds,
+// not on when it was opened; and an image is seen as another writer left
+// it between two opens, though this process opened it just before.
+TEST(Emulated, ImageLayoutIsTheSameWhereverItWasReopened)
+{
+    struct Step {
+        bool erase;
+        uint32_t block;
+    };
+    const Step steps[] = {{false, 10}, {false, 11}, {false, 12}, {true, 10}, {true, 11}, {false, 13}, {false, 14}};
+    auto run = [&](bool reopenEachStep) {
+        Rig rig;
+        CardImage img;
+        EXPECT_TRUE(img.open(rig.image));
+        const uint32_t B = img.bytesPerBlock();
+        for (const Step& s : steps) {
+            if (reopenEachStep) {
+                img.close();
+                EXPECT_TRUE(img.open(rig.image));
+            }
+            EXPECT_TRUE(s.erase ? img.erase(s.block) : img.program(s.block, 0, pattern(B, uint8_t(s.block)).data(), B));
+        }
+        img.close();
+        return readFile(rig.image);
+    };
+    EXPECT_TRUE(run(false) == run(true));
+
+    Rig rig;
+    CardImage img;
+    ASSERT_TRUE(img.open(rig.image));
+    const uint32_t B = img.bytesPerBlock();
+    ASSERT_TRUE(img.program(7, 0, pattern(B, 7).data(), B));
+    img.close();
+    {
+        // Another program erases block 7: its table entry goes to 0.
+        std::FILE* f = std::fopen(rig.image.c_str(), "r+b");
+        ASSERT_NE(f, nullptr);
+        const uint8_t zero[4] = {};
+        std::fseek(f, 64 + 4 * 7, SEEK_SET);
+        std::fwrite(zero, 1, 4, f);
+        std::fclose(f);
+    }
+    ASSERT_TRUE(img.open(rig.image));
+    EXPECT_TRUE(img.isErased(7));
+    ASSERT_TRUE(img.program(8, 0, pattern(B, 8).data(), B));
+    std::vector<uint8_t> got(B);
+    ASSERT_TRUE(img.read(8, 0, got.data(), B));
+    EXPECT_EQ(got, pattern(B, 8));
+}
+
 TEST(Environment, ChoosesTheReader)
 {
     uint16_t v = 0, p = 0;
