@@ -20,10 +20,35 @@
 #include <QTableWidget>
 #include <QTimer>
 
+#include <QScrollBar>
+#include <QStyleOptionHeader>
+
+#include <algorithm>
+
 namespace mk {
 namespace {
 
-constexpr int kDateRole = Qt::UserRole + 1;
+// Row numbers whose width comes from the widest number alone: Qt's own
+// header lays out the text of up to 200 sections to find it, which on a
+// list of five years is most of the cost of showing it.
+class RowNumberHeader : public QHeaderView {
+public:
+    explicit RowNumberHeader(QWidget* parent)
+        : QHeaderView(Qt::Vertical, parent)
+    {
+        setSectionsClickable(true);
+        setHighlightSections(true);
+    }
+    QSize sizeHint() const override
+    {
+        ensurePolished();
+        QStyleOptionHeader opt;
+        initStyleOption(&opt);
+        opt.section = 0;
+        opt.text = QString(QString::number(std::max(1, count())).size(), QLatin1Char('0'));
+        return style()->sizeFromContents(QStyle::CT_HeaderSection, &opt, QSize(), this);
+    }
+};
 
 } // namespace
 
@@ -37,6 +62,7 @@ frmYear::frmYear(QWidget* parent)
                        {QStringLiteral("年"), QStringLiteral("月"), QStringLiteral("日"), QStringLiteral("曜日"),
                         QStringLiteral("ｽｹｼﾞｭｰﾙ"), QStringLiteral("備考")});
     sstYear->setGeometry(16, 8, 358, 466);
+    sstYear->setVerticalHeader(new RowNumberHeader(sstYear));
     sstYear->verticalHeader()->show();
     sstYear->verticalHeader()->setDefaultSectionSize(20);
     sstYear->setSelectionMode(QAbstractItemView::NoSelection);
@@ -49,6 +75,8 @@ frmYear::frmYear(QWidget* parent)
     if (auto* corner = sstYear->findChild<QAbstractButton*>())
         connect(corner, &QAbstractButton::clicked, this, [this] { sstYear_HeaderClick(0); });
     sstYear->viewport()->installEventFilter(this);
+    connect(sstYear->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { fillVisible(); });
+    connect(sstYear->verticalHeader(), &QHeaderView::sectionResized, this, [this] { fillVisible(); });
 
     makeLabel(this, QStringLiteral("lblHint"), QStringLiteral("※タイトル行をクリックすると、その項目で並び替えが出来ます。"),
               {16, 488, 425, 14});
@@ -142,41 +170,65 @@ bool frmYear::mfnfShowForm(std::int16_t iPattern, std::int16_t iMode, const QStr
 
 void frmYear::psbReadYearShow(int iCol, bool fDescending)
 {
-    const std::vector<yearlist::Row> rows = yearlist::psbReadYearShow(iCol, fDescending);
+    m_rows = yearlist::psbReadYearShow(iCol, fDescending);
     sstYear->setUpdatesEnabled(false);
-    if (iCol < 0 && sstYear->rowCount() < static_cast<int>(rows.size())) {
-        const int from = sstYear->rowCount();
-        sstYear->setRowCount(static_cast<int>(rows.size()));
-        for (int r = from; r < sstYear->rowCount(); ++r)
-            for (int c = 0; c < 6; ++c) {
-                auto* it = new QTableWidgetItem;
-                it->setTextAlignment(c <= 2 ? Qt::AlignRight | Qt::AlignVCenter
-                                     : c <= 4 ? Qt::AlignCenter
-                                              : Qt::AlignLeft | Qt::AlignVCenter);
-                sstYear->setItem(r, c, it);
-            }
-    }
+    if (iCol < 0 && sstYear->rowCount() < static_cast<int>(m_rows.size()))
+        sstYear->setRowCount(static_cast<int>(m_rows.size()));
     sstYear->setColumnHidden(5, !gfDebug);
-    for (int r = 0; r < sstYear->rowCount(); ++r) {
+    // Rows written before show the old order: out of view they are emptied,
+    // in view they are written again.
+    std::vector<bool> before(static_cast<size_t>(sstYear->rowCount()), false);
+    before.swap(m_written);
+    for (size_t r = 0; r < before.size(); ++r)
+        if (before[r])
+            for (int c = 0; c < 6; ++c)
+                setCell(sstYear, static_cast<int>(r), c, {});
+    fillVisible();
+    sstYear->setUpdatesEnabled(true);
+}
+
+void frmYear::fillVisible()
+{
+    const int count = std::min(sstYear->rowCount(), static_cast<int>(m_written.size()));
+    if (count == 0)
+        return;
+    // Before the first show the viewport has no size yet: the grid's own
+    // height bounds what can be in view.
+    const int height = std::max(sstYear->viewport()->height(), sstYear->height());
+    const int top = std::max(0, sstYear->rowAt(0));
+    int bottom = sstYear->rowAt(height - 1);
+    if (bottom < 0 || bottom >= count)
+        bottom = count - 1;
+    for (int r = top; r <= bottom; ++r)
+        if (!m_written[static_cast<size_t>(r)])
+            writeRow(r);
+}
+
+void frmYear::writeRow(int r)
+{
+    m_written[static_cast<size_t>(r)] = true;
+    if (!sstYear->item(r, 0))
+        for (int c = 0; c < 6; ++c) {
+            auto* it = new QTableWidgetItem;
+            it->setTextAlignment(c <= 2 ? Qt::AlignRight | Qt::AlignVCenter
+                                 : c <= 4 ? Qt::AlignCenter
+                                          : Qt::AlignLeft | Qt::AlignVCenter);
+            it->setBackground(vbColor(colour::White));
+            sstYear->setItem(r, c, it);
+        }
+    if (r >= static_cast<int>(m_rows.size())) {
         for (int c = 0; c < 6; ++c)
             setCell(sstYear, r, c, {});
-        sstYear->item(r, 0)->setData(kDateRole, QVariant());
+        return;
     }
-    for (size_t i = 0; i < rows.size(); ++i) {
-        const yearlist::Row& y = rows[i];
-        const int r = static_cast<int>(i);
-        const int code = y.schedule * 32 + y.pattern;
-        setCell(sstYear, r, 0, toFullWidth(QString::number(y.year)));
-        setCell(sstYear, r, 1, toFullWidth(QString::number(y.month)));
-        setCell(sstYear, r, 2, toFullWidth(QString::number(y.day)));
-        setCell(sstYear, r, 3, weekdayName(y.week, true),
-                y.week == 1 ? 0xC0C0FF : y.week == 7 ? 0xFFC0C0 : colour::White);
-        setCell(sstYear, r, 4, gfnsGetPatternShort(code, 1), gfnlGetPatternColor(code));
-        setCell(sstYear, r, 5, y.comment);
-        // The row's date travels with it; deleting never reads it back from the text.
-        sstYear->item(r, 0)->setData(kDateRole, y.date());
-    }
-    sstYear->setUpdatesEnabled(true);
+    const yearlist::Row& y = m_rows[static_cast<size_t>(r)];
+    const int code = y.schedule * 32 + y.pattern;
+    setCell(sstYear, r, 0, toFullWidth(QString::number(y.year)));
+    setCell(sstYear, r, 1, toFullWidth(QString::number(y.month)));
+    setCell(sstYear, r, 2, toFullWidth(QString::number(y.day)));
+    setCell(sstYear, r, 3, weekdayName(y.week, true), y.week == 1 ? 0xC0C0FF : y.week == 7 ? 0xFFC0C0 : colour::White);
+    setCell(sstYear, r, 4, gfnsGetPatternShort(code, 1), gfnlGetPatternColor(code));
+    setCell(sstYear, r, 5, y.comment);
 }
 
 void frmYear::sstYear_HeaderClick(int iCol)
@@ -215,9 +267,13 @@ void frmYear::cmdDelete_Click()
             deleteAll(true);
         return;
     }
+    // The dates come from the rows behind the grid, never from its texts,
+    // and rows selected out of view count as well.
     std::vector<QDate> dates;
     for (const QModelIndex& ix : sstYear->selectionModel()->selectedRows()) {
-        const QDate d = sstYear->item(ix.row(), 0)->data(kDateRole).toDate();
+        if (ix.row() >= static_cast<int>(m_rows.size()))
+            continue;
+        const QDate d = m_rows[static_cast<size_t>(ix.row())].date();
         if (d.isValid())
             dates.push_back(d);
     }
@@ -257,6 +313,8 @@ void frmYear::keyPressEvent(QKeyEvent* ev)
 bool frmYear::eventFilter(QObject* obj, QEvent* ev)
 {
     // The hidden trigger: Shift + Ctrl with the right button deletes everything.
+    if (obj == sstYear->viewport() && ev->type() == QEvent::Resize)
+        fillVisible();
     if (obj == sstYear->viewport() && ev->type() == QEvent::MouseButtonRelease) {
         auto* me = static_cast<QMouseEvent*>(ev);
         if (me->button() == Qt::RightButton && me->modifiers() == (Qt::ShiftModifier | Qt::ControlModifier)) {

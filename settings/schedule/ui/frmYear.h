@@ -1,10 +1,13 @@
 #pragma once
 // The list of specific-day registrations of the five years: sorted by any
 // column, all deleted at once (or, in debug mode, the selected rows), printed.
+#include "schedule/YearList.h"
+
 #include <QDialog>
 #include <QPointer>
 
 #include <cstdint>
+#include <vector>
 
 class QLabel;
 class QPushButton;
@@ -40,6 +43,9 @@ private:
     void deleteAll(bool fBusy);
     void psbSetYearEnabled(bool fEnabled);
     void showBehind();
+    // Rows are written as they come into view; the rest wait for a scroll.
+    void fillVisible();
+    void writeRow(int r);
 
     QTableWidget* sstYear = nullptr;
     QPushButton* cmdResetSort = nullptr;
@@ -55,6 +61,10 @@ private:
     // The opener's window, whose repaint (greyed, disabled while the list
     // is open) waits until the list has painted.
     QPointer<QWidget> m_behind;
+    // The list's rows in the order shown, and which grid rows show them
+    // (or, beyond the last, show empty) already.
+    std::vector<yearlist::Row> m_rows;
+    std::vector<bool> m_written;
     bool mfChanged = false;
     int miSortCol = 0;
 };

@@ -21,6 +21,19 @@
 
 namespace mk::bench {
 
+// Replaces the specific days by the first `count` days of the calendar's five
+// years, from 1 January of the current year; every day of them when count < 0.
+inline void writeSpecificDays(sql::Database& db, int count)
+{
+    db.exec(QStringLiteral("DELETE FROM tblYear"));
+    const int year = mk::Clock::now().date().year();
+    int n = 0;
+    for (QDate d(year, 1, 1); d.year() < year + 5 && (count < 0 || n < count); d = d.addDays(1), ++n)
+        db.exec(QStringLiteral("INSERT INTO tblYear (fldYear, fldMonth, fldDay, fldPattern, fldComment) "
+                               "VALUES (?1, ?2, ?3, ?4, '')"),
+                d.year(), d.month(), d.day(), d.dayOfYear() % 23 == 0 ? 0 : 9 + d.dayOfYear() % 22);
+}
+
 inline void populate()
 {
     sql::Transaction tx(gdbData);
@@ -115,12 +128,7 @@ inline void populate()
                                     "WHERE fldDay <> 0) < 25"),
                      h.month, h.day, QString::fromUtf8(h.name));
 
-    // Every day of the calendar's five years, the current one first.
-    const int year = mk::Clock::now().date().year();
-    for (QDate d(year, 1, 1); d.year() < year + 5; d = d.addDays(1))
-        gdbData.exec(QStringLiteral("INSERT INTO tblYear (fldYear, fldMonth, fldDay, fldPattern, fldComment) "
-                                    "VALUES (?1, ?2, ?3, ?4, '')"),
-                     d.year(), d.month(), d.day(), d.dayOfYear() % 23 == 0 ? 0 : 9 + d.dayOfYear() % 22);
+    writeSpecificDays(gdbData, -1);
     tx.commit();
 }
 

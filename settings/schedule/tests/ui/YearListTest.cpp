@@ -4,15 +4,21 @@
 #include "store/tests/NewSetFixture.h"
 #include "store/ui/PatternList.h"
 #include "store/ShiftJis.h"
+#include "store/WidthConvert.h"
 #include "schedule/YearList.h"
 
 #include "common/testing/TestApp.h"
+#include "common/testing/WindowInput.h"
 
 #include <QFile>
+#include <QHeaderView>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+
+#include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -79,6 +85,100 @@ TEST_F(YearListScreen, ListsTheFiveYearsAndSortsByHeader)
     EXPECT_EQ(shown(g).last(), QStringLiteral("２０２６/３/８ 日 V"));
     dlg.sstYear_HeaderClick(0);
     EXPECT_EQ(shown(g).last(), QStringLiteral("２０３０/１２/３１ 火 B"));
+}
+
+// A list longer than the grid: every row that comes into view, by keys or by
+// a sort, shows its own day; rows out of view count for a debug deletion.
+class LongYearList : public YearListScreen {
+protected:
+    std::vector<QDate> days;  // 2026 to 2028, one registration a day
+
+    void SetUp() override
+    {
+        YearListScreen::SetUp();
+        for (QDate d(2026, 1, 1); d.year() < 2029; d = d.addDays(1)) {
+            add(d.year(), d.month(), d.day(), 9 + d.day() % 22);
+            days.push_back(d);
+        }
+        add(2027, 2, 29, 9);  // no such days: never listed
+        add(2026, 4, 31, 9);
+        add(2031, 1, 1, 9);   // beyond the five years
+    }
+    static QString text(const QDate& d)
+    {
+        auto full = [](int n) { return mk::toFullWidth(QString::number(n)); };
+        return full(d.year()) + u'/' + full(d.month()) + u'/' + full(d.day());
+    }
+    // Every row in view against the days in the expected order.
+    static void expectInView(QTableWidget* g, const std::vector<QDate>& order)
+    {
+        const int top = g->rowAt(0);
+        int bottom = g->rowAt(g->viewport()->height() - 1);
+        if (bottom < 0)
+            bottom = g->rowCount() - 1;
+        ASSERT_GE(top, 0);
+        for (int r = top; r <= bottom; ++r) {
+            ASSERT_NE(g->item(r, 0), nullptr) << "row " << r;
+            EXPECT_EQ(g->item(r, 0)->text() + u'/' + g->item(r, 1)->text() + u'/' + g->item(r, 2)->text(),
+                      text(order[static_cast<size_t>(r)]))
+                << "row " << r;
+        }
+    }
+    void withList(const std::function<void(mk::frmYear&, QTableWidget*)>& body)
+    {
+        mk::frmYear dlg;
+        QTimer::singleShot(0, &dlg, [&] {
+            auto* g = dlg.findChild<QTableWidget*>(QStringLiteral("sstYear"));
+            body(dlg, g);
+            dlg.findChild<QPushButton*>(QStringLiteral("cmdBack"))->click();
+        });
+        dlg.mfnfShowForm(9, -1, {});
+    }
+};
+
+TEST_F(LongYearList, RowsComingIntoViewShowTheirDays)
+{
+    withList([&](mk::frmYear&, QTableWidget* g) {
+        ASSERT_EQ(g->rowCount(), static_cast<int>(days.size()));
+        const std::vector<mk::yearlist::Row> rows = mk::yearlist::psbReadYearShow(0, false);
+        ASSERT_EQ(rows.size(), days.size());
+        for (size_t i = 0; i < rows.size(); ++i)
+            ASSERT_EQ(rows[i].date(), days[i]);
+        for (const mk::yearlist::Row& r : rows)
+            ASSERT_EQ(r.week, r.date().dayOfWeek() % 7 + 1) << r.date().toString(Qt::ISODate).toStdString();
+        mk::test::click(g->viewport(), Qt::LeftButton, {}, QPoint(10, 5));
+        expectInView(g, days);
+        mk::test::key(g, Qt::Key_End, Qt::ControlModifier);
+        EXPECT_EQ(g->rowAt(g->viewport()->height() - 1), g->rowCount() - 1);
+        expectInView(g, days);
+        mk::test::key(g, Qt::Key_PageUp);
+        expectInView(g, days);
+
+        // By day of month, year and month ascending within it: the rows in
+        // view and, back at the top, the rows written before the sort.
+        QHeaderView* h = g->horizontalHeader();
+        mk::test::click(h->viewport(), Qt::LeftButton, {},
+                        QPoint(h->sectionViewportPosition(2) + h->sectionSize(2) / 2, h->height() / 2));
+        std::vector<QDate> byDay = days;
+        std::stable_sort(byDay.begin(), byDay.end(), [](const QDate& a, const QDate& b) { return a.day() < b.day(); });
+        expectInView(g, byDay);
+        mk::test::key(g, Qt::Key_Home, Qt::ControlModifier);
+        expectInView(g, byDay);
+    });
+}
+
+TEST_F(LongYearList, DebugDeletionTakesRowsSelectedOutOfView)
+{
+    gfDebug = true;
+    ui.answers = {mk::vbYes};
+    withList([&](mk::frmYear&, QTableWidget* g) {
+        mk::test::click(g->viewport(), Qt::LeftButton, {}, QPoint(10, 5));
+        mk::test::key(g, Qt::Key_A, Qt::ControlModifier);
+        mk::test::click(g->window()->findChild<QPushButton*>(QStringLiteral("cmdDelete")));
+    });
+    // Left: the year beyond the list and the dates that cannot be.
+    EXPECT_EQ(gdbData.scalarInt(QStringLiteral("SELECT COUNT(*) FROM tblYear")), 3);
+    EXPECT_EQ(gdbData.scalarInt(QStringLiteral("SELECT COUNT(*) FROM tblYear WHERE fldYear = 2031")), 1);
 }
 
 TEST_F(YearListScreen, DeleteAllRemovesEveryYear)

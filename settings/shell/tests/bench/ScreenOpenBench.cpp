@@ -770,6 +770,80 @@ BENCHMARK(BM_CalendarScroll)->Unit(benchmark::kMillisecond)->UseManualTime()->It
 
 } // namespace
 
+// The specific-day list on 1, 365 and 1,826 registrations (a day, a year,
+// every day of the five years), each opened in every iteration beside the
+// reference (ref_ms): x_ref_<days> is its first paint against the reference's,
+// open_ms_<days> and settle_ms_<days> its own times, and growth the 1,826
+// days' first paint over the single day's. The set is left with every day.
+namespace {
+
+void setSpecificDays(int count)
+{
+    sql::Database db;
+    gsbOpenDataBase(db, g_world->folder.file(mk::kWorkDbName));
+    {
+        sql::Transaction tx(db);
+        mk::bench::writeSpecificDays(db, count);
+        tx.commit();
+    }
+    gsbCloseDataBase(db);
+}
+
+void BM_SpecificDayListScaling(benchmark::State& state)
+{
+    if (!ready(state))
+        return;
+    const std::vector<Step> road{click("cmdMenu_5"), click("cmdYear"), click("cmdYear")};
+    const int counts[] = {1, 365, 1826};
+    auto open = [&](int count, Timing& t) {
+        setSpecificDays(count);
+        for (size_t i = 0; i + 1 < road.size(); ++i) {
+            if (!perform(road[i]))
+                return false;
+            settleUntimed();
+        }
+        bool done = true;
+        t = measure(QStringLiteral("frmYear"), [&] { done = perform(road.back()); });
+        return backToMenu() && done && t.paintMs > 0;
+    };
+    Timing warm;
+    openReference();
+    bool ok = open(counts[0], warm);
+    std::vector<double> ref, ratio[3], paint[3], settle[3];
+    for (auto _ : state) {
+        if (!ok)
+            break;
+        const Timing r = openReference();
+        ref.push_back(r.paintMs);
+        double sum = 0;
+        for (int k = 0; k < 3 && ok; ++k) {
+            Timing t;
+            ok = open(counts[k], t);
+            paint[k].push_back(t.paintMs);
+            settle[k].push_back(t.settleMs);
+            ratio[k].push_back(r.paintMs > 0 ? t.paintMs / r.paintMs : 0);
+            sum += t.paintMs;
+        }
+        state.SetIterationTime(sum / 1000);
+    }
+    setSpecificDays(-1);
+    if (!ok) {
+        state.SkipWithError("the road to frmYear failed");
+        return;
+    }
+    for (int k = 0; k < 3; ++k) {
+        const std::string days = std::to_string(counts[k]);
+        state.counters["x_ref_" + days] = median(ratio[k]);
+        state.counters["open_ms_" + days] = median(paint[k]);
+        state.counters["settle_ms_" + days] = median(settle[k]);
+    }
+    state.counters["ref_ms"] = median(ref);
+    state.counters["growth"] = median(paint[0]) > 0 ? median(paint[2]) / median(paint[0]) : 0;
+}
+BENCHMARK(BM_SpecificDayListScaling)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
