@@ -30,6 +30,8 @@ struct CommitList {
 };
 
 constexpr qint64 kListLimit = 64 * 1024;
+// Threads that close the replaced files.
+constexpr size_t kClosers = 4;
 
 // A name in the folder itself: the list is read from a user's folder.
 bool plainName(const QString& name)
@@ -125,12 +127,18 @@ int carryOut(const QString& folder, const CommitList& list)
         std::vector<int>& fds;
         ~CloseLater()
         {
-            if (fds.empty())
-                return;
-            runInBackground([list = fds] {
-                for (int fd : list)
-                    ::close(fd);
-            });
+            // A close mostly waits for the file system's journal: several
+            // threads share the waits.
+            for (size_t part = 0; part < kClosers; ++part) {
+                std::vector<int> list;
+                for (size_t i = part; i < fds.size(); i += kClosers)
+                    list.push_back(fds[i]);
+                if (!list.empty())
+                    runInBackground([list] {
+                        for (int fd : list)
+                            ::close(fd);
+                    });
+            }
         }
     } closeLater{oldFiles};
     auto hold = [&](const QString& path) {

@@ -12,6 +12,7 @@
 #include "core/CardImage.h"
 #include "surface/ControlState.h"
 #include "core/MessageFile.h"
+#include "store/Background.h"
 #include "store/FileSync.h"
 
 #include <QMap>
@@ -554,6 +555,8 @@ TEST_F(CardEndToEnd, AReadIntoAFolderKilledAnywhereLeavesTheWholeOldSetOrTheWhol
         for (const Way& way : ways) {
             SCOPED_TRACE(QStringLiteral("signal %1 at pump %2 / sync %3").arg(way.signal).arg(way.pumpAt).arg(way.syncAt).toStdString());
             putContents(out, olderBackup());
+            // A child must not inherit threads of the background owner.
+            mk::waitForBackgroundWork();
             const pid_t child = ::fork();
             ASSERT_GE(child, 0);
             if (child == 0) {
@@ -596,6 +599,8 @@ TEST_F(CardEndToEnd, AReadIntoAFolderKilledAnywhereLeavesTheWholeOldSetOrTheWhol
         // The next run after a kill at the first read finishes with the new set.
         putContents(out, olderBackup());
         {
+            // A child must not inherit threads of the background owner.
+            mk::waitForBackgroundWork();
             const pid_t child = ::fork();
             ASSERT_GE(child, 0);
             if (child == 0) {
