@@ -116,6 +116,7 @@ struct Probe {
     QTimer* quiet = nullptr;
     QTimer* cap = nullptr;
     std::function<void()> onSettled;
+    int quietMs = kQuietMs;
 
     bool inTarget(QObject* o) const
     {
@@ -129,7 +130,7 @@ struct Probe {
     {
         firstPaint = lastPaint;
         lastWork = lastPaint;
-        quiet->start(kQuietMs);
+        quiet->start(quietMs);
     }
 };
 
@@ -164,7 +165,7 @@ public:
                 p.endOfFirstPaint();
         } else if (p.firstPaint && p.depth == 0 && !p.settled) {
             p.lastWork = now;
-            p.quiet->start(kQuietMs);
+            p.quiet->start(p.quietMs);
         }
         return result;
     }
@@ -233,15 +234,18 @@ Timing measure(const QString& target, const std::function<void()>& act)
     return t;
 }
 
-// Lets whatever an untimed step started finish.
-void settleUntimed()
+// Lets whatever an untimed step started finish: nothing delivered for
+// quietMs.
+void settleUntimed(int quietMs = kQuietMs)
 {
+    g_probe.quietMs = quietMs;
     measure(QString(), [] {
         g_probe.paintDepth = 0;
         g_probe.firstPaint = Steady::now();
         g_probe.lastWork = *g_probe.firstPaint;
-        g_probe.quiet->start(kQuietMs);
+        g_probe.quiet->start(g_probe.quietMs);
     });
+    g_probe.quietMs = kQuietMs;
 }
 
 // The yardstick: 60 labels and 60 buttons (the last one its back button),
@@ -557,7 +561,17 @@ struct References {
     Timing road, direct;
 };
 
-References openReferences() { return {openReference(), openDirectReference()}; }
+// Both references, one after the other, once the work the last screen left
+// behind has ended: the frame arranges its area 200 ms after a screen with
+// a menu bar of its own has gone. The main menu's clock, which the road
+// stops anyway, is stopped for that wait (the steps' reference does the
+// same).
+References openReferences()
+{
+    g_world->menu->tmrNow->stop();
+    settleUntimed(300);
+    return {openReference(), openDirectReference()};
+}
 
 double median(std::vector<double> v)
 {
@@ -679,6 +693,8 @@ void stepBench(benchmark::State& state, const QString& target, const std::vector
     };
     auto reference = [] {
         Ref t;
+        g_world->menu->tmrNow->stop();
+        settleUntimed(300);
         mk::ScopedScreen ref(QStringLiteral("frmCard"), [](QWidget* objForm, const QVariantList&) {
             (new frmReference)->msbShowForm(objForm);
         });
