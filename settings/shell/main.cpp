@@ -6,6 +6,10 @@
 
 #include <QApplication>
 
+#include <fontconfig/fontconfig.h>
+
+#include <thread>
+
 int main(int argc, char* argv[])
 {
     // The program answers the end signals once it runs; until then they
@@ -15,7 +19,11 @@ int main(int argc, char* argv[])
     // A command to the card is let finish first: a long message on a real
     // reader takes well under this.
     mk::setHeldTerminationDeadline(120);
+    // The font configuration (some fifty files to parse) is read beside
+    // the connection to the display: the frame's first layout needs it.
+    std::thread fontConfig([] { FcInit(); });
     QApplication app(argc, argv);
+    fontConfig.join();
     QApplication::setApplicationName(QStringLiteral("MK586ENL"));
     QGuiApplication::setDesktopFileName(QStringLiteral(MK_APP_ID));
     mk::installJapaneseTranslations(app);
