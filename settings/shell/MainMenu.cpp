@@ -4,6 +4,7 @@
 #include "store/ErrorReport.h"
 #include "store/Globals.h"
 #include "store/Options.h"
+#include "store/ProjectFile.h"
 #include "store/SetData.h"
 #include "store/SettingData.h"
 #include "store/SettingState.h"
@@ -68,11 +69,11 @@ int hintButton(int iSetNo)
     }
 }
 
-std::array<QString, kMenuButtons> readMenuHintsFrom(const QString& sMasterPath)
+namespace {
+
+std::array<QString, kMenuButtons> hintsOf(sql::Database& db)
 {
     std::array<QString, kMenuButtons> hints;
-    sql::Database db;
-    db.open(sMasterPath, sql::Database::Mode::ReadOnly);
     sql::Statement st = db.prepare(QStringLiteral(
         "SELECT fldSetNo, fldHint FROM tblSetting WHERE fldSetType IN (6, 8) ORDER BY fldSetType, fldOrder, fldSetNo"));
     while (st.step()) {
@@ -81,6 +82,29 @@ std::array<QString, kMenuButtons> readMenuHintsFrom(const QString& sMasterPath)
             hints[static_cast<size_t>(b)] = st.columnText(1);
     }
     return hints;
+}
+
+QString debugCodeOf(sql::Database& db)
+{
+    sql::Statement st = db.prepare(QStringLiteral("SELECT fldOptionValue FROM tblOption WHERE fldOptionItem = ?1"));
+    st.bind(1, opt::kDebugCode);
+    return st.step() ? st.columnText(0).trimmed() : kDefaultDebugCode;
+}
+
+} // namespace
+
+std::array<QString, kMenuButtons> readMenuHintsFrom(const QString& sMasterPath)
+{
+    sql::Database db;
+    db.open(sMasterPath, sql::Database::Mode::ReadOnly);
+    return hintsOf(db);
+}
+
+MenuTexts readMenuTexts(const QString& sMasterPath)
+{
+    sql::Database db;
+    db.open(sMasterPath, sql::Database::Mode::ReadOnly);
+    return {hintsOf(db), debugCodeOf(db), ProjectFiles::readLastFileRow(db)};
 }
 
 std::array<QString, kMenuButtons> readMenuHints()
@@ -103,10 +127,7 @@ QString readDebugCode(const QString& master)
     try {
         sql::Database db;
         db.open(master, sql::Database::Mode::ReadOnly);
-        sql::Statement st = db.prepare(QStringLiteral("SELECT fldOptionValue FROM tblOption WHERE fldOptionItem = ?1"));
-        st.bind(1, opt::kDebugCode);
-        if (st.step())
-            return st.columnText(0).trimmed();
+        return debugCodeOf(db);
     } catch (const sql::Error&) {
         // A broken Master.dat is the start-up checks' to report.
     }

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <array>
+#include <optional>
 
 namespace mk {
 
@@ -47,7 +48,13 @@ std::array<QString, kMenuButtons> readMenuHintsFrom(const QString& sMasterPath);
 struct MenuTexts {
     std::array<QString, kMenuButtons> hints;
     QString debugCode;
+    // "最後に開いたファイル" for the choice of the set; none when the row
+    // is missing.
+    std::optional<QString> lastFile;
 };
+// All of it from the Master.dat at sMasterPath, on one connection; throws
+// sql::Error.
+MenuTexts readMenuTexts(const QString& sMasterPath);
 
 // The access code of the End button as Master.dat holds it: its default when
 // the row is missing or unreadable, empty (off) when the row is empty.

@@ -84,7 +84,7 @@ StartReads readAtStart(const QString& sAppPath)
     r.debugSwitch = readDebugSwitch(master);
     r.check = runStartChecks(sAppPath);
     try {
-        r.menu = MenuTexts{readMenuHintsFrom(master), readDebugCode(master)};
+        r.menu = readMenuTexts(master);
     } catch (const sql::Error&) {
         // The menu reads them again and reports the error.
     }

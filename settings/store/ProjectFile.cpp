@@ -428,25 +428,30 @@ bool ProjectFiles::mfnfFileChangeSave()
     }
 }
 
-QString ProjectFiles::pfnsGetLastFile()
+std::optional<QString> ProjectFiles::readLastFileRow(sql::Database& master)
 {
-    sql::Database db;
-    db.open(gsAppPath + kMasterDbName);
-    sql::Statement st = db.prepare(QStringLiteral("SELECT fldOptionValue FROM tblOption WHERE fldOptionItem = ?1"));
+    sql::Statement st = master.prepare(QStringLiteral("SELECT fldOptionValue FROM tblOption WHERE fldOptionItem = ?1"));
     st.bind(1, opt::kLastFile);
-    QString last = kNewFileName;
-    if (st.step()) {
-        const QString v = st.columnText(0);
-        if (!v.isEmpty())
-            last = v;
-        // Stored only when it names something else: empty, as shipped,
-        // reads as the marker too. Master.dat is then left as it was, and a
-        // first start's New can take the ready copy keyed to its bytes.
-        m_markerPending = !v.isEmpty() && v != kNewFileName;
+    if (!st.step())
+        return std::nullopt;
+    return st.columnText(0);
+}
+
+QString ProjectFiles::pfnsGetLastFile(const std::optional<std::optional<QString>>& row)
+{
+    std::optional<QString> v;
+    if (row) {
+        v = *row;
     } else {
-        m_markerPending = true;
+        sql::Database db;
+        db.open(gsAppPath + kMasterDbName);
+        v = readLastFileRow(db);
     }
-    return last;
+    // Stored only when it names something else: empty, as shipped, reads as
+    // the marker too. Master.dat is then left as it was, and a first start's
+    // New can take the ready copy keyed to its bytes.
+    m_markerPending = !v || (!v->isEmpty() && *v != kNewFileName);
+    return v && !v->isEmpty() ? *v : kNewFileName;
 }
 
 namespace {
@@ -494,12 +499,12 @@ void ProjectFiles::psbSetLastFile()
     }
 }
 
-void ProjectFiles::chooseStartSet()
+void ProjectFiles::chooseStartSet(const std::optional<std::optional<QString>>& lastFile)
 {
     Busy scope(*this);
     QString last;
     try {
-        last = pfnsGetLastFile();
+        last = pfnsGetLastFile(lastFile);
     } catch (const sql::Error& e) {
         gsbErrorMsg({}, true, failureOf(e));
         return;

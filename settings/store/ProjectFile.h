@@ -86,11 +86,15 @@ public:
 
     // The set a run starts with: the last file, the restore offer for a
     // working database an interrupted run left behind, or a new set.
-    void chooseStartSet();
+    // lastFile: "最後に開いたファイル" as the start has read it already
+    // (readLastFileRow); read here when not given.
+    void chooseStartSet(const std::optional<std::optional<QString>>& lastFile = std::nullopt);
 
-    // Reads "最後に開いたファイル"; the marker takes its place with
-    // storeRunMarker.
-    QString pfnsGetLastFile();
+    // "最後に開いたファイル" in Master.dat: none when the row is missing.
+    static std::optional<QString> readLastFileRow(sql::Database& master);
+    // The last file from that row, read here when not given; the marker
+    // takes its place with storeRunMarker.
+    QString pfnsGetLastFile(const std::optional<std::optional<QString>>& row = std::nullopt);
     // Stores the marker read at start for the rest of the run, so that a run
     // that never reaches its exit leaves it behind. Called once the main
     // menu shows: its syncs do not hold up the start, and the user can

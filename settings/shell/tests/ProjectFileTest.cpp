@@ -441,6 +441,13 @@ TEST_F(ProjectFileTest, LastFileIsTheMarkerWhileRunning)
         SCOPED_TRACE(c.name);
         folder.master(c.setup);
         const QByteArray before = readAll(folder.file("Master.dat"));
+        {
+            // As the start reads it beside the frame: the same choice.
+            sql::Database db;
+            db.open(folder.file("Master.dat"), sql::Database::Mode::ReadOnly);
+            mk::ProjectFiles early;
+            EXPECT_EQ(early.pfnsGetLastFile(mk::ProjectFiles::readLastFileRow(db)), c.read);
+        }
         mk::ProjectFiles run;
         EXPECT_EQ(run.pfnsGetLastFile(), c.read);
         EXPECT_TRUE(readAll(folder.file("Master.dat")) == before);

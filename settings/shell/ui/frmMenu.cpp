@@ -339,10 +339,12 @@ void frmMenu::formLoad(const QVariantList& startReads)
         // No pump here: the menu is not on view yet, and the frame is
         // painted once, with the menu in it, when the start is over.
         ui().setBusy(true);
+        std::optional<std::optional<QString>> lastFile;
         if (!startReads.isEmpty() && startReads[0].canConvert<MenuTexts>()) {
             const MenuTexts texts = startReads[0].value<MenuTexts>();
             masHint = texts.hints;
             m_keys = KeyBuffer(texts.debugCode);
+            lastFile = texts.lastFile;
         } else {
             masHint = readMenuHints();
             m_keys = KeyBuffer(readDebugCode());
@@ -355,7 +357,7 @@ void frmMenu::formLoad(const QVariantList& startReads)
             psbReadAnsMode();
         };
         projectFiles().onBusy = [this](bool on) { psbMenuEnabled(!on); };
-        projectFiles().chooseStartSet();
+        projectFiles().chooseStartSet(lastFile);
         // The run's marker goes to Master.dat once the menu shows: its syncs
         // do not hold up the start, and nothing can be changed before.
         auto* marker = new AfterFirstPaint([] { projectFiles().storeRunMarker(); });
