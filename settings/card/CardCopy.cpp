@@ -110,11 +110,21 @@ bool cardDataSumsFine(const QByteArray& file)
 
 QString copyTempFolder() { return gsAppPath + QStringLiteral("CardCopyTemp/"); }
 
+// ReadCard.dat is the card screen's scratch copy of the card, read again at
+// every refresh: written in place with no sync, as the refresh writes it.
+std::int32_t CardEngine::readScratchCardData(const QString& file)
+{
+    control_.setStagedFiles(true);
+    const std::int32_t r = control_.ReadCardData(file);
+    control_.setStagedFiles(false);
+    return r;
+}
+
 std::int32_t CardEngine::readInsertedCard()
 {
     const QString readCard = appFile(QStringLiteral("ReadCard.dat"));
     gsbKillFile(readCard);
-    const std::int32_t r = control_.ReadCardData(readCard);
+    const std::int32_t r = readScratchCardData(readCard);
     pfnlSetCardInfo(readCard);
     if (r == 0 || r == pld::kNoData)
         return 0;
@@ -283,7 +293,7 @@ std::int32_t CardEngine::checkDestination()
         if (code == 0) {
             const QString readCard = appFile(QStringLiteral("ReadCard.dat"));
             gsbKillFile(readCard);
-            const std::int32_t r = control_.ReadCardData(readCard);
+            const std::int32_t r = readScratchCardData(readCard);
             if (r == 0 || r == pld::kNoData)
                 return 0;
             showCardError(r, QStringLiteral("カード情報取得中にエラーが発生しました。"), false);

@@ -217,6 +217,7 @@ private:
     // may still describe a card swapped out faster than the poll. 0 or the
     // failure, shown already.
     std::int32_t readInsertedCard();
+    std::int32_t readScratchCardData(const QString& file);
     std::int32_t copyToFolder(CardAction iAction, const QString& sFolder, int& half);
     std::int32_t checkDestination();
     // messagesOnly: set when the failure was one of the message transfers.
