@@ -6,6 +6,8 @@
 #include "schedule/MasterAttached.h"
 #include "store/ShiftJis.h"
 
+#include <utility>
+
 namespace mk::yearlist {
 
 namespace {
@@ -22,8 +24,10 @@ void dropWorkTables()
 
 } // namespace
 
-int pfniMakeYearShow(int iThisYear)
+int pfniMakeYearShow(int iThisYear, std::vector<Row>* rows)
 {
+    if (rows)
+        rows->clear();
     dropWorkTables();
     {
         const MasterAttached attached;
@@ -43,10 +47,13 @@ int pfniMakeYearShow(int iThisYear)
         const QDate d(st.columnInt(0), st.columnInt(1), st.columnInt(2));
         if (!d.isValid())
             continue;  // a date that cannot be, from older data
-        ins.bindAll(++n, d.year(), d.month(), d.day(), calendar::weekdayOf(d), st.columnInt(3),
-                    gfnsLeftB(st.columnText(4), 20));
+        Row row{++n, d.year(), d.month(), d.day(), calendar::weekdayOf(d), st.columnInt(3), 3,
+                gfnsLeftB(st.columnText(4), 20)};
+        ins.bindAll(row.no, row.year, row.month, row.day, row.week, row.pattern, row.comment);
         ins.run();
         ins.reset();
+        if (rows)
+            rows->push_back(std::move(row));
     }
     tx.commit();
     return n;

@@ -23,8 +23,9 @@ struct Row {
 
 // Drops and re-creates tblYearShow (empty, from Master.dat) and fills it
 // with the registrations of iThisYear..iThisYear + 4 in date order. The
-// number of rows.
-int pfniMakeYearShow(int iThisYear);
+// number of rows; `rows`, when given, gets them as written, which spares
+// reading the table back for the list's first fill.
+int pfniMakeYearShow(int iThisYear, std::vector<Row>* rows = nullptr);
 // tblYearShow ordered by column iCol (1-6) ascending or descending, the
 // date breaking ties; any other column gives date order.
 std::vector<Row> psbReadYearShow(int iCol, bool fDescending);

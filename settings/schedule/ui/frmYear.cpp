@@ -24,6 +24,7 @@
 #include <QStyleOptionHeader>
 
 #include <algorithm>
+#include <utility>
 
 namespace mk {
 namespace {
@@ -140,12 +141,13 @@ bool frmYear::mfnfShowForm(std::int16_t iPattern, std::int16_t iMode, const QStr
     lblMode->setText(QString::number(iMode));
     lblPatternNo->setText(QString::number(iPattern));
     lblDay->setText(sDate);
-    if (yearlist::pfniMakeYearShow(Clock::now().date().year()) == 0) {
+    std::vector<yearlist::Row> rows;
+    if (yearlist::pfniMakeYearShow(Clock::now().date().year(), &rows) == 0) {
         psbSetYearEnabled(true);
         gfniMsgBox(msgno::NoSpecificDays);
         return false;
     }
-    psbReadYearShow(-1, false);
+    showRows(std::move(rows), true);
     if (m_notice)
         m_notice->hide();
     // The list is as wide as its buttons; the debug labels lie beyond it.
@@ -170,9 +172,14 @@ bool frmYear::mfnfShowForm(std::int16_t iPattern, std::int16_t iMode, const QStr
 
 void frmYear::psbReadYearShow(int iCol, bool fDescending)
 {
-    m_rows = yearlist::psbReadYearShow(iCol, fDescending);
+    showRows(yearlist::psbReadYearShow(iCol, fDescending), iCol < 0);
+}
+
+void frmYear::showRows(std::vector<yearlist::Row> rows, bool grow)
+{
+    m_rows = std::move(rows);
     sstYear->setUpdatesEnabled(false);
-    if (iCol < 0 && sstYear->rowCount() < static_cast<int>(m_rows.size()))
+    if (grow && sstYear->rowCount() < static_cast<int>(m_rows.size()))
         sstYear->setRowCount(static_cast<int>(m_rows.size()));
     sstYear->setColumnHidden(5, !gfDebug);
     // Rows written before show the old order: out of view they are emptied,
@@ -253,8 +260,9 @@ void frmYear::deleteAll(bool fBusy)
         psbSetYearEnabled(false);
     if (yearlist::deleteAllYearDays() > 0) {
         mfChanged = true;
-        yearlist::pfniMakeYearShow(Clock::now().date().year());
-        psbReadYearShow(-1, false);
+        std::vector<yearlist::Row> rows;
+        yearlist::pfniMakeYearShow(Clock::now().date().year(), &rows);
+        showRows(std::move(rows), true);
     }
     if (fBusy)
         psbSetYearEnabled(true);

@@ -43,6 +43,8 @@ private:
     void deleteAll(bool fBusy);
     void psbSetYearEnabled(bool fEnabled);
     void showBehind();
+    // Shows these rows from the top; `grow` lets the list grow to them.
+    void showRows(std::vector<yearlist::Row> rows, bool grow);
     // Rows are written as they come into view; the rest wait for a scroll.
     void fillVisible();
     void writeRow(int r);
