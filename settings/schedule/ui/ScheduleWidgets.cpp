@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QEvent>
+#include <QTimer>
 
 namespace mk {
 
@@ -35,6 +37,36 @@ void setCell(QTableWidget* g, int row, int col, const QString& text, std::int32_
     QTableWidgetItem* it = g->item(row, col);
     it->setText(text);
     it->setBackground(vbColor(bgr));
+}
+
+BehindHold::BehindHold(QWidget* dialog, QWidget* behind)
+    : QObject(dialog)
+{
+    if (behind && behind->updatesEnabled()) {
+        m_behind = behind;
+        behind->setUpdatesEnabled(false);
+        dialog->installEventFilter(this);
+    }
+}
+
+BehindHold::~BehindHold() { release(); }
+
+void BehindHold::release()
+{
+    if (m_behind) {
+        m_behind->setUpdatesEnabled(true);
+        // At once: the update that re-enabling asks for does not reach the
+        // screen while the dialog is open.
+        m_behind->repaint();
+    }
+    m_behind = nullptr;
+}
+
+bool BehindHold::eventFilter(QObject* obj, QEvent* ev)
+{
+    if (ev->type() == QEvent::Paint && m_behind)
+        QTimer::singleShot(0, this, [this] { release(); });
+    return QObject::eventFilter(obj, ev);
 }
 
 QPushButton* makeButton(QWidget* parent, const QString& name, const QString& text, const QRect& r)

@@ -1,6 +1,8 @@
 #pragma once
 // Small widget helpers the schedule screens share: named controls placed in
 // pixels, list grids, the answer-mode legend and the pattern button colours.
+#include <QObject>
+#include <QPointer>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -32,6 +34,23 @@ QLabel* makeTipLabel(QWidget* parent, const QString& name);
 // Asks a Yes/No question outside the catalogue (question icon, the
 // program's title, Yes the default). True for Yes.
 bool askYesNo(const QString& text);
+
+// Holds the repaint of the window behind a modal dialog (greyed, disabled
+// while the dialog is open) until the dialog has painted: the user waits for
+// the dialog, not for the screen behind it. A child of the dialog; the window
+// paints again at once after the dialog's first paint, or on release().
+class BehindHold : public QObject {
+public:
+    BehindHold(QWidget* dialog, QWidget* behind);
+    ~BehindHold() override;
+    void release();
+
+protected:
+    bool eventFilter(QObject* obj, QEvent* ev) override;
+
+private:
+    QPointer<QWidget> m_behind;
+};
 
 // A pattern button in a colour (&HBBGGRR) or, without one, the button face;
 // the pressed one is drawn sunken.

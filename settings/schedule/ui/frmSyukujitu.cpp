@@ -41,6 +41,9 @@ frmSyukujitu::frmSyukujitu(QWidget* parent)
 {
     setObjectName(QStringLiteral("frmSyukujitu"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    // Filling the list lets pending events run: the opener, just disabled,
+    // would repaint greyed before the dialog shows.
+    new BehindHold(this, parent ? parent->window() : nullptr);
     // At the screen's top left corner, not centred on the program.
     move(screen()->availableGeometry().topLeft());
     buildControls();

@@ -18,7 +18,6 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QTimer>
 
 #include <QScrollBar>
 #include <QStyleOptionHeader>
@@ -111,26 +110,7 @@ frmYear::frmYear(QWidget* parent)
 
 frmYear::~frmYear()
 {
-    showBehind();
     yearlist::dropYearShow();
-}
-
-void frmYear::showBehind()
-{
-    if (m_behind) {
-        m_behind->setUpdatesEnabled(true);
-        // At once: the update that re-enabling asks for does not reach the
-        // screen while the list is open.
-        m_behind->repaint();
-    }
-    m_behind = nullptr;
-}
-
-void frmYear::paintEvent(QPaintEvent* ev)
-{
-    QDialog::paintEvent(ev);
-    if (m_behind)
-        QTimer::singleShot(0, this, [this] { showBehind(); });
 }
 
 bool frmYear::mfnfShowForm(std::int16_t iPattern, std::int16_t iMode, const QString& sDate)
@@ -159,13 +139,9 @@ bool frmYear::mfnfShowForm(std::int16_t iPattern, std::int16_t iMode, const QStr
         sstYear->setSelectionBehavior(QAbstractItemView::SelectRows);
         cmdDelete->setText(QStringLiteral("削除"));
     }
-    // The user waits for the list, not for the screen behind it to grey.
-    if (QWidget* behind = parentWidget() ? parentWidget()->window() : nullptr; behind && behind->updatesEnabled()) {
-        m_behind = behind;
-        behind->setUpdatesEnabled(false);
-    }
+    auto* hold = new BehindHold(this, parentWidget() ? parentWidget()->window() : nullptr);
     exec();
-    showBehind();
+    hold->release();
     ui().processEvents();
     return mfChanged;
 }

@@ -4,7 +4,6 @@
 #include "schedule/YearList.h"
 
 #include <QDialog>
-#include <QPointer>
 
 #include <cstdint>
 #include <vector>
@@ -36,13 +35,11 @@ public:
 protected:
     bool eventFilter(QObject* obj, QEvent* ev) override;
     void keyPressEvent(QKeyEvent* ev) override;
-    void paintEvent(QPaintEvent* ev) override;
 
 private:
     void cmdDelete_Click();
     void deleteAll(bool fBusy);
     void psbSetYearEnabled(bool fEnabled);
-    void showBehind();
     // Shows these rows from the top; `grow` lets the list grow to them.
     void showRows(std::vector<yearlist::Row> rows, bool grow);
     // Rows are written as they come into view; the rest wait for a scroll.
@@ -60,9 +57,6 @@ private:
     QLabel* lblPatternNo = nullptr;
 
     QWidget* m_notice = nullptr;
-    // The opener's window, whose repaint (greyed, disabled while the list
-    // is open) waits until the list has painted.
-    QPointer<QWidget> m_behind;
     // The list's rows in the order shown, and which grid rows show them
     // (or, beyond the last, show empty) already.
     std::vector<yearlist::Row> m_rows;

@@ -18,6 +18,8 @@
 #include <QScreen>
 #include <QSet>
 #include <QTableWidget>
+#include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -216,6 +218,46 @@ TEST_F(HolidayEditor, OpensAtTheScreensTopLeftWithItsDatesLinedUp)
     }
     EXPECT_EQ(widths.size(), 1) << "dates of unequal widths";
     dlg.reset();
+}
+
+// The opener greys as it opens the dialog; the dialog's own filling lets
+// pending events run, yet the opener's repaint waits for the dialog's first
+// paint, and then comes: it never stays frozen.
+TEST_F(HolidayEditor, TheOpenerRepaintsOnlyOnceTheDialogHasPainted)
+{
+    // Pending events really run here, as in the program; the fixture's port
+    // comes back after this one has gone.
+    struct Restore {
+        mk::UiPort* port;
+        ~Restore() { mk::setUiPort(port); }
+    } restore{&ui};
+    struct PumpingPort : mk::ScriptedUiPort {
+        void processEvents() override { QCoreApplication::processEvents(); }
+    } port;
+    QWidget opener;
+    opener.resize(300, 200);
+    opener.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&opener));
+    struct PaintCount : QObject {
+        int n = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            n += e->type() == QEvent::Paint ? 1 : 0;
+            return false;
+        }
+    } paints;
+    opener.installEventFilter(&paints);
+    opener.setEnabled(false);
+    mk::frmSyukujitu editor(&opener);
+    EXPECT_EQ(paints.n, 0) << "the opener repainted before the dialog showed";
+    bool paintedAgain = false;
+    QTimer::singleShot(0, &editor, [&] {
+        paintedAgain = QTest::qWaitFor([&] { return opener.updatesEnabled() && paints.n > 0; }, 2000);
+        editor.findChild<QPushButton*>(QStringLiteral("cmdBack"))->click();
+    });
+    editor.exec();
+    EXPECT_TRUE(paintedAgain);
+    EXPECT_TRUE(opener.updatesEnabled());
 }
 
 } // namespace
