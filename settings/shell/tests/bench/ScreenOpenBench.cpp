@@ -43,6 +43,7 @@
 #include "store/SettingState.h"
 #include "store/ui/QtUiPort.h"
 #include "shell/tests/TestFolder.h"
+#include "shell/tests/bench/ProgramBench.h"
 #include "common/testing/TestSupport.h"
 #include "common/testing/WindowInput.h"
 #include "card/ui/frmCard.h"
@@ -306,72 +307,13 @@ private:
     QScrollBar* m_scroll = nullptr;
 };
 
-// Boxes never wait for an answer here: the default button is taken and the
-// box is reported, since an opening that asks something is not measured.
-class BenchPort : public mk::QtUiPort {
-public:
-    int messageBox(const mk::MsgBoxRequest& box) override
-    {
-        std::fprintf(stderr, "screen_open_bench: a box was shown: %s\n", box.text.left(60).toUtf8().constData());
-        return box.defaultButton;
-    }
-};
-
-// A card as an office has it: the registered data of the open set written
-// as the card screen writes them, a one-minute message on every channel and
-// the unit's program image on the last.
-bool fillCard(mk::Pld_MkEnl& control, const QString& folder)
-{
-    const QString data = folder + QStringLiteral("full-card.dat");
-    gsbSetMessageUse();
-    QString why;
-    if (pfnlMakeCardData(data, true, true, true, false, {}, &why) != 0) {
-        std::fprintf(stderr, "screen_open_bench: %s\n", qPrintable(why));
-        return false;
-    }
-    pld::CardBlockFlags flags{};
-    flags[pld::cbfDataVersion] = flags[pld::cbfRegist] = flags[pld::cbfLine] = 1;
-    flags[pld::cbfSchedule] = gfTimer ? 1 : 2;
-    flags[pld::cbfOperationSetting] = flags[pld::cbfOperationData] = 2;
-    if (control.WriteCardData(data, flags.data(), true) != 0)
-        return false;
-    constexpr std::uint32_t minute = 60 * 8000;  // mu-law bytes
-    std::vector<std::uint8_t> voice(minute);
-    for (short ch = 1; ch <= 95; ++ch) {
-        for (std::uint32_t i = 0; i < minute; ++i)
-            voice[i] = std::uint8_t(i * 7 + std::uint32_t(ch));
-        if (control.writeMessageBytes(ch, pld::makeMessageWav(voice.data(), minute)) != 0)
-            return false;
-    }
-    QByteArray program(131072, '\x5A');
-    program.replace(3, 7, "MKTELCO");
-    program.replace(130816, 7, "MK586EN");
-    const QString firmware = folder + QStringLiteral("Firmware.bin");
-    QFile fw(firmware);
-    if (!fw.open(QIODevice::WriteOnly) || fw.write(program) != program.size())
-        return false;
-    fw.close();
-    return control.WriteMessage(96, firmware) == 0;
-}
-
-void copyTree(const QString& from, const QString& to)
-{
-    QDir().mkpath(to);
-    for (const QFileInfo& f : QDir(from).entryInfoList(QDir::Files))
-        QFile::copy(f.filePath(), to + QLatin1Char('/') + f.fileName());
-}
-
 // The program as the user has it: the frame with every screen registered,
 // the main menu in front, a fully populated set and a full card.
-struct World {
-    mk::test::DataFolder folder;
-    BenchPort port;
-    std::unique_ptr<mk::frmMain> frame;
-    mk::frmMenu* menu = nullptr;
+struct World : mk::bench::ProgramWorld {
     QTimer quiet, cap;
     bool ok = false;
 
-    World()
+    World() : ProgramWorld("screen_open_bench")
     {
         g_probe.quiet = &quiet;
         g_probe.cap = &cap;
@@ -379,78 +321,10 @@ struct World {
         cap.setSingleShot(true);
         QObject::connect(&quiet, &QTimer::timeout, [] { finishProbe(false); });
         QObject::connect(&cap, &QTimer::timeout, [] { finishProbe(true); });
-
-        mk::setUiPort(&port);
-        mk::registerFontSubstitutions();
-        gsbResetGlobals();
-        gsAppPath = folder.path;
-        QFile::remove(folder.file(QStringLiteral("CardInitial.dat")));
-        QFile::copy(QStringLiteral(MK_BUILD_SHARE_DIR "/CardInitial.dat"), folder.file(QStringLiteral("CardInitial.dat")));
-        copyTree(QStringLiteral(MK_BUILD_SHARE_DIR "/音声サンプル"), folder.file(QStringLiteral("音声サンプル")));
-        mk::setTerminator([] { std::abort(); });
-        mk::setHelpFolder(QStringLiteral(MK_HELP_SOURCE_DIR));
-        // The guard is a process of its own; the screen does not wait for it.
-        mk::frmCard::useStandbyGuard() = false;
-
-        // A 64 MB card, room for a minute on every channel.
-        const QString image = folder.file(QStringLiteral("card.img"));
-        if (!pld::CardImage::create(image.toStdString(), 0x76, 0xFF, {}, 0x0123))
+        if (!start())
             return;
-        qputenv("PLD740_CARD_IMAGE", QFile::encodeName(image));
-        mk::resetControlModule();
-
-        mk::registerProgramScreens();
-
-        frame = std::make_unique<mk::frmMain>();
-        frame->resize(1280, 960);
-        frame->show();
-        if (!QTest::qWaitForWindowExposed(frame.get()))
-            return;
-        frame->activateWindow();
-        (void)QTest::qWaitForWindowActive(frame.get(), 2000);
-        if (!mk::openScreen(QStringLiteral("frmMenu"), frame.get()))
-            return;
-        menu = qobject_cast<mk::frmMenu*>(mk::mainMenu());
-        if (!menu)
-            return;
-        gsbOpenDataBase(gdbData, folder.file(mk::kWorkDbName));
-        mk::bench::populate();
-        gsbGetSettingData();
-        {
-            mk::Pld_MkEnl control;
-            control.setAutoRead(false);
-            if (control.Format() != 0 || !fillCard(control, folder.path)) {
-                std::fprintf(stderr, "screen_open_bench: the full card could not be written\n");
-                return;
-            }
-        }
-        gsbCloseDataBase(gdbData);
-        mk::projectFiles().msbSetFileName(mk::kNewFileName);
         settleUntimed();
         ok = true;
-    }
-    ~World()
-    {
-        frame.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        qunsetenv("PLD740_CARD_IMAGE");
-        mk::resetControlModule();
-        mk::setTerminator(nullptr);
-        gsbCloseDataBase(gdbData);
-        gsbResetGlobals();
-        mk::setUiPort(nullptr);
-    }
-
-    mk::FormBase* front() const
-    {
-        const auto subs = frame->mdiArea()->subWindowList(QMdiArea::StackingOrder);
-        for (auto it = subs.rbegin(); it != subs.rend(); ++it) {
-            if (!(*it)->isVisible() || (*it)->isMinimized())
-                continue;
-            if (auto* f = qobject_cast<mk::FormBase*>((*it)->widget()); f && !f->isUnloading())
-                return f;
-        }
-        return nullptr;
     }
 };
 
@@ -498,29 +372,11 @@ T* child(QWidget* in, const QString& name)
 
 QWidget* menuButton(int index) { return g_world->menu->cmdMenu[static_cast<size_t>(index)]; }
 
-// A step of the road to a screen: a click on a named control of the screen
-// in front, or a key on the frame's window.
-struct Step {
-    QString control;      // object name in the front screen; empty for a key
-    QKeyCombination key{};
-};
+using mk::bench::click;
+using mk::bench::key;
+using mk::bench::Step;
 
-Step click(const char* name) { return {QString::fromLatin1(name), {}}; }
-Step key(QKeyCombination k) { return {QString(), k}; }
-
-// Carries out a step through the window; false when its control is not there.
-bool perform(const Step& s)
-{
-    if (s.control.isEmpty()) {
-        QTest::keyClick(g_world->frame->windowHandle(), s.key.key(), s.key.keyboardModifiers());
-        return true;
-    }
-    QWidget* w = child(g_world->front(), s.control);
-    if (!w)
-        return false;
-    mk::test::click(w);
-    return true;
-}
+bool perform(const Step& s) { return mk::bench::perform(*g_world, s); }
 
 // The reference opens from the main menu's card button, by the menu's own road.
 Timing openReference()
@@ -862,29 +718,6 @@ BENCHMARK(BM_SpecificDayListScaling)->Unit(benchmark::kMillisecond)->UseManualTi
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
-        && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The offscreen platform's notes on what it cannot do are not the program's.
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& ctx, const QString& msg) {
-        if (msg.startsWith(QLatin1String("This plugin does not support")))
-            return;
-        std::fprintf(stderr, "%s%s\n", type >= QtWarningMsg ? "Qt warning: " : "", qPrintable(qFormatLogMessage(type, ctx, msg)));
-    });
-    mk::test::RuntimeDir runtime;
-    static int qargc = 1;
     static char name[] = "screen_open_bench";
-    static char* qargv[] = {name, nullptr};
-    BenchApp app(qargc, qargv);
-    {
-        World world;
-        g_world = &world;
-        benchmark::RunSpecifiedBenchmarks();
-        g_world = nullptr;
-    }
-    benchmark::Shutdown();
-    return 0;
+    return mk::bench::benchMain<BenchApp, World>(argc, argv, name, g_world);
 }
