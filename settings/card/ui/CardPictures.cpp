@@ -1,8 +1,9 @@
 #include "card/ui/CardPictures.h"
 
+#include <QCoreApplication>
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPixmapCache>
 
 namespace mk::card {
 namespace {
@@ -14,18 +15,24 @@ QPixmap canvas(int w, int h)
     return pm;
 }
 
-// The pictures are drawn once per program run and shared from the pixmap
-// cache: every opening of the card screen and every change of action shows
-// them again, and a label given the same pixmap has nothing to redo.
+// The pictures are drawn once per program run and shared: every opening of
+// the card screen and every change of action shows them again, and a label
+// given the same pixmap has nothing to redo. They are kept here, not in the
+// pixmap cache, which the frame empties when a screen closes; they go with
+// the application, as no pixmap may outlive it.
 template <class Draw>
 QPixmap cached(const QString& key, Draw draw)
 {
-    QPixmap pm;
-    if (!QPixmapCache::find(key, &pm)) {
-        pm = draw();
-        QPixmapCache::insert(key, pm);
-    }
-    return pm;
+    static QHash<QString, QPixmap> pictures;
+    static const bool released = [] {
+        qAddPostRoutine([] { pictures.clear(); });
+        return true;
+    }();
+    Q_UNUSED(released);
+    auto it = pictures.constFind(key);
+    if (it == pictures.constEnd())
+        it = pictures.insert(key, draw());
+    return *it;
 }
 
 QPixmap drawCard()

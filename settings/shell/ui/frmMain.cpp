@@ -15,10 +15,13 @@
 #include <QLayout>
 #include <QPainter>
 #include <QPixmap>
+#include <QPixmapCache>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPointer>
+
+#include <malloc.h>
 
 #include <algorithm>
 #include <initializer_list>
@@ -119,7 +122,18 @@ QMdiSubWindow* frmMain::addScreen(QWidget* screen)
 {
     QMdiSubWindow* sub = m_mdi->addSubWindow(screen);
     sub->setAttribute(Qt::WA_DeleteOnClose);
+    connect(sub, &QObject::destroyed, this, &frmMain::releaseClosedScreen, Qt::QueuedConnection);
     return sub;
+}
+
+void frmMain::releaseClosedScreen()
+{
+    // The style keeps its drawings of a screen's controls in the pixmap cache,
+    // keyed by their palettes, which no later screen shares: without this they
+    // would stay until the cache's 10 MB were full.
+    QPixmapCache::clear();
+    // The screen's memory goes back to the system, not kept in the heap.
+    malloc_trim(0);
 }
 
 void frmMain::alignActiveTopLeft()
