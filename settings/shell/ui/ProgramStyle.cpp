@@ -1,6 +1,7 @@
 #include "shell/ui/ProgramStyle.h"
 
 #include <QGuiApplication>
+#include <QHash>
 #include <QIconEngine>
 #include <QPainter>
 #include <QPixmap>
@@ -90,8 +91,18 @@ public:
         const Qt::LayoutDirection direction = option ? option->direction
                                               : widget ? widget->layoutDirection()
                                                        : QGuiApplication::layoutDirection();
-        return QIcon(new DeferredIconEngine(baseStyle(), sp, direction));
+        // One icon of each, given out again: every MDI window asks for them,
+        // and a new icon's drawings get new names in the pixmap cache, which
+        // keeps the names after the drawings have gone.
+        const int key = int(sp) * 2 + (direction == Qt::RightToLeft ? 1 : 0);
+        auto it = m_icons.constFind(key);
+        if (it == m_icons.constEnd())
+            it = m_icons.insert(key, QIcon(new DeferredIconEngine(baseStyle(), sp, direction)));
+        return *it;
     }
+
+private:
+    mutable QHash<int, QIcon> m_icons;
 };
 
 } // namespace

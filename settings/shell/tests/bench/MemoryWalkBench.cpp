@@ -21,6 +21,7 @@
 #include "common/testing/TestSupport.h"
 #include "common/testing/WindowInput.h"
 #include "shell/tests/bench/ProgramBench.h"
+#include "shell/ui/ProgramStyle.h"
 #include "shell/ui/frmMain.h"
 #include "shell/ui/frmMenu.h"
 
@@ -122,6 +123,7 @@ struct World : mk::bench::ProgramWorld {
 
     World() : ProgramWorld("memory_walk_bench")
     {
+        QApplication::setStyle(mk::createProgramStyle());
         if (!start())
             return;
         mk::test::ScreenWalk::Options opt;

@@ -33,6 +33,10 @@ TEST(ProgramStyleTest, IconsReadLaterAreTheStylesOwn)
         EXPECT_EQ(later.availableSizes(), now.availableSizes());
         for (int size : {16, 32})
             EXPECT_EQ(later.pixmap(size, size).toImage(), now.pixmap(size, size).toImage());
+        // Every MDI window asks for them: one icon, drawn once, each time.
+        const QIcon again = style->standardIcon(sp);
+        EXPECT_EQ(again.cacheKey(), later.cacheKey());
+        EXPECT_EQ(again.pixmap(16, 16).cacheKey(), later.pixmap(16, 16).cacheKey());
     }
 }
 
