@@ -25,13 +25,26 @@ run: configure
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-# The screen walk under AddressSanitizer and UBSan, in a build folder of its
-# own holding only what the walk needs. Any report ends the run as a failure.
+# The screen walk and the card, store and control suites under
+# AddressSanitizer and UBSan, in a build folder of their own holding only
+# what they need. Any report ends the run as a failure. The USB suite starts
+# itself again with umockdev's preload library ahead of the sanitizer's
+# runtime, which the link-order check would otherwise refuse.
 ASAN_BUILD ?= build-asan
-walk-asan: deps
+ASAN_SUITES = screen_walk_tests card_tests card_ui_tests store_tests store_ui_tests \
+              pld_core_tests pld_sweep_tests pld_usb_tests surface_tests
+ASAN_ENV = ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:halt_on_error=1:verify_asan_link_order=0 \
+           UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+.PHONY: asan-configure test-asan
+asan-configure: deps
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DMK_SANITIZE=ON
+
+walk-asan: asan-configure
 	cmake --build $(ASAN_BUILD) -j $(JOBS) --target screen_walk_tests
-	cd $(ASAN_BUILD) && \
-	  ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:halt_on_error=1 \
-	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  ctest -R '^screen_walk_tests$$' --output-on-failure
+	cd $(ASAN_BUILD) && $(ASAN_ENV) ctest -R '^screen_walk_tests$$' --output-on-failure
+
+test-asan: asan-configure
+	cmake --build $(ASAN_BUILD) -j $(JOBS) --target $(ASAN_SUITES)
+	cd $(ASAN_BUILD) && $(ASAN_ENV) ctest -R '^($(subst $(eval) ,|,$(strip $(ASAN_SUITES))))$$' \
+	  --output-on-failure -j $(JOBS)
