@@ -37,8 +37,11 @@ ASAN_ENV = ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:halt_on_error=1:verify_a
            UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 .PHONY: asan-configure test-asan
+# No optimisation and line tables only: the reports need no more, and the
+# checking build compiles in half the time of -O2 -g.
 asan-configure: deps
-	cmake -S . -B $(ASAN_BUILD) -G Ninja -DMK_SANITIZE=ON
+	cmake -S . -B $(ASAN_BUILD) -G Ninja -DMK_SANITIZE=ON -DCMAKE_BUILD_TYPE=Sanitize \
+	  -DCMAKE_CXX_FLAGS_SANITIZE="-O0 -g1" -DCMAKE_C_FLAGS_SANITIZE="-O0 -g1"
 
 walk-asan: asan-configure
 	cmake --build $(ASAN_BUILD) -j $(JOBS) --target screen_walk_tests
