@@ -21,8 +21,6 @@
 #include <QMenuBar>
 #include <QPointer>
 
-#include <malloc.h>
-
 #include <algorithm>
 #include <initializer_list>
 
@@ -132,8 +130,9 @@ void frmMain::releaseClosedScreen()
     // keyed by their palettes, which no later screen shares: without this they
     // would stay until the cache's 10 MB were full.
     QPixmapCache::clear();
-    // The screen's memory goes back to the system, not kept in the heap.
-    malloc_trim(0);
+    // The screen's freed memory stays with the heap for the next screen:
+    // handing it back to the system made every later opening fault it in
+    // again, a few milliseconds each time.
 }
 
 void frmMain::alignActiveTopLeft()
