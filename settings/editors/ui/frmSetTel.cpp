@@ -22,6 +22,8 @@
 #include <QScrollBar>
 #include <QTableWidget>
 
+#include <algorithm>
+
 namespace mk {
 namespace {
 
@@ -268,8 +270,13 @@ void frmSetTel::msbShowForm(QWidget* objForm, int iTelNo)
     for (QLabel* l : {lblRow, lblTelType, lblTelNo})
         l->setVisible(debug);
     if (debug)
-        for (QLabel* l : lblTalkGain)
+        for (int i = 0; i < 2; ++i) {
+            // The longer caption takes the room it needs and its list moves along.
+            QLabel* l = lblTalkGain[i];
             l->setText(l->text() + QStringLiteral("（大きい）"));
+            l->resize(std::max(l->width(), l->sizeHint().width()), l->height());
+            cboTalkGain[i]->move(std::max(cboTalkGain[i]->x(), l->geometry().right() + 4), cboTalkGain[i]->y());
+        }
     beginShow(objForm);
     if (!m_ed.enter(iTelNo)) {
         ui().setBusy(false);

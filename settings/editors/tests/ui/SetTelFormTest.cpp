@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QGroupBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QPushButton>
@@ -177,6 +178,11 @@ TEST_F(SetTelFormTest, DebugModeFitsTheProgramWindowWithItsStripAndRawColumns)
             expectLaidOutWithin(program.area->viewport(), f);
             EXPECT_FALSE(program.area->horizontalScrollBar()->isVisible()) << "the frame does not scroll";
             EXPECT_TRUE(f->findChild<QWidget*>(QStringLiteral("picTelMode"))->isVisibleTo(f));
+            // The talk-gain caption grows in debug mode and is still shown whole.
+            for (QLabel* l : f->lblTalkGain) {
+                EXPECT_TRUE(l->text().endsWith(QStringLiteral("（大きい）")));
+                EXPECT_GE(l->width(), l->sizeHint().width()) << l->objectName().toStdString();
+            }
             // The raw columns are reached by scrolling the list, not cut off.
             QTableWidget* t = f->sstTel[no > 100 ? 1 : 0];
             EXPECT_TRUE(t->horizontalScrollBar()->isVisibleTo(f));
