@@ -18,7 +18,7 @@ QPixmap canvas(int w, int h)
 // The pictures are drawn once per program run and shared: every opening of
 // the card screen and every change of action shows them again, and a label
 // given the same pixmap has nothing to redo. They are kept here, not in the
-// pixmap cache, which the frame empties when a screen closes; they go with
+// pixmap cache, which lets its oldest drawings go once it is full; they go with
 // the application, as no pixmap may outlive it.
 template <class Draw>
 QPixmap cached(const QString& key, Draw draw)

@@ -29,6 +29,9 @@ namespace {
 
 QPointer<frmMain> g_frame;
 
+// The pixmap cache's size, in KiB.
+constexpr int kPixmapCacheKiB = 4096;
+
 // The program's icon in the given sizes; the frame carries it, and the
 // version window and the start take it from the frame.
 QIcon programIcon(std::initializer_list<int> sizes)
@@ -56,6 +59,11 @@ frmMain::frmMain(QWidget* parent)
 {
     setObjectName(QStringLiteral("frmMain"));
     g_frame = this;
+    // The style keeps its drawings of controls in the pixmap cache, keyed by
+    // their palettes, which no later screen shares. A cache of a few screens'
+    // worth keeps the drawings every screen shares and lets a closed
+    // screen's own ones go first, instead of growing to Qt's 10 MB.
+    QPixmapCache::setCacheLimit(kPixmapCacheKiB);
     m_mdi = new QMdiArea(this);
     m_mdi->setObjectName(QStringLiteral("mdiArea"));
     m_mdi->setBackground(palette().brush(QPalette::Dark));  // the application workspace
@@ -120,19 +128,7 @@ QMdiSubWindow* frmMain::addScreen(QWidget* screen)
 {
     QMdiSubWindow* sub = m_mdi->addSubWindow(screen);
     sub->setAttribute(Qt::WA_DeleteOnClose);
-    connect(sub, &QObject::destroyed, this, &frmMain::releaseClosedScreen, Qt::QueuedConnection);
     return sub;
-}
-
-void frmMain::releaseClosedScreen()
-{
-    // The style keeps its drawings of a screen's controls in the pixmap cache,
-    // keyed by their palettes, which no later screen shares: without this they
-    // would stay until the cache's 10 MB were full.
-    QPixmapCache::clear();
-    // The screen's freed memory stays with the heap for the next screen:
-    // handing it back to the system made every later opening fault it in
-    // again, a few milliseconds each time.
 }
 
 void frmMain::alignActiveTopLeft()

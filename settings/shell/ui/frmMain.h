@@ -47,8 +47,6 @@ protected:
 private:
     QMdiArea* m_mdi;
     void setOwnMenuVisible(bool visible);
-    // What a closed screen leaves behind goes once its window has gone.
-    void releaseClosedScreen();
 
     bool m_endByProgram = false;
     bool m_unloaded = false;

@@ -812,7 +812,7 @@ TEST(CardPictures, EachPictureIsItsOwnAndIsDrawnOnce)
             EXPECT_NE(all[i].toImage(), all[j].toImage()) << i << " and " << j;
     EXPECT_EQ(dataIcon(dkMessage, true).cacheKey(), dataIcon(dkMessage, true).cacheKey()) << "the same pixmap, not a new drawing";
     EXPECT_EQ(arrowPicture(Arrow::Erase).cacheKey(), arrowPicture(Arrow::Erase).cacheKey());
-    // The frame empties the pixmap cache whenever a screen closes.
+    // The pixmap cache lets its oldest drawings go once it is full.
     const qint64 card = cardPicture().cacheKey();
     QPixmapCache::clear();
     EXPECT_EQ(cardPicture().cacheKey(), card) << "drawn again after the pixmap cache was emptied";
