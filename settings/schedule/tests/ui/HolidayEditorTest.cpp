@@ -7,6 +7,7 @@
 
 #include "schedule/tests/ui/FindChild.h"
 #include "common/testing/TestApp.h"
+#include "schedule/tests/ui/PaintCount.h"
 
 #include <QComboBox>
 #include <QFontMetrics>
@@ -238,14 +239,7 @@ TEST_F(HolidayEditor, TheOpenerRepaintsOnlyOnceTheDialogHasPainted)
     opener.resize(300, 200);
     opener.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&opener));
-    struct PaintCount : QObject {
-        int n = 0;
-        bool eventFilter(QObject*, QEvent* e) override
-        {
-            n += e->type() == QEvent::Paint ? 1 : 0;
-            return false;
-        }
-    } paints;
+    mk::test::PaintCount paints;
     opener.installEventFilter(&paints);
     opener.setEnabled(false);
     mk::frmSyukujitu editor(&opener);

@@ -9,6 +9,7 @@
 
 #include "common/testing/TestApp.h"
 #include "common/testing/WindowInput.h"
+#include "schedule/tests/ui/PaintCount.h"
 
 #include <QFile>
 #include <QHeaderView>
@@ -231,14 +232,7 @@ TEST_F(YearListScreen, TheWindowBehindPaintsAgainOnceTheListHasPainted)
     behind.resize(300, 200);
     behind.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&behind));
-    struct PaintCount : QObject {
-        int n = 0;
-        bool eventFilter(QObject*, QEvent* e) override
-        {
-            n += e->type() == QEvent::Paint ? 1 : 0;
-            return false;
-        }
-    } paints;
+    mk::test::PaintCount paints;
     behind.installEventFilter(&paints);
     mk::frmYear dlg(&behind);
     bool paintedAgain = false;
