@@ -64,6 +64,10 @@ void EntryPanel::setTestMode(bool fTest)
         arrivalList = QStringList{gfnsGetMessageName(94, 10)};
         callIndex = arrivalIndex = 0;
         guidanceEnabled = false;
+    } else {
+        // Back from the installation test (debug mode switches on the open
+        // screen): the guidance lists follow the kind again, as at its choice.
+        guidanceEnabled = m_kindTag != kDisconnect;
     }
 }
 

@@ -181,6 +181,17 @@ TEST_F(GroupStepFormTest, DebugModeShowsTheModeColumnAndSwitchesModes)
     EXPECT_EQ(f->selection().groupNo(), 1);
     EXPECT_TRUE(shown(f, "picAnsTrans"));
     EXPECT_FALSE(shown(f, "picTree_1"));
+
+    // Through the installation test and back: its fixed, disabled guidance
+    // lists do not stay behind.
+    f->optAnsMode[2]->click();
+    EXPECT_FALSE(f->cboMessage[7]->isEnabled());
+    EXPECT_FALSE(f->cboMessage[8]->isEnabled());
+    f->optAnsMode[0]->click();
+    for (int i : {7, 8}) {
+        EXPECT_TRUE(f->cboMessage[i]->isEnabled()) << i;
+        EXPECT_GT(f->cboMessage[i]->count(), 1) << i;
+    }
     f->cmdBack->click();
 }
 
