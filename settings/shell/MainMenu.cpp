@@ -4,7 +4,6 @@
 #include "store/ErrorReport.h"
 #include "store/Globals.h"
 #include "store/Options.h"
-#include "store/ProjectFile.h"
 #include "store/SetData.h"
 #include "store/SettingData.h"
 #include "store/SettingState.h"
@@ -86,9 +85,8 @@ std::array<QString, kMenuButtons> hintsOf(sql::Database& db)
 
 QString debugCodeOf(sql::Database& db)
 {
-    sql::Statement st = db.prepare(QStringLiteral("SELECT fldOptionValue FROM tblOption WHERE fldOptionItem = ?1"));
-    st.bind(1, opt::kDebugCode);
-    return st.step() ? st.columnText(0).trimmed() : kDefaultDebugCode;
+    const std::optional<QString> code = opt::value(db, opt::kDebugCode);
+    return code ? code->trimmed() : kDefaultDebugCode;
 }
 
 } // namespace
@@ -104,7 +102,7 @@ MenuTexts readMenuTexts(const QString& sMasterPath)
 {
     sql::Database db;
     db.open(sMasterPath, sql::Database::Mode::ReadOnly);
-    return {hintsOf(db), debugCodeOf(db), ProjectFiles::readLastFileRow(db)};
+    return {hintsOf(db), debugCodeOf(db), opt::value(db, opt::kLastFile)};
 }
 
 std::array<QString, kMenuButtons> readMenuHints()

@@ -33,17 +33,6 @@ const QString kFileVersion = QStringLiteral("099");
 const char* const kCheckedTables[] = {"tblTelePhone", "tblDayPattern", "tblDayStep", "tblGroupStep", "tblGroup",
                                       "tblYear",      "tblBase",       "tblSyukujitu", "tblSetting"};
 
-// Value of an option row; false when the row is missing.
-bool optionValue(sql::Database& db, const QString& item, QString& value)
-{
-    sql::Statement st = db.prepare(QStringLiteral("SELECT fldOptionValue FROM tblOption WHERE fldOptionItem = ?1"));
-    st.bind(1, item);
-    if (!st.step())
-        return false;
-    value = st.columnText(0);
-    return true;
-}
-
 // Inside the data folder only: an empty or relative folder deletes nothing.
 bool dataFolderUsable()
 {
@@ -68,9 +57,8 @@ QString readDebugSwitch(const QString& sMasterPath)
     try {
         sql::Database db;
         db.open(sMasterPath, sql::Database::Mode::ReadOnly);
-        QString v;
-        if (optionValue(db, opt::kDebugSwitch, v))
-            return v.trimmed();
+        if (const std::optional<QString> v = opt::value(db, opt::kDebugSwitch))
+            return v->trimmed();
     } catch (const sql::Error&) {
         // The start-up checks report a broken Master.dat.
     }
@@ -151,15 +139,16 @@ StartCheckResult runStartChecks(const QString& sAppPath)
     }
 
     try {
-        QString v;
-        if (!optionValue(db, opt::kSoftName, v))
+        const std::optional<QString> name = opt::value(db, opt::kSoftName);
+        if (!name)
             return fail(kStartWrongSoftware, kMaster + QStringLiteral("のソフト名の項目がない"));
-        if (v != kSoftName)
-            return fail(kStartWrongSoftware, kMaster + QStringLiteral("のソフト名エラー ") + v);
-        if (!optionValue(db, opt::kVersion, v))
+        if (*name != kSoftName)
+            return fail(kStartWrongSoftware, kMaster + QStringLiteral("のソフト名エラー ") + *name);
+        const std::optional<QString> version = opt::value(db, opt::kVersion);
+        if (!version)
             return fail(kStartWrongVersion, kMaster + QStringLiteral("のファイルバージョンの項目がない"));
-        if (v != kFileVersion)
-            return fail(kStartWrongVersion, kMaster + QStringLiteral("のファイルバージョンエラー ") + v);
+        if (*version != kFileVersion)
+            return fail(kStartWrongVersion, kMaster + QStringLiteral("のファイルバージョンエラー ") + *version);
     } catch (const sql::Error& e) {
         return databaseFail(kStartMasterDamaged, {}, e);
     }
@@ -278,7 +267,9 @@ bool psbShowWelcome(bool fWelcomeSwitch)
     QString v;
     {
         sql::Transaction tx(db);
-        if (!optionValue(db, opt::kInitialMode, v)) {
+        if (const std::optional<QString> stored = opt::value(db, opt::kInitialMode)) {
+            v = *stored;
+        } else {
             db.exec(QStringLiteral("INSERT INTO tblOption (fldOptionItem, fldOptionValue) VALUES (?1, ?2)"),
                     opt::kInitialMode, QStringLiteral("0"));
             v = QStringLiteral("0");

@@ -1,6 +1,12 @@
 #pragma once
-// Item names of the options table tblOption in Master.dat.
+// Item names of the options table tblOption in Master.dat, and its reader.
 #include <QString>
+
+#include <optional>
+
+namespace sql {
+class Database;
+}
 
 namespace mk::opt {
 inline const QString kSoftName = QStringLiteral("ソフト名");
@@ -20,4 +26,8 @@ inline const QString kPaperSize = QStringLiteral("用紙サイズ");
 // typed on the menu's End button or the print dialog. Empty turns it off.
 inline const QString kDebugSwitch = QStringLiteral("デバッグ起動スイッチ");
 inline const QString kDebugCode = QStringLiteral("デバッグ入力コード");
+
+// The value of the row `item` in the tblOption of `db` (Master.dat); none
+// when the row is missing. Throws sql::Error.
+std::optional<QString> value(sql::Database& db, const QString& item);
 } // namespace mk::opt

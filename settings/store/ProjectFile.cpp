@@ -428,15 +428,6 @@ bool ProjectFiles::mfnfFileChangeSave()
     }
 }
 
-std::optional<QString> ProjectFiles::readLastFileRow(sql::Database& master)
-{
-    sql::Statement st = master.prepare(QStringLiteral("SELECT fldOptionValue FROM tblOption WHERE fldOptionItem = ?1"));
-    st.bind(1, opt::kLastFile);
-    if (!st.step())
-        return std::nullopt;
-    return st.columnText(0);
-}
-
 QString ProjectFiles::pfnsGetLastFile(const std::optional<std::optional<QString>>& row)
 {
     std::optional<QString> v;
@@ -445,7 +436,7 @@ QString ProjectFiles::pfnsGetLastFile(const std::optional<std::optional<QString>
     } else {
         sql::Database db;
         db.open(gsAppPath + kMasterDbName);
-        v = readLastFileRow(db);
+        v = opt::value(db, opt::kLastFile);
     }
     // Stored only when it names something else: empty, as shipped, reads as
     // the marker too. Master.dat is then left as it was, and a first start's

@@ -87,11 +87,9 @@ public:
     // The set a run starts with: the last file, the restore offer for a
     // working database an interrupted run left behind, or a new set.
     // lastFile: "最後に開いたファイル" as the start has read it already
-    // (readLastFileRow); read here when not given.
+    // (opt::value, none when the row is missing); read here when not given.
     void chooseStartSet(const std::optional<std::optional<QString>>& lastFile = std::nullopt);
 
-    // "最後に開いたファイル" in Master.dat: none when the row is missing.
-    static std::optional<QString> readLastFileRow(sql::Database& master);
     // The last file from that row, read here when not given; the marker
     // takes its place with storeRunMarker.
     QString pfnsGetLastFile(const std::optional<std::optional<QString>>& row = std::nullopt);

@@ -6,6 +6,7 @@
 #include "store/Database.h"
 #include "store/ErrorReport.h"
 #include "store/Globals.h"
+#include "store/Options.h"
 #include "shell/MainMenu.h"
 #include "store/testing/ScriptedUiPort.h"
 #include "store/SettingState.h"
@@ -446,7 +447,7 @@ TEST_F(ProjectFileTest, LastFileIsTheMarkerWhileRunning)
             sql::Database db;
             db.open(folder.file("Master.dat"), sql::Database::Mode::ReadOnly);
             mk::ProjectFiles early;
-            EXPECT_EQ(early.pfnsGetLastFile(mk::ProjectFiles::readLastFileRow(db)), c.read);
+            EXPECT_EQ(early.pfnsGetLastFile(mk::opt::value(db, mk::opt::kLastFile)), c.read);
         }
         mk::ProjectFiles run;
         EXPECT_EQ(run.pfnsGetLastFile(), c.read);
