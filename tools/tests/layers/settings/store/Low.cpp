@@ -4,3 +4,6 @@
 #include "Low.h"
 #include "common/Base.h"
 #include <card/Side.h>
+#include "store/../shell/Top.h"
+#include "store/TopLink.h"
+#include <store/above/Top.h>

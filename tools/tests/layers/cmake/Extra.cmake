@@ -1,0 +1,1 @@
+target_sources(fx_base PRIVATE ${PROJECT_SOURCE_DIR}/settings/store/Low.cpp)
