@@ -267,7 +267,12 @@ TEST_F(ReaderEnv, PldtoolWritesTheChosenIdAndTheUdevRuleForIt)
         {"udev-rule zzzz", 2, "not a USB id (VVVV:PPPP in hex): zzzz"},
         {"udev-rule 1234:abcd zzzz", 2, "usage"},
         {"udev-rule --bogus", 2, "usage"},
-        {"udev-rule 1234:abcd --install " + (dir / "no" / "such" / "x.rules").string(), 1, "cannot write"},
+        // The missing folder is named, with the system's reason and what to do.
+        {"udev-rule 1234:abcd --install " + (dir / "no" / "such" / "x.rules").string(), 1,
+         "cannot write " + (dir / "no" / "such" / "x.rules").string() + " [305]: the folder " + (dir / "no" / "such").string()
+             + " does not exist (No such file or directory): create it, or give another file after --install"},
+        {"udev-rule 1234:abcd --install " + (dir / "config" / "MK586ENL" / "reader.conf" / "x.rules").string(), 1,
+         userFile.string() + " is not a folder"},
     };
     for (const Refusal& r : refusals) {
         std::tie(rc, out) = pldtool(r.args);
@@ -275,6 +280,35 @@ TEST_F(ReaderEnv, PldtoolWritesTheChosenIdAndTheUdevRuleForIt)
         EXPECT_NE(out.find(r.says), std::string::npos) << r.args << "\n" << out;
     }
     EXPECT_EQ(readReaderConfig(userFile.string()).id, (UsbId{0x0a1b, 0x2c3d}));
+}
+
+// A machine without udev's rules folder: the default install names the
+// folder and says to install udev, and writes nothing anywhere else.
+TEST_F(ReaderEnv, PldtoolSaysWhatToDoWhereUdevHasNoRulesFolder)
+{
+    const std::string tool = PLDTOOL_PATH;
+    std::string cmd;
+    if (!std::filesystem::exists("/etc/udev/rules.d")) {
+        cmd = tool + " udev-rule 1234:abcd --install";
+    } else {
+        // Hide the machine's udev folder behind an empty one in a mount
+        // namespace of the tool's own: the real rules stay untouched.
+        if (::geteuid() != 0 || std::system("unshare -m true 2>/dev/null") != 0)
+            GTEST_SKIP() << "/etc/udev/rules.d exists and no private mount namespace can hide it";
+        cmd = "unshare -m sh -c 'mount -t tmpfs none /etc/udev && exec " + tool + " udev-rule 1234:abcd --install'";
+    }
+    FILE* p = ::popen((cmd + " 2>&1").c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string out;
+    char buf[512];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
+        out.append(buf, n);
+    const int status = ::pclose(p);
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1) << out;
+    EXPECT_EQ(out, "cannot write /etc/udev/rules.d/70-pld740.rules [305]: the folder /etc/udev/rules.d does not exist "
+                   "(No such file or directory): udev is not installed on this machine (install the udev package, then "
+                   "run this again), or it keeps its rules elsewhere (give that file: --install FILE)\n");
 }
 
 TEST_F(ReaderEnv, PldtoolNamesWhatIsWrongInTheConfigurationWhateverTheCommand)

@@ -18,6 +18,7 @@
 #include <ctime>
 #include <map>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <memory>
@@ -349,6 +350,27 @@ int run(std::vector<std::string> argv)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// Why the rule could not be written, and what to do about it.
+std::string whyNotWritten(const std::string& file, int error, UsbId id)
+{
+    const size_t slash = file.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0) {
+        const std::string missing = "the folder " + folder + " does not exist (" + std::strerror(errno) + ")";
+        if (file == DEFAULT_RULE_FILE)
+            return missing + ": udev is not installed on this machine (install the udev package, then run this "
+                             "again), or it keeps its rules elsewhere (give that file: --install FILE)";
+        return missing + ": create it, or give another file after --install";
+    }
+    if (!S_ISDIR(st.st_mode))
+        return folder + " is not a folder: give another file after --install";
+    std::string why = std::strerror(error);
+    if ((error == EACCES || error == EPERM) && ::geteuid() != 0)
+        why += " (run as root: sudo " + ownPath() + " udev-rule " + formatUsbId(id) + " --install)";
+    return why;
+}
+
 int cmdUdevRule(const std::vector<std::string>& args)
 {
     std::optional<UsbId> id;
@@ -378,9 +400,9 @@ int cmdUdevRule(const std::vector<std::string>& args)
         return 0;
     }
     if (int32_t r = writeFileReplacing(file, std::vector<uint8_t>(rule.begin(), rule.end()))) {
-        const std::string hint =
-            ::geteuid() != 0 ? " (run as root: sudo " + ownPath() + " udev-rule " + formatUsbId(*id) + " --install)" : "";
-        std::fprintf(stderr, "cannot write %s [%d]%s\n", file.c_str(), int(r), hint.c_str());
+        const int error = errno;
+        std::fprintf(stderr, "cannot write %s [%d]: %s\n", file.c_str(), int(r),
+                     whyNotWritten(file, error, *id).c_str());
         return 1;
     }
     std::printf("udev rule for %s written to %s\n", formatUsbId(*id).c_str(), file.c_str());
