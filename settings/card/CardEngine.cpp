@@ -103,6 +103,15 @@ void CardEngine::closeWorking()
 
 // --- card error box, format and repair ------------------------------------------
 
+int failureMessageNo(std::int32_t code)
+{
+    switch (code) {
+    case pld::kNoFreeBlock: return msgno::RecordingTimeShort;
+    case pld::kBadVersion: return msgno::CardVersionDiffers;
+    default: return 0;
+    }
+}
+
 void CardEngine::showCardError(std::int32_t lCode, const QString& sText, bool fUnloadWorking)
 {
     const bool was = control_.Enabled();
@@ -115,10 +124,8 @@ void CardEngine::showCardError(std::int32_t lCode, const QString& sText, bool fU
     if (gfDebug)
         okBox(sText + QStringLiteral("\nError No.") + QString::number(lCode) + u' ' + control_.ErrorMessage(lCode),
               MsgIcon::Critical, true);
-    else if (lCode == pld::kNoFreeBlock)
-        gfniMsgBox(msgno::RecordingTimeShort);
-    else if (lCode == pld::kBadVersion)
-        gfniMsgBox(msgno::CardVersionDiffers);
+    else if (const int no = failureMessageNo(lCode))
+        gfniMsgBox(no);
     else
         okBox(sText + u'[' + QString::number(lCode) + u']', MsgIcon::Critical, true);
     control_.setEnabled(was);

@@ -59,6 +59,10 @@ struct RefreshView {
 // The status table of the refresh: caption, tooltip and colour of a code.
 RefreshView statusView(std::int32_t code);
 
+// The catalogue message the box of a failed step shows in place of its own
+// text and result number outside debug mode, or 0 for the text and number.
+int failureMessageNo(std::int32_t code);
+
 // The display side of the card screen.
 class CardScreenHost {
 public:
