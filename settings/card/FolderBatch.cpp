@@ -212,8 +212,8 @@ int carryOut(const QString& folder, const CommitList& list)
 
 void removeStagingFiles(const QString& folder)
 {
-    const QStringList stale =
-        QDir(folder).entryList({FolderBatch::stagingName(QStringLiteral("*"))}, QDir::Files | QDir::Hidden | QDir::System | QDir::CaseSensitive);
+    const QStringList stale = QDir(folder).entryList({FolderBatch::stagingName(QStringLiteral("*"))},
+                                                     QDir::Files | QDir::Hidden | QDir::System | QDir::CaseSensitive);
     for (const QString& f : stale)
         QFile::remove(folder + f);
 }

@@ -171,7 +171,7 @@ int syncsOfABatch(const QString& folder, bool otherCases)
     mk::setSyncCheck({});
     mk::waitForBackgroundWork();
     mk::test::CaseFoldingFolder::settle(folder);
-    EXPECT_EQ(describe(contentsOf(folder)), describe(newFolder())) << "the old files the new set has no place for are gone";
+    EXPECT_EQ(describe(contentsOf(folder)).toStdString(), describe(newFolder()).toStdString()) << "the old files the new set has no place for are gone";
     return syncs;
 }
 

@@ -11,12 +11,6 @@
 
 #include "store/FileSync.h"
 
-#include <ostream>
-
-// Readable in the checks' messages.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-inline void PrintTo(const QByteArray& b, std::ostream* os) { *os << '"' << b.toStdString() << '"'; }
-
 namespace mk::test {
 
 // What a folder holds: every name, hidden ones too, with its bytes.

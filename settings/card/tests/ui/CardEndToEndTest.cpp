@@ -589,7 +589,7 @@ TEST_F(CardEndToEnd, AReadIntoAFolderThatIgnoresLetterCaseKeepsEveryMessage)
         mk::waitForBackgroundWork();
         mk::test::CaseFoldingFolder::settle(out);
         const Contents whole = contentsOf(out);
-        EXPECT_EQ(whole, fresh) << describe(whole).toStdString();
+        EXPECT_TRUE(whole == fresh) << describe(whole).toStdString();
         RecordProperty((run + QStringLiteral(" whole")).toStdString(), describe(whole).toStdString());
         ASSERT_EQ(engine->refreshCard(true).code, 0);
 
