@@ -119,6 +119,36 @@ TEST(FolderBatchRepair, CarriesOutOnlyAWholeListOfTheBatchsOwnNames)
                                            FolderBatch::setAsideName() + QStringLiteral("-2=second\n")}));
 }
 
+// A whole list whose rename fails stays for another try with its staging
+// files, and a batch in the folder commits nothing over it.
+TEST(FolderBatchRepair, AListThatCannotBeCarriedOutStaysForAnotherTry)
+{
+    QTemporaryDir top;
+    const QString folder = top.path() + u'/';
+    mk::test::writeBytes(folder + QStringLiteral("MSG_01.wav"), "old 1");
+    mk::test::writeBytes(folder + QStringLiteral("MSG_02.wav"), "old 2");
+    mk::test::writeBytes(folder + FolderBatch::stagingName(QStringLiteral("MSG_01.wav")), "new 1");
+    // A folder can not be renamed over a file.
+    ASSERT_TRUE(QDir().mkpath(folder + FolderBatch::stagingName(QStringLiteral("MSG_02.wav"))));
+    const QByteArray list = "put MSG_01.wav\nput MSG_02.wav\nend\n";
+    mk::test::writeBytes(folder + FolderBatch::listName(), list);
+    const FolderRepair r = FolderBatch::repair(folder);
+    EXPECT_EQ(r.outcome, FolderRepair::Failed);
+    EXPECT_EQ(r.error, ENOTDIR);
+    EXPECT_EQ(r.file.toStdString(), (folder + FolderBatch::listName()).toStdString());
+    EXPECT_EQ(text(entries(folder)), text({FolderBatch::listName() + u'=' + QString::fromUtf8(list), "MSG_01.wav=new 1",
+                                           "MSG_02.wav=old 2"}));
+    EXPECT_TRUE(QFileInfo(folder + FolderBatch::stagingName(QStringLiteral("MSG_02.wav"))).isDir());
+
+    FolderBatch batch(folder);
+    EXPECT_EQ(batch.repaired().outcome, FolderRepair::Failed);
+    mk::test::writeBytes(batch.stage(QStringLiteral("MSG_03.wav")), "new 3");
+    batch.keep(QStringLiteral("MSG_03.wav"));
+    EXPECT_EQ(batch.commit(), ENOTDIR);
+    EXPECT_EQ(mk::test::readBytes(folder + FolderBatch::listName()), list);
+    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("MSG_03.wav")));
+}
+
 namespace {
 
 // A folder as a read of every message finds it: an older set of more files,
