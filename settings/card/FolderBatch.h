@@ -54,7 +54,8 @@ public:
     // Syncs the kept files, renames each over its target (an old file of the
     // same name in another letter case goes after it), removes the files
     // asked for and syncs the folder. 0, or the errno of the first failure;
-    // what was not renamed before the list was written is dropped.
+    // what was not renamed before the list was written is dropped. Over a
+    // list left for another try nothing is committed: its error.
     int commit();
 
     // Finishes a commit in `folder` that was cut short after its list was
