@@ -16,6 +16,8 @@ PACKAGES=(
   xauth xvfb xdotool
   desktop-file-utils appstream
   sox
+  # a folder that ignores letter case for the folder tests: exFAT through FUSE on a loop device
+  exfat-fuse exfatprogs fuse3 mount
 )
 
 missing=()

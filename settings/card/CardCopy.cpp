@@ -176,7 +176,8 @@ void CardEngine::actionRestoreCard()
         return cancel();
     const QString folder = gfnsAddBackslash(picked);
     // A backup into the folder that was cut short is finished first.
-    FolderBatch::repair(folder);
+    if (!folderRepaired(FolderBatch::repair(folder)))
+        return cancel(kActionFailed);
     if (!QFileInfo(findInFolder(folder, kCardData)).isFile()) {
         gfniMsgBox(msgno::NoWritableFiles, folder);
         return cancel();
@@ -339,6 +340,8 @@ std::int32_t CardEngine::copyToFolder(CardAction iAction, const QString& sFolder
     stepWorking(1, {});
 
     FolderBatch batch(sFolder, iAction == CardAction::CopyCard ? FolderBatch::Kind::Scratch : FolderBatch::Kind::Durable);
+    if (!folderRepaired(batch.repaired()))
+        return kActionFailed;
     control_.setStagedFiles(true);
     auto finish = [&](std::int32_t r) -> std::int32_t {
         control_.setStagedFiles(false);

@@ -20,6 +20,7 @@
 namespace mk::card {
 
 class FolderBatch;
+struct FolderRepair;
 class HeldMessages;
 
 // Result codes of an action run besides the control's.
@@ -241,6 +242,9 @@ private:
     // The open progress window takes a new Max (the copy's second half).
     void reopenWorking(int iSteps);
     std::int32_t errorEnd();
+    // A folder whose unfinished commit was not carried out is not used: the
+    // box names the step and the list. True when the folder is usable.
+    bool folderRepaired(const FolderRepair& repair);
     std::int32_t runtimeFailure(const QString& description);
     bool runPrompted(const QString& sPrompt, const QString& busy, const QString& failed, const QString& done,
                      const std::function<std::int32_t()>& work);

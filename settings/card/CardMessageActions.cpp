@@ -121,7 +121,8 @@ void CardEngine::actionWriteAll()
     if (folder.isEmpty())
         return cancel();
     // A read into the folder that was cut short is finished first.
-    FolderBatch::repair(withSlash(folder));
+    if (!folderRepaired(FolderBatch::repair(withSlash(folder))))
+        return cancel(kActionFailed);
     if (const std::int32_t r = checkMessages(CardAction::WriteAllMessages, false, withSlash(folder), true); r != 0)
         return cancel(r);
     showWorking(stepCount, stepName + QStringLiteral("中"));
@@ -279,6 +280,16 @@ void CardEngine::actionEraseCard()
     endMessage(stepName);
 }
 
+bool CardEngine::folderRepaired(const FolderRepair& repair)
+{
+    if (repair.ok())
+        return true;
+    closeWorking();
+    box(failedText(stepName) + u'\n' + repair.file + (repair.error ? QStringLiteral("(%1)").arg(repair.error) : QString()),
+        MsgIcon::Critical);
+    return false;
+}
+
 std::int32_t CardEngine::readMessages(const QString& sFolder, FolderBatch* into)
 {
     QByteArray hb = cardInfoBytes(appFile(QStringLiteral("ReadCard.dat"))).left(int(pld::kHeaderSize));
@@ -300,6 +311,8 @@ std::int32_t CardEngine::readMessages(const QString& sFolder, FolderBatch* into)
     if (!into)
         own.emplace(sFolder);
     FolderBatch& batch = into ? *into : *own;
+    if (own && !folderRepaired(own->repaired()))
+        return kActionFailed;
     control_.setStagedFiles(true);
     for (const auto& [no, plan] : rows) {
         const int ch = no - 100;

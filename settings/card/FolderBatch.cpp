@@ -1,14 +1,17 @@
 #include "card/FolderBatch.h"
 
 #include "store/Background.h"
+#include "store/DebugLog.h"
 #include "store/FileSync.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <vector>
@@ -50,41 +53,57 @@ QByteArray listText(const CommitList& list)
     return text + "end\n";
 }
 
-// The list of a commit that was cut short, when it was written whole.
-bool readList(const QString& file, CommitList& list)
+enum class ListState {
+    Whole,     // written whole by a commit: carried out
+    CutShort,  // the start of one, cut short while it was written: nothing was renamed yet
+    Foreign,   // anything else: not the program's, or not one it can carry out
+};
+
+// The list of a commit that was cut short.
+ListState readList(const QString& file, CommitList& list)
 {
+    // Never through a link, never waiting on a FIFO.
     const int fd = ::open(native(file).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0)
-        return false;
+        return ListState::Foreign;
     struct stat st {};
-    QByteArray text;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kListLimit) {
-        text.resize(qsizetype(st.st_size));
-        qsizetype done = 0;
-        while (done < text.size()) {
-            const ssize_t n = ::read(fd, text.data() + done, size_t(text.size() - done));
-            if (n <= 0)
-                break;
-            done += n;
-        }
-        text.truncate(done);
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kListLimit) {
+        ::close(fd);
+        return ListState::Foreign;
+    }
+    QByteArray text(qsizetype(st.st_size), '\0');
+    qsizetype done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::read(fd, text.data() + done, size_t(text.size() - done));
+        if (n <= 0)
+            break;
+        done += n;
     }
     ::close(fd);
+    text.truncate(done);
     QList<QByteArray> lines = text.split('\n');
-    if (lines.size() < 2 || lines.takeLast() != "" || lines.takeLast() != "end")
-        return false;
-    for (const QByteArray& line : lines) {
+    const bool whole = lines.size() >= 2 && lines.last().isEmpty() && lines[lines.size() - 2] == "end";
+    lines.removeLast();  // empty after the last newline, or the line the cut left
+    if (whole)
+        lines.removeLast();
+    for (const QByteArray& line : std::as_const(lines)) {
         const QString name = QString::fromUtf8(line.mid(4));
-        if (!plainName(name))
-            return false;
+        if (!plainName(name) || !FolderBatch::batchFileName(name))
+            return ListState::Foreign;
         if (line.startsWith("put "))
             list.put << name;
         else if (line.startsWith("del "))
             list.del << name;
         else
-            return false;
+            return ListState::Foreign;
     }
-    return true;
+    if (!whole)
+        return ListState::CutShort;
+    // A commit never removes a file it puts in place.
+    for (const QString& name : std::as_const(list.del))
+        if (list.put.contains(name))
+            return ListState::Foreign;
+    return ListState::Whole;
 }
 
 // Writes the list and syncs it and the folder. 0 or the errno.
@@ -154,8 +173,31 @@ int carryOut(const QString& folder, const CommitList& list)
             && errno != ENOENT)
             return errno;
     }
+    // On a folder that ignores letter case an old name may now lead to a
+    // new file: only a name listed as it is spelt, and not the file of a new
+    // name, is removed.
+    const QStringList listed = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    const QSet<QString> present(listed.begin(), listed.end());
+    std::vector<std::pair<dev_t, ino_t>> fresh;
+    for (const QString& name : list.put)
+        if (struct stat st {}; ::lstat(native(folder + name).constData(), &st) == 0)
+            fresh.emplace_back(st.st_dev, st.st_ino);
+    auto isNew = [&](const QString& name) {
+        if (!present.contains(name))
+            return true;
+        const QString folded = name.toCaseFolded();
+        for (const QString& put : list.put)
+            if (put != name && put.toCaseFolded() == folded && !present.contains(put))
+                return true;  // the new file, listed under the old spelling
+        struct stat st {};
+        if (::lstat(native(folder + name).constData(), &st) != 0)
+            return true;
+        return std::find(fresh.begin(), fresh.end(), std::pair(st.st_dev, st.st_ino)) != fresh.end();
+    };
     int e = 0;
     for (const QString& name : list.del) {
+        if (isNew(name))
+            continue;
         const QString old = folder + name;
         hold(old);
         if (::unlink(native(old).constData()) != 0 && errno != ENOENT && e == 0)
@@ -170,36 +212,69 @@ int carryOut(const QString& folder, const CommitList& list)
 
 void removeStagingFiles(const QString& folder)
 {
-    const QStringList stale =
-        QDir(folder).entryList({FolderBatch::stagingName(QStringLiteral("*"))}, QDir::Files | QDir::Hidden | QDir::System);
+    const QStringList stale = QDir(folder).entryList({FolderBatch::stagingName(QStringLiteral("*"))},
+                                                     QDir::Files | QDir::Hidden | QDir::System | QDir::CaseSensitive);
     for (const QString& f : stale)
         QFile::remove(folder + f);
 }
 
+// Moves a list that is not carried out to a name of its own, unchanged.
+FolderRepair setAside(const QString& folder, const QString& file)
+{
+    QString aside = folder + FolderBatch::setAsideName();
+    struct stat st {};
+    for (int n = 2; ::lstat(native(aside).constData(), &st) == 0; ++n)
+        aside = folder + FolderBatch::setAsideName() + QStringLiteral("-%1").arg(n);
+    if (std::rename(native(file).constData(), native(aside).constData()) != 0) {
+        const int e = errno;
+        gsbWriteLog(QStringLiteral("フォルダの書き込み途中の一覧を退避できません(%1): %2").arg(e).arg(file));
+        return {FolderRepair::Failed, file, e};
+    }
+    syncFolder(folder);
+    gsbWriteLog(QStringLiteral("フォルダの書き込み途中の一覧を実行せずに退避しました: %1").arg(aside));
+    return {FolderRepair::SetAside, aside, 0};
+}
+
 } // namespace
 
-bool FolderBatch::repair(const QString& folder)
+bool FolderBatch::batchFileName(const QString& name)
+{
+    static const QRegularExpression names(
+        QStringLiteral("^(MSG_[0-9][0-9]\\.wav|CardData\\.pld|Firmware\\.bin|[0-9]{4}-[0-9]{2}-[0-9]{2}_[0-9]{2}-[0-9]{2}\\.csv)$"),
+        QRegularExpression::CaseInsensitiveOption);
+    return names.match(name).hasMatch();
+}
+
+FolderRepair FolderBatch::repair(const QString& folder)
 {
     const QString file = folder + listName();
     struct stat st {};
     if (::lstat(native(file).constData(), &st) != 0)
-        return true;
+        return {};
     CommitList list;
-    if (readList(file, list)) {
-        if (carryOut(folder, list) != 0 && QFileInfo(file).isFile())
-            return false;  // the staging files wait for another try
-    } else if (S_ISREG(st.st_mode)) {
-        // Cut short while it was written: nothing was renamed yet.
+    switch (readList(file, list)) {
+    case ListState::Whole:
+        if (const int e = carryOut(folder, list); e != 0 && ::lstat(native(file).constData(), &st) == 0) {
+            // The staging files wait for another try.
+            gsbWriteLog(QStringLiteral("フォルダの書き込み途中の一覧を実行できません(%1): %2").arg(e).arg(file));
+            return {FolderRepair::Failed, file, e};
+        }
+        break;
+    case ListState::CutShort:
         QFile::remove(file);
+        break;
+    case ListState::Foreign:
+        return setAside(folder, file);
     }
     removeStagingFiles(folder);
-    return true;
+    return {};
 }
 
 FolderBatch::FolderBatch(QString folder, Kind kind) : folder_(std::move(folder)), kind_(kind)
 {
     // What a run killed before or during its commit left.
-    if (repair(folder_))
+    repaired_ = repair(folder_);
+    if (repaired_.ok())
         removeStagingFiles(folder_);
 }
 
@@ -239,6 +314,9 @@ void FolderBatch::remove(const QString& name) { removed_ << name; }
 
 int FolderBatch::commit()
 {
+    // A list left for another try is not replaced by this one.
+    if (repaired_.outcome == FolderRepair::Failed)
+        return repaired_.error;
     // The folder is listed once for the old file of every name, in any
     // letter case (the first in name order, as the folder's lookups take it).
     const QStringList entries = QDir(folder_).entryList(QDir::Files | QDir::Hidden | QDir::System);

@@ -8,10 +8,27 @@
 // the whole new one after repair(): the next batch in the folder, or a read
 // of the folder, finishes a commit that was cut short. Staging files a kill
 // before the commit left go with the next batch in the folder.
+//
+// The folder may ignore letter case (FAT and exFAT sticks, shares): an old
+// file that turns out to be the new one under another spelling is never
+// removed.
 #include <QString>
 #include <QStringList>
 
 namespace mk::card {
+
+// What the repair of a folder found.
+struct FolderRepair {
+    enum Outcome {
+        Done,      // no list, or its commit finished or dropped
+        SetAside,  // a list the program did not write: moved to `file`, nothing carried out
+        Failed,    // the list stays at `file` for another try; `error` says why
+    };
+    Outcome outcome = Done;
+    QString file;
+    int error = 0;
+    bool ok() const { return outcome == Done; }
+};
 
 class FolderBatch {
 public:
@@ -37,18 +54,29 @@ public:
     // Syncs the kept files, renames each over its target (an old file of the
     // same name in another letter case goes after it), removes the files
     // asked for and syncs the folder. 0, or the errno of the first failure;
-    // what was not renamed before the list was written is dropped.
+    // what was not renamed before the list was written is dropped. Over a
+    // list left for another try nothing is committed: its error.
     int commit();
 
     // Finishes a commit in `folder` that was cut short after its list was
     // on the disk, or drops one cut short before, with its staging files.
-    // False when the list is left for another try. A folder with no list is
-    // not touched.
-    static bool repair(const QString& folder);
+    // The list is read from a user's folder: it is carried out only when it
+    // is a plain file naming only files a batch writes, none both put and
+    // removed; any other is set aside under a name of its own and nothing is
+    // removed. A folder with no list is not touched.
+    static FolderRepair repair(const QString& folder);
+    // What the constructor's repair found: a batch in a folder whose repair
+    // did not end Done is not to be committed.
+    const FolderRepair& repaired() const { return repaired_; }
 
     static QString stagingName(const QString& name) { return QStringLiteral(".part-") + name; }
     // The commit's list, outside the staging names.
     static QString listName() { return QStringLiteral(".part.commit"); }
+    // Where a list that is not carried out goes (a number added when taken).
+    static QString setAsideName() { return QStringLiteral(".part.commit.refused"); }
+    // A name a batch writes: a message file, the card data file, the
+    // firmware file or a statistics file, in any letter case.
+    static bool batchFileName(const QString& name);
 
 private:
     // Where `name` is written until commit.
@@ -61,6 +89,7 @@ private:
     Kind kind_;
     QStringList kept_;
     QStringList removed_;
+    FolderRepair repaired_;
 };
 
 } // namespace mk::card

@@ -3,6 +3,8 @@
 #include "card/CardEngine.h"
 #include "card/FolderBatch.h"
 #include "card/tests/CardFixture.h"
+#include "card/tests/CaseFoldingFolder.h"
+#include "card/tests/FolderCuts.h"
 #include "card/tests/FakeCardControl.h"
 #include "card/ui/PldCardControl.h"
 #include "surface/Pld_MkEnl.h"
@@ -118,24 +120,37 @@ protected:
     }
     // An older backup of 30 channels, one of them in another letter case,
     // with the staging file of a read that was killed long ago.
-    static QMap<QString, QByteArray> olderBackup()
+    static QMap<QString, QByteArray> olderBackup(bool otherCases = false)
     {
-        QMap<QString, QByteArray> c = olderSet();
+        QMap<QString, QByteArray> c = olderSet(otherCases);
         c.insert(FolderBatch::stagingName(CardEngine::messageName(29)), "stale");
         return c;
     }
-    static QMap<QString, QByteArray> olderSet()
+    // otherCases: every message file in another letter case, as other
+    // tools write them.
+    static QMap<QString, QByteArray> olderSet(bool otherCases = false)
     {
         QMap<QString, QByteArray> c;
         c.insert(QStringLiteral("CardData.pld"), "old card data");
         c.insert(QStringLiteral("Firmware.bin"), "old firmware");
-        for (int ch = 1; ch <= 30; ++ch)
-            c.insert(ch == 2 ? QStringLiteral("msg_02.WAV") : CardEngine::messageName(ch), "old " + QByteArray::number(ch));
+        for (int ch = 1; ch <= 30; ++ch) {
+            QString name = CardEngine::messageName(ch);
+            if (ch == 2 || otherCases)
+                name = ch % 2 ? name.toUpper() : name.left(4).toLower() + name.mid(4).toUpper();
+            c.insert(name, "old " + QByteArray::number(ch));
+        }
         return c;
     }
     // What `action` leaves in a folder holding the older backup, with the
     // pumps and the syncs it takes.
     QMap<QString, QByteArray> completeRun(CardAction action, int* pumps = nullptr, int* syncs = nullptr);
+    // `action` into `out`, which holds `older` (the old set `old` and
+    // staging files), killed or ended by a signal at points through its
+    // reads and at its syncs: each run leaves, after the repair, `old` or
+    // `fresh`. What each left, as "old" or "new" by run.
+    QStringList killedRuns(CardAction action, const QString& out, const QMap<QString, QByteArray>& older,
+                           const QMap<QString, QByteArray>& old, const QMap<QString, QByteArray>& fresh, int pumps,
+                           int syncs);
 
     QString image;
     std::unique_ptr<mk::Pld_MkEnl> control;
@@ -391,100 +406,12 @@ TEST_F(CardEndToEnd, AllMessagesThroughFolders)
 
 namespace {
 
-// What a folder holds: every name, hidden ones too, with its bytes.
-using Contents = QMap<QString, QByteArray>;
-Contents contentsOf(const QString& folder)
-{
-    Contents out;
-    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System))
-        out.insert(name, mk::test::readBytes(folder + name));
-    return out;
-}
-
-void putContents(const QString& folder, const Contents& contents)
-{
-    QDir(folder).removeRecursively();
-    QDir().mkpath(folder);
-    for (auto it = contents.begin(); it != contents.end(); ++it)
-        mk::test::writeBytes(folder + it.key(), it.value());
-}
-
-// Without the staging files a kill before the commit leaves: hidden, and
-// taken away by the next read into the folder.
-Contents withoutStaging(Contents c)
-{
-    c.removeIf([](const auto& entry) { return entry.key().startsWith(FolderBatch::stagingName({})); });
-    return c;
-}
-
-QString describe(const Contents& c)
-{
-    QStringList out;
-    for (auto it = c.begin(); it != c.end(); ++it)
-        out << it.key() + u'=' + QString::number(it.value().size());
-    return out.join(u' ');
-}
-
-// What the disk holds of a folder, as far as the syncs made it so. At every
-// sync a power cut is played out before the sync is made: losing every
-// change of the folder's entries since its last sync, keeping them all, or
-// keeping the new entries but not the removals; each loses the data of files
-// not synced. After the program's repair, each must leave the whole old set
-// or the whole new one.
-struct PowerCuts {
-    QString folder, cut;
-    Contents before, after;   // the old and the new set
-    Contents durable;         // the folder's entries at their last sync
-    QSet<QByteArray> synced;  // the data of files at their sync
-    QStringList problems;
-
-    PowerCuts(QString f, QString c, Contents old, Contents fresh)
-        : folder(std::move(f)), cut(std::move(c)), before(std::move(old)), after(std::move(fresh)),
-          durable(contentsOf(folder))
-    {
-        for (const QByteArray& bytes : std::as_const(durable))
-            synced.insert(bytes);
-    }
-    Contents lost(Contents entries) const
-    {
-        for (auto it = entries.begin(); it != entries.end(); ++it)
-            if (!synced.contains(it.value()))
-                it.value() = "torn";
-        return entries;
-    }
-    // What the folder holds after a power cut that left `entries`, and the repair.
-    Contents repaired(const Contents& entries) const
-    {
-        putContents(cut, lost(entries));
-        FolderBatch::repair(cut);
-        return withoutStaging(contentsOf(cut));
-    }
-    void cutAt(const QString& moment)
-    {
-        const Contents now = contentsOf(folder);
-        Contents removalsLost = now;
-        for (auto it = durable.begin(); it != durable.end(); ++it)
-            if (!now.contains(it.key()))
-                removalsLost.insert(it.key(), it.value());
-        for (const Contents& entries : {durable, now, removalsLost}) {
-            const Contents left = repaired(entries);
-            if (left != before && left != after)
-                problems << moment + QStringLiteral(": ") + describe(left);
-        }
-    }
-    int check(const QByteArray& native, mk::SyncKind)
-    {
-        const QString path = QDir::cleanPath(QFile::decodeName(native));
-        if (!path.startsWith(QDir::cleanPath(folder)))
-            return 0;
-        cutAt(QStringLiteral("before the sync of ") + QFileInfo(path).fileName());
-        if (QFileInfo(path).isDir())
-            durable = contentsOf(folder);
-        else
-            synced.insert(mk::test::readBytes(path));
-        return 0;
-    }
-};
+using mk::test::Contents;
+using mk::test::contentsOf;
+using mk::test::describe;
+using mk::test::PowerCuts;
+using mk::test::putContents;
+using mk::test::withoutStaging;
 
 Contents CardEndToEnd::completeRun(CardAction action, int* pumps, int* syncs)
 {
@@ -518,6 +445,77 @@ Contents CardEndToEnd::completeRun(CardAction action, int* pumps, int* syncs)
     return fresh;
 }
 
+QStringList CardEndToEnd::killedRuns(CardAction action, const QString& out, const Contents& older, const Contents& old,
+                                     const Contents& fresh, int pumps, int syncs)
+{
+    struct Way {
+        int signal;  // SIGKILL or SIGTERM
+        int pumpAt, syncAt;
+    };
+    std::vector<Way> ways;
+    for (int at : {1, pumps / 4, pumps / 2, 3 * pumps / 4, pumps})
+        ways.push_back({SIGKILL, at, 0});
+    for (int at : {1, pumps / 3, 2 * pumps / 3, pumps})
+        ways.push_back({SIGTERM, at, 0});
+    // The first and the last data sync, then those of the commit's list,
+    // of the folder with it, of the folder with the new set, and of the
+    // folder without the list.
+    for (int at : {1, syncs - 4, syncs - 3, syncs - 2, syncs - 1, syncs})
+        ways.push_back({SIGKILL, 0, at});
+    QStringList left;
+    for (const Way& way : ways) {
+        SCOPED_TRACE(QStringLiteral("signal %1 at pump %2 / sync %3").arg(way.signal).arg(way.pumpAt).arg(way.syncAt).toStdString());
+        putContents(out, older);
+        // A child must not inherit threads of the background owner.
+        mk::waitForBackgroundWork();
+        const pid_t child = ::fork();
+        if (child < 0) {
+            ADD_FAILURE() << "fork";
+            return left;
+        }
+        if (child == 0) {
+            QObject context;
+            if (way.signal == SIGTERM) {
+                mk::catchTerminationSignals();
+                mk::onTerminationSignal(&context, [] { ::_exit(3); });
+            }
+            int n = 0, s = 0;
+            mk::controlModule().pump = [&] {
+                if (++n != way.pumpAt)
+                    return;
+                ::raise(way.signal);
+                QCoreApplication::processEvents();
+            };
+            mk::setSyncCheck([&](const QByteArray&, mk::SyncKind) {
+                if (++s == way.syncAt)
+                    ::raise(SIGKILL);
+                return 0;
+            });
+            host.folder = out;
+            ui.answers = {mk::vbYes};
+            ::_exit(engine->execute(action) == 0 ? 4 : 5);
+        }
+        int status = 0;
+        EXPECT_EQ(::waitpid(child, &status, 0), child);
+        if (way.signal == SIGKILL)
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+        else
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << status;
+        mk::test::CaseFoldingFolder::settle(out);
+        FolderBatch::repair(out);
+        mk::waitForBackgroundWork();
+        mk::test::CaseFoldingFolder::settle(out);
+        const Contents now = withoutStaging(contentsOf(out));
+        EXPECT_TRUE(now == old || now == fresh) << describe(now).toStdString();
+        left << QStringLiteral("%1 at %2 %3: %4")
+                    .arg(way.signal == SIGKILL ? QStringLiteral("SIGKILL") : QStringLiteral("SIGTERM"),
+                         way.syncAt ? QStringLiteral("sync") : QStringLiteral("read"))
+                    .arg(way.syncAt ? way.syncAt : way.pumpAt)
+                    .arg(now == old ? QStringLiteral("old") : now == fresh ? QStringLiteral("new") : QStringLiteral("neither"));
+    }
+    return left;
+}
+
 } // namespace
 
 // A read of every message, or a backup, into a folder that holds an older
@@ -536,65 +534,11 @@ TEST_F(CardEndToEnd, AReadIntoAFolderKilledAnywhereLeavesTheWholeOldSetOrTheWhol
         ASSERT_GT(pumps, 24);
         ASSERT_GT(syncs, 24);
 
-        struct Way {
-            int signal;  // SIGKILL or SIGTERM
-            int pumpAt, syncAt;
-        };
-        std::vector<Way> ways;
-        for (int at : {1, pumps / 4, pumps / 2, 3 * pumps / 4, pumps})
-            ways.push_back({SIGKILL, at, 0});
-        for (int at : {1, pumps / 3, 2 * pumps / 3, pumps})
-            ways.push_back({SIGTERM, at, 0});
-        // The first and the last data sync, then those of the commit's list,
-        // of the folder with it, of the folder with the new set, and of the
-        // folder without the list.
-        for (int at : {1, syncs - 4, syncs - 3, syncs - 2, syncs - 1, syncs})
-            ways.push_back({SIGKILL, 0, at});
-        int leftOld = 0, leftNew = 0;
         const QString out = path(QStringLiteral("out/"));
-        for (const Way& way : ways) {
-            SCOPED_TRACE(QStringLiteral("signal %1 at pump %2 / sync %3").arg(way.signal).arg(way.pumpAt).arg(way.syncAt).toStdString());
-            putContents(out, olderBackup());
-            // A child must not inherit threads of the background owner.
-            mk::waitForBackgroundWork();
-            const pid_t child = ::fork();
-            ASSERT_GE(child, 0);
-            if (child == 0) {
-                QObject context;
-                if (way.signal == SIGTERM) {
-                    mk::catchTerminationSignals();
-                    mk::onTerminationSignal(&context, [] { ::_exit(3); });
-                }
-                int n = 0, s = 0;
-                mk::controlModule().pump = [&] {
-                    if (++n != way.pumpAt)
-                        return;
-                    ::raise(way.signal);
-                    QCoreApplication::processEvents();
-                };
-                mk::setSyncCheck([&](const QByteArray&, mk::SyncKind) {
-                    if (++s == way.syncAt)
-                        ::raise(SIGKILL);
-                    return 0;
-                });
-                host.folder = out;
-                ui.answers = {mk::vbYes};
-                ::_exit(engine->execute(action) == 0 ? 4 : 5);
-            }
-            int status = 0;
-            ASSERT_EQ(::waitpid(child, &status, 0), child);
-            if (way.signal == SIGKILL)
-                EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
-            else
-                EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << status;
-            FolderBatch::repair(out);
-            const Contents left = withoutStaging(contentsOf(out));
-            EXPECT_TRUE(left == old || left == fresh) << describe(left).toStdString();
-            leftOld += left == old;
-            leftNew += left == fresh;
-        }
-        EXPECT_GT(leftOld, 0);
-        EXPECT_GT(leftNew, 0) << "a kill once the commit's list is on the disk leaves the new set";
+        const QStringList left = killedRuns(action, out, olderBackup(), old, fresh, pumps, syncs);
+        EXPECT_FALSE(left.filter(QStringLiteral(": old")).isEmpty()) << left.join(u'\n').toStdString();
+        EXPECT_FALSE(left.filter(QStringLiteral(": new")).isEmpty())
+            << "a kill once the commit's list is on the disk leaves the new set";
 
         // The next run after a kill at the first read finishes with the new set.
         putContents(out, olderBackup());
@@ -616,6 +560,82 @@ TEST_F(CardEndToEnd, AReadIntoAFolderKilledAnywhereLeavesTheWholeOldSetOrTheWhol
         ui.answers = {mk::vbYes};
         ASSERT_EQ(engine->execute(action), 0);
         EXPECT_EQ(contentsOf(out), fresh);
+        ASSERT_EQ(engine->refreshCard(true).code, 0);
+    }
+}
+
+// The same on a folder that ignores letter case (an exFAT stick, through
+// FUSE on a loop device), whose old message files are all in other letter
+// cases, as other tools write them: the new files replace them and none is
+// removed after its replacement, whole or killed anywhere.
+TEST_F(CardEndToEnd, AReadIntoAFolderThatIgnoresLetterCaseKeepsEveryMessage)
+{
+    const mk::test::CaseFoldingFolder stick(path(QStringLiteral("stick")));
+    if (!stick.skipReason().isEmpty())
+        GTEST_SKIP() << stick.skipReason().toStdString();
+    cardOf24Channels();
+    const QString out = stick.root() + QStringLiteral("backup/");
+    for (CardAction action : {CardAction::ReadAllMessages, CardAction::BackupCard}) {
+        SCOPED_TRACE(int(action));
+        const QString run = action == CardAction::ReadAllMessages ? QStringLiteral("read-all") : QStringLiteral("backup");
+        int pumps = 0, syncs = 0;
+        const Contents fresh = completeRun(action, &pumps, &syncs);
+
+        putContents(out, olderBackup(true));
+        host.folder = out;
+        ui.answers = {mk::vbYes};
+        ui.shown.clear();
+        ASSERT_EQ(engine->execute(action), 0) << ui.shown.back().text.toStdString();
+        mk::waitForBackgroundWork();
+        mk::test::CaseFoldingFolder::settle(out);
+        const Contents whole = contentsOf(out);
+        EXPECT_TRUE(whole == fresh) << describe(whole).toStdString();
+        RecordProperty((run + QStringLiteral(" whole")).toStdString(), describe(whole).toStdString());
+        ASSERT_EQ(engine->refreshCard(true).code, 0);
+
+        const QStringList left = killedRuns(action, out, olderBackup(true), olderSet(true), fresh, pumps, syncs);
+        EXPECT_FALSE(left.filter(QStringLiteral(": old")).isEmpty()) << left.join(u'\n').toStdString();
+        EXPECT_FALSE(left.filter(QStringLiteral(": new")).isEmpty()) << left.join(u'\n').toStdString();
+        RecordProperty((run + QStringLiteral(" killed")).toStdString(), left.join(QStringLiteral(", ")).toStdString());
+        ASSERT_EQ(engine->refreshCard(true).code, 0);
+    }
+}
+
+// A commit list in the folder that the program did not write (here one
+// that would remove a user's file) is set aside unchanged before anything
+// else happens, nothing is removed, and the action stops with a box naming
+// the step and where the list went.
+TEST_F(CardEndToEnd, AForeignCommitListStopsTheFolderActionAndIsSetAside)
+{
+    cardOf24Channels();
+    const QString folder = path(QStringLiteral("backup/"));
+    const QByteArray list = "del notes.txt\nend\n";
+    const struct {
+        CardAction action;
+        const char* step;
+    } cases[] = {
+        {CardAction::WriteAllMessages, "メッセージの書き込み"},
+        {CardAction::ReadAllMessages, "メッセージの読み込み"},
+        {CardAction::BackupCard, "登録データ読み込み"},
+        {CardAction::RestoreCard, "すべてのデータの書き込み"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.step);
+        Contents before = olderBackup();
+        before.insert(QStringLiteral("notes.txt"), "mine");
+        before.insert(FolderBatch::listName(), list);
+        putContents(folder, before);
+        host.folder = folder;
+        ui.answers = {mk::vbYes, mk::vbYes, mk::vbYes};
+        ui.shown.clear();
+        EXPECT_EQ(engine->execute(c.action), kActionFailed);
+        Contents expected = before;
+        expected.remove(FolderBatch::listName());
+        expected.insert(FolderBatch::setAsideName(), list);
+        EXPECT_EQ(contentsOf(folder), expected);
+        ASSERT_FALSE(ui.shown.empty());
+        EXPECT_EQ(ui.shown.back().text, QString::fromUtf8(c.step) + QStringLiteral("中にエラーが発生しました。\n") + folder
+                                            + FolderBatch::setAsideName());
         ASSERT_EQ(engine->refreshCard(true).code, 0);
     }
 }
