@@ -7,6 +7,7 @@
 #include "card/ui/PldCardControl.h"
 #include "surface/Pld_MkEnl.h"
 #include "common/TerminationSignals.h"
+#include "common/testing/FailingSync.h"
 #include "common/testing/TestApp.h"
 
 #include "core/CardImage.h"
@@ -678,6 +679,38 @@ TEST_F(CardEndToEnd, AFailedSyncOfAReadIntoAFolderIsShown)
                 EXPECT_EQ(contentsOf(out), failAt == 1 ? olderSet() : fresh);
                 ASSERT_EQ(engine->refreshCard(true).code, 0);
             }
+        }
+    }
+}
+
+// The same with the disk itself refusing the folder's syncs: its answer
+// reaches the user, nothing is reported done and the old set stays whole.
+TEST_F(CardEndToEnd, AReadIntoAFolderWhoseSyncsTheDiskRefusesIsShown)
+{
+    cardOf24Channels();
+    const QString full = QStringLiteral("\nﾃﾞｨｽｸの空き容量が不足しています。");
+    const QString readAll = QStringLiteral("メッセージ２４ｃｈの保存中にエラーが発生しました。");
+    const QString backup = QStringLiteral("ファームウェアデータの読み込み中にエラーが発生しました。");
+    for (CardAction action : {CardAction::ReadAllMessages, CardAction::BackupCard}) {
+        const QString text = action == CardAction::ReadAllMessages ? readAll : backup;
+        for (int error : {EIO, ENOSPC}) {
+            SCOPED_TRACE(QStringLiteral("action %1, errno %2").arg(int(action)).arg(error).toStdString());
+            const QString out = path(QStringLiteral("out/"));
+            putContents(out, olderBackup());
+            host.folder = out;
+            ui.answers = {mk::vbYes};
+            ui.shown.clear();
+            std::int32_t r;
+            {
+                const mk::test::FailingSyncs failing(QFile::encodeName(QDir(out).canonicalPath()).constData(), error);
+                r = engine->execute(action);
+                EXPECT_GT(mk::test::refusedSyncs(), 0);
+            }
+            EXPECT_EQ(r, error);
+            ASSERT_FALSE(ui.shown.empty());
+            EXPECT_EQ(ui.shown.back().text, text + (error == ENOSPC ? full : QStringLiteral("(%1)").arg(error)));
+            EXPECT_EQ(contentsOf(out), olderSet());
+            ASSERT_EQ(engine->refreshCard(true).code, 0);
         }
     }
 }
