@@ -715,6 +715,30 @@ TEST_F(CardEndToEnd, AReadIntoAFolderWhoseSyncsTheDiskRefusesIsShown)
     }
 }
 
+// A backup after a swap faster than the screen's poll, when the card table
+// still describes the card taken out: the backup holds the inserted card,
+// as one made after the poll does.
+TEST_F(CardEndToEnd, ABackupAfterASwapFasterThanThePollHoldsTheInsertedCard)
+{
+    cardOf24Channels();
+    const Contents full = completeRun(CardAction::BackupCard);
+    const QString fullImage = image + QStringLiteral(".full");
+    QFile::rename(image, fullImage);
+    ASSERT_TRUE(pld::CardImage::create(image.toStdString(), 0x73, 0xFF, {}, 0x0123));
+    ASSERT_EQ(control->Format(), 0);
+    ASSERT_EQ(control->WriteMessage(40, wav(40, 3000)), 0);
+    ASSERT_EQ(engine->refreshCard(true).code, 0);
+    QFile::remove(image);
+    QFile::rename(fullImage, image);
+
+    const QString out = path(QStringLiteral("out/"));
+    putContents(out, olderBackup());
+    host.folder = out;
+    ui.answers = {mk::vbYes};
+    ASSERT_EQ(engine->execute(CardAction::BackupCard), 0) << ui.shown.back().text.toStdString();
+    EXPECT_EQ(contentsOf(out), full) << describe(contentsOf(out)).toStdString();
+}
+
 namespace {
 
 // A source card for the copy: registered data and 19 recorded channels.
