@@ -2,6 +2,8 @@
 
 #include "core/ResultCodes.h"
 
+#include "common/DiskSync.h"
+
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -128,7 +130,7 @@ int32_t ReplacingFile::commit()
 {
     if (fd_ < 0)
         return kFileCreate;
-    bool good = flush() && (mode_ == Mode::Staged || ::fsync(fd_) == 0);
+    bool good = flush() && (mode_ == Mode::Staged || mk::syncToDisk(fd_, mk::SyncKind::Full) == 0);
     good = ::close(fd_) == 0 && good;
     fd_ = -1;
     if (!good) {

@@ -2,6 +2,8 @@
 // the refusals that must leave the card alone.
 #include "tests/TestRig.h"
 
+#include "common/testing/FailingSync.h"
+
 #include <gtest/gtest.h>
 
 using namespace pld;
@@ -216,6 +218,23 @@ TEST_F(CardData, ReadingNeverLeavesAHalfFile)
     EXPECT_EQ(rig.core->pldReadCardData(file), 110);
     EXPECT_EQ(readFile(file), (std::vector<uint8_t>{1, 2, 3}));
     EXPECT_FALSE(std::filesystem::exists(file + ".part"));
+}
+
+// The disk refusing to sync the file read (an I/O error, a full disk) fails
+// the read: the old file stays and no temp file is left.
+TEST_F(CardData, AReadTheDiskRefusesToSyncFailsAndKeepsTheOldFile)
+{
+    for (const int error : {EIO, ENOSPC}) {
+        writeFile(file, {1, 2, 3});
+        {
+            const mk::test::FailingSyncs failing(std::filesystem::canonical(rig.dir).c_str(), error);
+            EXPECT_EQ(rig.core->pldReadCardData(file), 303) << error;
+            EXPECT_GT(mk::test::refusedSyncs(), 0);
+        }
+        EXPECT_EQ(readFile(file), (std::vector<uint8_t>{1, 2, 3}));
+        EXPECT_FALSE(std::filesystem::exists(file + ".part"));
+    }
+    EXPECT_EQ(readCard().size(), kCardDataFileSize);
 }
 
 TEST(CardDataBlank, UnformattedCardIs111)

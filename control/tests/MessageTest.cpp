@@ -643,3 +643,47 @@ TEST_F(Messages, BatchGoesOnlyToTheCardItBeganOn)
     EXPECT_EQ(hdrChannelBlocks(cardHeader(rig).data(), 11), 0);
     EXPECT_TRUE(headerAddsUp(cardHeader(rig)));
 }
+
+// A card put in while a batch is open whose journal also reads "writing" at
+// the batch's block (a batch of its own was cut short there) is still not
+// the batch's: its header differs, and nothing is written to it.
+TEST_F(Messages, BatchGoesOnlyToTheCardItBeganOnWhenTheOtherCardsJournalAlsoReadsWriting)
+{
+    const std::string file = rig.path("new.wav");
+    writeFile(file, wavOf(pattern(2 * 16384, 2)));
+    rig.core->pldBeginMessageBatch();
+    ASSERT_EQ(rig.core->pldWriteMessage(11, file), 0);
+    ASSERT_EQ(journalMarker(rig), kJournalWriting);
+    const auto firstHeader = cardHeader(rig);
+    rig.core->pldDisconnect();
+    const std::string first = rig.path("first.img");
+    std::filesystem::rename(rig.image, first);
+    {
+        Rig other;
+        ASSERT_EQ(other.core->pldFormat(), 0);
+        const std::string own = other.path("own.wav");
+        writeFile(own, wavOf(pattern(16384, 7)));
+        ASSERT_EQ(other.core->pldWriteMessage(20, own), 0);
+        other.core->pldBeginMessageBatch();
+        ASSERT_EQ(other.core->pldWriteMessage(21, own), 0);
+        other.core->pldDisconnect();
+        const auto h = cardHeader(other);
+        ASSERT_NE(h, firstHeader);
+        ASSERT_EQ(journalMarker(other), kJournalWriting);
+        ASSERT_EQ(PldCore::pldFindJournalBlock(h.data(), hdrBlocks(h.data())),
+                  PldCore::pldFindJournalBlock(firstHeader.data(), hdrBlocks(firstHeader.data())));
+        std::filesystem::copy_file(other.image, rig.image);
+    }
+    const auto otherImage = readFile(rig.image);
+    EXPECT_EQ(rig.core->pldWriteMessage(12, file), kNoCard);
+    EXPECT_EQ(rig.core->pldEndMessageBatch(), 0);
+    rig.core->pldDisconnect();
+    EXPECT_TRUE(readFile(rig.image) == otherImage) << "the other card is untouched";
+
+    std::filesystem::remove(rig.image);
+    std::filesystem::rename(first, rig.image);
+    EXPECT_EQ(rig.core->pldRepair(kMessagesBroken), 0);
+    EXPECT_EQ(rig.core->pldCheckCard(), 0);
+    EXPECT_EQ(hdrChannelBlocks(cardHeader(rig).data(), 11), 0);
+    EXPECT_EQ(hdrChannelBlocks(cardHeader(rig).data(), 12), 0);
+}

@@ -2,13 +2,12 @@
 
 #include "store/Clock.h"
 #include "store/Database.h"
+#include "store/FileSync.h"
 #include "store/TelData.h"
 #include "store/Numbers.h"
 #include "store/Schedule.h"
 #include "store/SettingState.h"
 #include "store/WidthConvert.h"
-
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cstring>
@@ -483,8 +482,7 @@ std::int32_t pfnlMakeCardData(const QString& sPath, bool fLine, bool fRegist, bo
             *sError = e.text;
         return kCardDataInvalid;
     }
-    QSaveFile out(sPath);
-    if (!out.open(QIODevice::WriteOnly) || out.write(image) != image.size() || !out.commit()) {
+    if (mk::replaceFileContent(sPath, image) != 0) {
         if (sError)
             *sError = QStringLiteral("%1 を書き込めません。").arg(sPath);
         return kCardFileWrite;

@@ -1,5 +1,6 @@
 #include "print/PageSinks.h"
 
+#include "common/DiskSync.h"
 #include "common/ModuleLoader.h"
 
 #include <QDir>
@@ -84,7 +85,7 @@ void PdfSink::endDocument(QPainter& painter)
     // of that name, and the rename replaces it in one step.
     bool synced = false;
     if (QFile part(m_part); part.open(QIODevice::ReadWrite))
-        synced = ::fsync(part.handle()) == 0;
+        synced = syncToDisk(part.handle(), SyncKind::Full) == 0;
     if (!synced || ::rename(QFile::encodeName(m_part).constData(), QFile::encodeName(target).constData()) != 0) {
         QFile::remove(m_part);
         m_part.clear();

@@ -1,5 +1,7 @@
 #include "store/Database.h"
 
+#include "common/DiskSync.h"
+
 #include "store/ErrorReport.h"
 #include "store/FileHelpers.h"
 #include "store/Globals.h"
@@ -190,7 +192,7 @@ bool syncFile(const QString& path)
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
     if (fd < 0)
         return false;
-    const bool ok = ::fsync(fd) == 0;
+    const bool ok = syncToDisk(fd, SyncKind::Full) == 0;
     ::close(fd);
     return ok;
 }

@@ -3,10 +3,13 @@
 #include "store/Background.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <mutex>
 
 #include <fcntl.h>
@@ -33,7 +36,7 @@ int syncOne(const QByteArray& path, SyncKind kind)
     const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return errno;
-    const int r = (kind == SyncKind::Full ? ::fsync(fd) : ::fdatasync(fd)) == 0 ? 0 : errno;
+    const int r = syncToDisk(fd, kind);
     ::close(fd);
     return r;
 }
@@ -80,9 +83,32 @@ int syncFolder(const QString& folder)
     const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return errno;
-    const int r = ::fsync(fd) == 0 ? 0 : errno;
+    const int r = syncToDisk(fd, SyncKind::Full);
     ::close(fd);
     return r;
+}
+
+int replaceFileContent(const QString& path, const QByteArray& bytes)
+{
+    const QFileInfo target(path);
+    QTemporaryFile temp(target.absoluteFilePath() + QStringLiteral(".XXXXXX"));
+    errno = 0;
+    if (!temp.open())
+        return errno ? errno : EIO;
+    errno = 0;
+    if (temp.write(bytes) != bytes.size() || !temp.flush())
+        return errno ? errno : EIO;
+    temp.close();
+    const QByteArray part = QFile::encodeName(temp.fileName());
+    if (const int e = syncPaths({part}, SyncKind::DataOnly))
+        return e;
+    QFile::setPermissions(temp.fileName(), target.exists() ? QFile::permissions(path)
+                                                           : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser
+                                                                 | QFile::WriteUser | QFile::ReadGroup | QFile::ReadOther);
+    if (std::rename(part.constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0)
+        return errno;
+    temp.setAutoRemove(false);
+    return syncFolder(target.absolutePath());
 }
 
 } // namespace mk

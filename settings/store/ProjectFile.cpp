@@ -39,7 +39,7 @@ Failure failureOf(const sql::Error& e) { return Failure{e.code(), e.message()}; 
 
 void showCritical(const QString& text) { ui().messageBox(plainBox(text, MsgIcon::Critical)); }
 
-bool syncFd(int fd) { return ::fsync(fd) == 0; }
+bool syncFd(int fd) { return syncToDisk(fd, SyncKind::Full) == 0; }
 
 QString payloadText(PayloadCheck r)
 {

@@ -2,6 +2,7 @@
 // message and read it back, the status poll, and the card pulled out
 // (image file removed).
 #include "core/CardImage.h"
+#include "core/CardLayout.h"
 #include "surface/ControlState.h"
 #include "core/MessageFile.h"
 #include "surface/Pld_MkEnl.h"
@@ -11,6 +12,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace mk;
 
@@ -145,4 +148,55 @@ TEST_F(EmulatedCard, FormatWriteReadBackThenEject)
     EXPECT_EQ(statuses, std::vector<qint32>{101});
     EXPECT_EQ(control.Format(), 101);
     EXPECT_EQ(control.ActionMode(), 0);
+}
+
+namespace {
+
+// The blocks the header on the card itself gives a channel.
+int blocksOnCard(const QString& image, int channel)
+{
+    pld::CardImage img;
+    std::vector<uint8_t> h(pld::kHeaderSize);
+    if (!img.open(image.toStdString()) || !img.read(0, 0, h.data(), uint32_t(h.size())))
+        return -1;
+    return pld::hdrChannelBlocks(h.data(), channel);
+}
+
+} // namespace
+
+// What a batch of message writes holds reaches the card before any other
+// operation of the control looks at it.
+TEST_F(EmulatedCard, APendingMessageBatchIsWrittenBeforeAnotherOperation)
+{
+    Pld_MkEnl control;
+    control.setAutoRead(false);
+    ASSERT_EQ(control.Format(), 0);
+    std::vector<uint8_t> voice(40000);
+    for (size_t i = 0; i < voice.size(); ++i)
+        voice[i] = uint8_t(i * 5 + 1);
+    const QString in = dir_.filePath(QStringLiteral("MSG_12.wav"));
+    ASSERT_TRUE(writeAll(in, pld::makeMessageWav(voice.data(), uint32_t(voice.size()))));
+    const QString out = dir_.filePath(QStringLiteral("back.wav"));
+    const QString data = dir_.filePath(QStringLiteral("CardData.pld"));
+    const struct {
+        const char* what;
+        std::function<qint32()> run;
+    } others[] = {
+        {"read of that message", [&] { return control.ReadMessage(12, out); }},
+        {"read of the card data", [&] { return control.ReadCardData(data); }},
+        {"card check", [&] { return control.GetCardError(); }},
+    };
+    for (const auto& other : others) {
+        SCOPED_TRACE(other.what);
+        control.beginMessageBatch();
+        ASSERT_EQ(control.WriteMessage(12, in), 0);
+        ASSERT_EQ(blocksOnCard(image_, 12), 0) << "the batch holds the header";
+        EXPECT_EQ(other.run(), 0);
+        EXPECT_GT(blocksOnCard(image_, 12), 0) << "the header is on the card";
+        EXPECT_EQ(control.endMessageBatch(), 0);
+        EXPECT_EQ(control.ReadMessage(12, out), 0);
+        EXPECT_EQ(readAll(out), readAll(in));
+        EXPECT_EQ(control.EraseMessage(12), 0);
+        EXPECT_EQ(blocksOnCard(image_, 12), 0);
+    }
 }

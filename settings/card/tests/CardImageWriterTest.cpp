@@ -1,6 +1,7 @@
 // The card image writer: the blank file, a golden image of a full settings
 // set, the placement rules at their edges, and the data it refuses.
 #include "card/tests/CardFixture.h"
+#include "common/testing/FailingSync.h"
 
 #include "store/ShiftJis.h"
 
@@ -86,6 +87,27 @@ TEST_F(Writer, EveryFlagOffGivesTheBlankFile)
     expected.replace(0, 8, "ENL-5861");
     expected.replace(4691, 3, bytes({1, 0, 0}));
     EXPECT_EQ(readBytes(file), expected);
+}
+
+// The disk refusing to sync the new file fails the write: the file it was to
+// replace stays and nothing is left beside it.
+TEST_F(Writer, AFileTheDiskRefusesToSyncIsNotWritten)
+{
+    const QString folder = path(QStringLiteral("out/"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString file = folder + QStringLiteral("WriteCard.dat");
+    mk::test::writeBytes(file, "old");
+    QString error;
+    {
+        const mk::test::FailingSyncs failing(QFile::encodeName(QDir(folder).canonicalPath()).constData(), EIO);
+        EXPECT_EQ(pfnlMakeCardData(file, false, false, false, false, hooks, &error), kCardFileWrite);
+        EXPECT_GT(mk::test::refusedSyncs(), 0);
+    }
+    EXPECT_EQ(readBytes(file), QByteArray("old"));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"WriteCard.dat"});
+    EXPECT_FALSE(error.isEmpty());
+    ASSERT_EQ(pfnlMakeCardData(file, false, false, false, false, hooks), 0);
+    EXPECT_EQ(readBytes(file).size(), int(kCardDataFileSize));
 }
 
 TEST_F(Writer, GoldenImagesOfTheFixtureSet)

@@ -12,6 +12,8 @@
 #include "store/SettingState.h"
 #include "shell/tests/TestFolder.h"
 
+#include "common/testing/FailingSync.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -311,6 +313,35 @@ TEST_F(ProjectFileTest, AnInterruptedSaveLeavesThePreviousFileIntact)
     EXPECT_EQ(pf.currentTag(), path);
     ASSERT_EQ(port.shown.size(), 1u);
     EXPECT_EQ(port.shown[0].icon, mk::MsgIcon::Exclamation);
+}
+
+// The disk refusing to sync the new image (an I/O error, a full disk) fails
+// the save with its cause: the previous file stays as it was, nothing is
+// left beside it and the set still counts as unsaved.
+TEST_F(ProjectFileTest, ASaveTheDiskRefusesToSyncLeavesThePreviousFileIntact)
+{
+    ASSERT_TRUE(QDir(folder.path).mkpath("projects"));
+    const QString path = saveAs(folder.file("projects/keep.mkp"));
+    const QByteArray before = readAll(path);
+    for (const int error : {EIO, ENOSPC}) {
+        SCOPED_TRACE(error);
+        mk::storeMenuSetting(205, error == EIO);
+        ASSERT_TRUE(gfDataChange);
+        port.shown.clear();
+        {
+            const mk::test::FailingSyncs failing(
+                QFile::encodeName(QDir(folder.file("projects")).canonicalPath()).constData(), error);
+            EXPECT_FALSE(pf.fileSave());
+            EXPECT_GT(mk::test::refusedSyncs(), 0);
+        }
+        EXPECT_EQ(readAll(path), before);
+        EXPECT_EQ(QDir(folder.file("projects")).entryList(QDir::Files | QDir::Hidden), QStringList{"keep.mkp"});
+        EXPECT_TRUE(gfDataChange);
+        EXPECT_EQ(pf.currentTag(), path);
+        ASSERT_EQ(port.shown.size(), 1u);
+        EXPECT_TRUE(port.shown[0].text.contains(mk::saveFailure(61, path, error).description))
+            << port.shown[0].text.toStdString();
+    }
 }
 
 TEST_F(ProjectFileTest, ASaveClearsWhatAKilledSaveLeftInItsFolder)

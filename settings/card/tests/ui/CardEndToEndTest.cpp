@@ -9,6 +9,7 @@
 #include "card/ui/PldCardControl.h"
 #include "surface/Pld_MkEnl.h"
 #include "common/TerminationSignals.h"
+#include "common/testing/FailingSync.h"
 #include "common/testing/TestApp.h"
 
 #include "core/CardImage.h"
@@ -700,6 +701,62 @@ TEST_F(CardEndToEnd, AFailedSyncOfAReadIntoAFolderIsShown)
             }
         }
     }
+}
+
+// The same with the disk itself refusing the folder's syncs: its answer
+// reaches the user, nothing is reported done and the old set stays whole.
+TEST_F(CardEndToEnd, AReadIntoAFolderWhoseSyncsTheDiskRefusesIsShown)
+{
+    cardOf24Channels();
+    const QString full = QStringLiteral("\nﾃﾞｨｽｸの空き容量が不足しています。");
+    const QString readAll = QStringLiteral("メッセージ２４ｃｈの保存中にエラーが発生しました。");
+    const QString backup = QStringLiteral("ファームウェアデータの読み込み中にエラーが発生しました。");
+    for (CardAction action : {CardAction::ReadAllMessages, CardAction::BackupCard}) {
+        const QString text = action == CardAction::ReadAllMessages ? readAll : backup;
+        for (int error : {EIO, ENOSPC}) {
+            SCOPED_TRACE(QStringLiteral("action %1, errno %2").arg(int(action)).arg(error).toStdString());
+            const QString out = path(QStringLiteral("out/"));
+            putContents(out, olderBackup());
+            host.folder = out;
+            ui.answers = {mk::vbYes};
+            ui.shown.clear();
+            std::int32_t r;
+            {
+                const mk::test::FailingSyncs failing(QFile::encodeName(QDir(out).canonicalPath()).constData(), error);
+                r = engine->execute(action);
+                EXPECT_GT(mk::test::refusedSyncs(), 0);
+            }
+            EXPECT_EQ(r, error);
+            ASSERT_FALSE(ui.shown.empty());
+            EXPECT_EQ(ui.shown.back().text, text + (error == ENOSPC ? full : QStringLiteral("(%1)").arg(error)));
+            EXPECT_EQ(contentsOf(out), olderSet());
+            ASSERT_EQ(engine->refreshCard(true).code, 0);
+        }
+    }
+}
+
+// A backup after a swap faster than the screen's poll, when the card table
+// still describes the card taken out: the backup holds the inserted card,
+// as one made after the poll does.
+TEST_F(CardEndToEnd, ABackupAfterASwapFasterThanThePollHoldsTheInsertedCard)
+{
+    cardOf24Channels();
+    const Contents full = completeRun(CardAction::BackupCard);
+    const QString fullImage = image + QStringLiteral(".full");
+    QFile::rename(image, fullImage);
+    ASSERT_TRUE(pld::CardImage::create(image.toStdString(), 0x73, 0xFF, {}, 0x0123));
+    ASSERT_EQ(control->Format(), 0);
+    ASSERT_EQ(control->WriteMessage(40, wav(40, 3000)), 0);
+    ASSERT_EQ(engine->refreshCard(true).code, 0);
+    QFile::remove(image);
+    QFile::rename(fullImage, image);
+
+    const QString out = path(QStringLiteral("out/"));
+    putContents(out, olderBackup());
+    host.folder = out;
+    ui.answers = {mk::vbYes};
+    ASSERT_EQ(engine->execute(CardAction::BackupCard), 0) << ui.shown.back().text.toStdString();
+    EXPECT_EQ(contentsOf(out), full) << describe(contentsOf(out)).toStdString();
 }
 
 namespace {
