@@ -148,7 +148,8 @@ ReaderConfig readReaderConfig(const std::string& path)
     std::string text;
     if (!readSmallFile(path, text, config.problems))
         return config;
-    size_t from = 0;
+    // Editors on other systems start a UTF-8 file with a byte order mark.
+    size_t from = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
     for (int number = 1; from < text.size(); ++number) {
         size_t end = text.find('\n', from);
         if (end == std::string::npos)
@@ -157,9 +158,13 @@ ReaderConfig readReaderConfig(const std::string& path)
         from = end + 1;
         if (line.empty() || line[0] == '#')
             continue;
+        // A line we do not take (USB-ID=, usb_id=, a stray byte before the
+        // key) is named: read as nothing, it would look like no reader.
         const auto eq = line.find('=');
-        if (eq == std::string::npos || trim(line.substr(0, eq)) != "usb-id")
+        if (eq == std::string::npos || trim(line.substr(0, eq)) != "usb-id") {
+            config.problems.push_back(path + ":" + std::to_string(number) + ": not a usb-id= line: " + shown(line));
             continue;
+        }
         const std::string value = trim(line.substr(eq + 1));
         if (const auto id = parseUsbIdText(value)) {
             if (!config.id)
