@@ -2,6 +2,7 @@
 
 #include "core/FileIo.h"
 #include "core/UsbTransport.h"
+#include "sound/RegularFile.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -65,15 +66,15 @@ std::string notAnId(const std::string& value)
     return "not a USB id (VVVV:PPPP in hex): " + shown(value);
 }
 
-// The whole of a small regular file. Opened without waiting (a FIFO with no
-// writer would hold the caller forever) and read only once it is known to be
-// a regular file of bounded size, since a link to a device never ends. A
-// missing file is false with no problem.
+// The whole of a small regular file, of bounded size since a link to a
+// device never ends. A missing file is false with no problem.
 bool readSmallFile(const std::string& path, std::string& text, std::vector<std::string>& problems)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = mk::sound::openRegularFile(path);
     if (fd < 0) {
-        if (errno != ENOENT)
+        if (errno == EISDIR || errno == EINVAL)
+            problems.push_back(path + ": not a regular file");
+        else if (errno != ENOENT)
             problems.push_back(path + ": cannot be read (" + std::strerror(errno) + ")");
         return false;
     }
@@ -82,8 +83,6 @@ bool readSmallFile(const std::string& path, std::string& text, std::vector<std::
     struct stat st {};
     if (::fstat(fd, &st) != 0)
         problem = std::string("cannot be read (") + std::strerror(errno) + ")";
-    else if (!S_ISREG(st.st_mode))
-        problem = "not a regular file";
     else if (uint64_t(st.st_size) > kReaderFileLimit)
         problem = tooLarge;
     if (problem.empty()) {
