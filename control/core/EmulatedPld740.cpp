@@ -2,15 +2,16 @@
 
 #include "core/ByteOrder.h"
 #include "core/Geometry.h"
+#include "sound/RegularFile.h"
 
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
 #include <time.h>
+#include <unistd.h>
 
 namespace pld {
 
@@ -27,16 +28,16 @@ bool EmulatedPld740::discover() { return !faults.deviceAbsent; }
 // One program at a time works on a card image, from the open of a
 // connection to its close, as the real reader is claimed: two programs
 // each reading the header and writing their own would lose one's message.
-// Only another holder makes this false; a missing image (no card) or a
-// file system without locks leaves nothing to hold.
+// Only another holder makes this false; a missing image (no card), one that
+// is no regular file (refused as damaged) or a file system without locks
+// leaves nothing to hold.
 bool EmulatedPld740::holdImage()
 {
-    const int fd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = mk::sound::openRegularFile(path_);
     if (fd < 0)
         return true;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)
-        || (heldFd_ >= 0 && st.st_dev == heldDevice_ && st.st_ino == heldInode_)) {
+    if (::fstat(fd, &st) != 0 || (heldFd_ >= 0 && st.st_dev == heldDevice_ && st.st_ino == heldInode_)) {
         ::close(fd);
         return true;
     }
