@@ -89,7 +89,8 @@ TEST(Tool, TwoProgramsOnOneImageLoseNoMessageReportedWritten)
         holder.pldDisconnect();
         r = pldtool("-i " + img + " write-msg 50 " + wav);
         EXPECT_EQ(r.rc, 0) << r.out;
-        // While the other program has it, this one is refused, and not before.
+        // A second connection is refused while the first holds the image,
+        // and taken once it is closed.
         ASSERT_EQ(holder.pldIdentify(), 0);
         pld::EmulatedPld740 second(img);
         pld::ModuleState secondState;
@@ -122,6 +123,7 @@ TEST(Tool, TwoProgramsOnOneImageLoseNoMessageReportedWritten)
         if (rc == 0)
             written.push_back(channel);
     }
+    EXPECT_FALSE(written.empty()) << both.out;
     pld::EmulatedPld740 emu(img);
     pld::ModuleState state;
     pld::PldCore core(emu, state);
