@@ -2,12 +2,16 @@
 
 #include "core/ByteOrder.h"
 #include "core/Geometry.h"
+#include "sound/RegularFile.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
 #include <time.h>
+#include <unistd.h>
 
 namespace pld {
 
@@ -17,11 +21,56 @@ constexpr uint8_t kAck = 0x55, kNck = 0xAA, kEraseErr = 0xBB, kResend = 0xEE, kN
 
 EmulatedPld740::EmulatedPld740(std::string imagePath) : path_(std::move(imagePath)) {}
 
+EmulatedPld740::~EmulatedPld740() { releaseImage(); }
+
 bool EmulatedPld740::discover() { return !faults.deviceAbsent; }
+
+// One program at a time works on a card image, from the open of a
+// connection to its close, as the real reader is claimed: two programs
+// each reading the header and writing their own would lose one's message.
+// Only another holder makes this false; a missing image (no card), one that
+// is no regular file (refused as damaged) or a file system without locks
+// leaves nothing to hold.
+bool EmulatedPld740::holdImage()
+{
+    const int fd = mk::sound::openRegularFile(path_);
+    if (fd < 0)
+        return true;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || (heldFd_ >= 0 && st.st_dev == heldDevice_ && st.st_ino == heldInode_)) {
+        ::close(fd);
+        return true;
+    }
+    int locked;
+    while ((locked = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+    }
+    if (locked != 0) {
+        const bool busy = errno == EWOULDBLOCK;
+        ::close(fd);
+        if (busy)
+            problem_ = "the card image is in use by another program";
+        return !busy;
+    }
+    releaseImage();
+    heldFd_ = fd;
+    heldDevice_ = st.st_dev;
+    heldInode_ = st.st_ino;
+    return true;
+}
+
+void EmulatedPld740::releaseImage()
+{
+    if (heldFd_ >= 0)
+        ::close(heldFd_);
+    heldFd_ = -1;
+}
 
 bool EmulatedPld740::open()
 {
     if (faults.openFails)
+        return false;
+    problem_.clear();
+    if (!holdImage())
         return false;
     opened_ = true;
     out_.clear();
@@ -33,6 +82,7 @@ void EmulatedPld740::close()
 {
     opened_ = false;
     image_.close();
+    releaseImage();
     linkedAt_ = -1;
     out_.clear();
     awaitingData_ = false;
@@ -69,6 +119,9 @@ bool EmulatedPld740::cardPresent()
         return false;
     }
     if (!image_.isOpen()) {
+        // A card put in (or swapped) since the open is held like the first.
+        if (!holdImage())
+            return false;
         imageError_.clear();
         if (!image_.open(path_, &imageError_))
             return false;

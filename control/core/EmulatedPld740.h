@@ -10,6 +10,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace pld {
@@ -37,6 +38,9 @@ struct EmulatorLogEntry {
 class EmulatedPld740 : public Transport {
 public:
     explicit EmulatedPld740(std::string imagePath);
+    ~EmulatedPld740() override;
+    EmulatedPld740(const EmulatedPld740&) = delete;
+    EmulatedPld740& operator=(const EmulatedPld740&) = delete;
 
     bool discover() override;
     bool open() override;
@@ -54,11 +58,16 @@ public:
     std::function<void(int timeoutMs)> idle;
     // Why the card is absent, when the image file is damaged.
     const std::string& imageError() const { return imageError_; }
+    // Why the last open() failed or the card went missing while the reader
+    // was there (another program holds the image); empty otherwise.
+    const std::string& problem() const { return problem_; }
 
 private:
     void reply(uint8_t status, uint8_t echo, uint8_t b2 = 0, uint8_t b4 = 0, uint16_t fw = 0);
     void queue(std::vector<uint8_t> chunk);
     bool cardPresent();
+    bool holdImage();
+    void releaseImage();
     static int64_t tick();
     void runFrame(const uint8_t* frame);
     void runData(const uint8_t* data, size_t count);
@@ -66,6 +75,12 @@ private:
     std::string path_;
     CardImage image_;
     std::string imageError_;
+    std::string problem_;
+    // The image this connection holds (an exclusive flock, as a claimed
+    // USB interface is held), and which file that is.
+    int heldFd_ = -1;
+    dev_t heldDevice_ = 0;
+    ino_t heldInode_ = 0;
     int64_t linkedAt_ = -1;   // the tick at which the image last had its name
     bool opened_ = false;
     // What the device sends next. The data of a read is a place on the card,

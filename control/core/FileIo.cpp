@@ -1,6 +1,7 @@
 #include "core/FileIo.h"
 
 #include "core/ResultCodes.h"
+#include "sound/RegularFile.h"
 
 #include "common/DiskSync.h"
 
@@ -15,11 +16,11 @@ namespace pld {
 bool readWholeFile(const std::string& path, std::vector<uint8_t>& out)
 {
     out.clear();
-    int fd = ::open(path.c_str(), O_RDONLY);
+    const int fd = mk::sound::openRegularFile(path);
     if (fd < 0)
         return false;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(fd, &st) != 0) {
         ::close(fd);
         return false;
     }
@@ -51,7 +52,18 @@ ReplacingFile::ReplacingFile(std::string path, Mode mode) : path_(std::move(path
     if (path_.empty())
         return;
     tmp_ = mode_ == Mode::Staged ? path_ : path_ + ".part";
-    fd_ = ::open(tmp_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    // A FIFO left under the temp name would hold the open until some
+    // program read it: only a regular file is written, and the open never
+    // waits.
+    fd_ = ::open(tmp_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+    struct stat st {};
+    if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))) {
+        ::close(fd_);
+        fd_ = -1;
+        return;
+    }
+    if (fd_ >= 0)
+        ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
 }
 
 ReplacingFile::~ReplacingFile()

@@ -8,7 +8,8 @@
 
 namespace pld {
 
-// Reads a whole file; false when it cannot be opened or read.
+// Reads a whole regular file (opened without waiting: mk::sound::openRegularFile);
+// false when it cannot be opened or read.
 bool readWholeFile(const std::string& path, std::vector<uint8_t>& out);
 
 // A file written piece by piece into a temp file beside `path` and renamed

@@ -1,6 +1,6 @@
 #include "core/MessageFile.h"
 
-#include "sound/RiffReader.h"
+#include "sound/MessageWave.h"
 #include "sound/RiffWriter.h"
 #include "core/ByteOrder.h"
 
@@ -31,7 +31,6 @@ MessageExt messageExtension(const std::string& fileName)
     return MessageExt::None;
 }
 
-// The control's own rule over the shared RIFF reader.
 bool acceptMessageWav(const std::vector<uint8_t>& f, size_t& dataOffset, uint32_t& dataLength)
 {
     uint64_t offset = 0;
@@ -54,38 +53,12 @@ std::vector<uint8_t> messageWavHeader(uint32_t n)
 
 bool acceptMessageWav(const mk::sound::ByteSource& f, uint64_t& dataOffset, uint32_t& dataLength)
 {
-    using mk::sound::Chunk;
-    const mk::sound::RiffInfo info = mk::sound::readRiff(f);
-    if (info.status != mk::sound::RiffStatus::Ok || info.chunks.empty())
+    const auto message = mk::sound::playableMessage(mk::sound::readRiff(f));
+    if (!message)
         return false;
-    const Chunk& fmt = info.chunks.front();
-    if (fmt.name() != "fmt " || fmt.size < 16 || fmt.truncated || !info.format)
-        return false;
-    const mk::sound::WaveFormat& w = *info.format;
-    if (w.formatTag != mk::sound::kFormatMuLaw || w.channels != 1 || w.sampleRate != 8000 || w.bitsPerSample != 8)
-        return false;
-    auto accept = [&](const Chunk& data) {
-        if (data.truncated)
-            return false;
-        dataOffset = data.dataOffset;
-        dataLength = data.size;
-        return true;
-    };
-    for (size_t i = 1; i < info.chunks.size(); ++i) {
-        const Chunk& c = info.chunks[i];
-        if (c.name() == "data")
-            return accept(c);
-        if (c.truncated)
-            return false;
-        if (c.name() == "fact") {
-            // Only "data" may follow "fact".
-            if (c.available(info.sourceSize) < 4 || i + 1 >= info.chunks.size()
-                || info.chunks[i + 1].name() != "data")
-                return false;
-            return accept(info.chunks[i + 1]);
-        }
-    }
-    return false;
+    dataOffset = message->dataOffset;
+    dataLength = message->dataLength;
+    return true;
 }
 
 std::vector<uint8_t> makeMessageWav(const uint8_t* data, uint32_t n)

@@ -1,5 +1,5 @@
 #pragma once
-// The message file formats: the control's WAV acceptance rule and writer
+// The message file formats: the WAV acceptance and writer
 // (over the shared RIFF reader and writer), the hex program image and the
 // file-name extension rule.
 #include <cstdint>
@@ -17,9 +17,9 @@ namespace pld {
 enum class MessageExt { None, Wav, Dat, Bin, Hex };
 MessageExt messageExtension(const std::string& fileName);
 
-// Accepts RIFF WAVE, mu-law, 8000 Hz, 8-bit, mono (a chunk of another id may
-// sit between "fmt " and "fact"/"data"; "data" must follow "fact"). Every
-// size is checked against the file. False: not such a file.
+// Where the message bytes of a WAV file lie, when it is a message the unit
+// plays (mk::sound::playableMessage, the rule the message list uses too).
+// False: not such a file.
 bool acceptMessageWav(const mk::sound::ByteSource& file, uint64_t& dataOffset, uint32_t& dataLength);
 bool acceptMessageWav(const std::vector<uint8_t>& file, size_t& dataOffset, uint32_t& dataLength);
 

@@ -3,15 +3,19 @@
 #include "core/FileIo.h"
 #include "core/MessageFile.h"
 #include "core/PldCore.h"
+#include "sound/RegularFile.h"
 #include "sound/RiffReader.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <optional>
 #include <span>
 #include <stdexcept>
+#include <unistd.h>
 #include <vector>
 
 namespace pld {
@@ -461,8 +465,9 @@ int32_t PldCore::writeMessage(int channel, const std::string& fileName, const st
         inMemory.emplace(*wav);
     } else {
         onDisk.emplace(fileName);
+        // A FIFO or a device is no message (and is never waited on).
         if (!onDisk->ok())
-            return kFileOpen;
+            return onDisk->error() == EINVAL ? kFileFormat : kFileOpen;
     }
     const mk::sound::ByteSource& file = wav ? static_cast<const mk::sound::ByteSource&>(*inMemory) : *onDisk;
     MessageSource src{file, wav ? wav->data() : nullptr, 0, file.size()};
@@ -612,9 +617,14 @@ int32_t PldCore::hexToChannel96(uint8_t* h, uint16_t journal, const std::string&
     if (own + hdrFree(h) < 8)
         return kNoFreeBlock;
     setLength(int32_t(own + 8));
-    std::FILE* text = std::fopen(fileName.c_str(), "rb");
-    if (!text)
+    const int fd = mk::sound::openRegularFile(fileName);
+    if (fd < 0)
+        return errno == EINVAL ? kFileFormat : kFileOpen;
+    std::FILE* text = ::fdopen(fd, "rb");
+    if (!text) {
+        ::close(fd);
         return kFileOpen;
+    }
     struct Closer {
         std::FILE* f;
         ~Closer() { std::fclose(f); }

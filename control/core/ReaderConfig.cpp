@@ -2,6 +2,7 @@
 
 #include "core/FileIo.h"
 #include "core/UsbTransport.h"
+#include "sound/RegularFile.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -65,15 +66,15 @@ std::string notAnId(const std::string& value)
     return "not a USB id (VVVV:PPPP in hex): " + shown(value);
 }
 
-// The whole of a small regular file. Opened without waiting (a FIFO with no
-// writer would hold the caller forever) and read only once it is known to be
-// a regular file of bounded size, since a link to a device never ends. A
-// missing file is false with no problem.
+// The whole of a small regular file, of bounded size since a link to a
+// device never ends. A missing file is false with no problem.
 bool readSmallFile(const std::string& path, std::string& text, std::vector<std::string>& problems)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = mk::sound::openRegularFile(path);
     if (fd < 0) {
-        if (errno != ENOENT)
+        if (errno == EISDIR || errno == EINVAL)
+            problems.push_back(path + ": not a regular file");
+        else if (errno != ENOENT)
             problems.push_back(path + ": cannot be read (" + std::strerror(errno) + ")");
         return false;
     }
@@ -82,8 +83,6 @@ bool readSmallFile(const std::string& path, std::string& text, std::vector<std::
     struct stat st {};
     if (::fstat(fd, &st) != 0)
         problem = std::string("cannot be read (") + std::strerror(errno) + ")";
-    else if (!S_ISREG(st.st_mode))
-        problem = "not a regular file";
     else if (uint64_t(st.st_size) > kReaderFileLimit)
         problem = tooLarge;
     if (problem.empty()) {
@@ -148,7 +147,8 @@ ReaderConfig readReaderConfig(const std::string& path)
     std::string text;
     if (!readSmallFile(path, text, config.problems))
         return config;
-    size_t from = 0;
+    // Editors on other systems start a UTF-8 file with a byte order mark.
+    size_t from = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
     for (int number = 1; from < text.size(); ++number) {
         size_t end = text.find('\n', from);
         if (end == std::string::npos)
@@ -157,9 +157,13 @@ ReaderConfig readReaderConfig(const std::string& path)
         from = end + 1;
         if (line.empty() || line[0] == '#')
             continue;
+        // A line we do not take (USB-ID=, usb_id=, a stray byte before the
+        // key) is named: read as nothing, it would look like no reader.
         const auto eq = line.find('=');
-        if (eq == std::string::npos || trim(line.substr(0, eq)) != "usb-id")
+        if (eq == std::string::npos || trim(line.substr(0, eq)) != "usb-id") {
+            config.problems.push_back(path + ":" + std::to_string(number) + ": not a usb-id= line: " + shown(line));
             continue;
+        }
         const std::string value = trim(line.substr(eq + 1));
         if (const auto id = parseUsbIdText(value)) {
             if (!config.id)

@@ -38,7 +38,8 @@ constexpr size_t kReaderFileLimit = 64 * 1024;
 // The user's reader file (empty when neither XDG_CONFIG_HOME nor HOME says where).
 std::string readerConfigPath();
 // One reader file: the first valid "usb-id=" line (a malformed one before it
-// hides nothing). Only a regular file of at most kReaderFileLimit bytes is
+// hides nothing); a leading UTF-8 byte order mark is skipped, and every other
+// line that is not blank or a '#' comment is named as a problem. Only a regular file of at most kReaderFileLimit bytes is
 // read, and nothing waits: a FIFO or a device is refused, not opened for
 // reading. A missing file is no problem.
 ReaderConfig readReaderConfig(const std::string& path);

@@ -1,9 +1,10 @@
 #include "sound/RiffReader.h"
 
+#include "sound/RegularFile.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,7 +27,7 @@ bool BufferSource::read(std::uint64_t offset, void* dst, std::size_t n) const
 
 FileSource::FileSource(const std::string& path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = openRegularFile(path);
     if (fd < 0) {
         m_error = errno;
         return;
@@ -34,11 +35,6 @@ FileSource::FileSource(const std::string& path)
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
         m_error = errno;
-        ::close(fd);
-        return;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        m_error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
         ::close(fd);
         return;
     }

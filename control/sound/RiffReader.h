@@ -36,8 +36,9 @@ private:
     std::span<const std::uint8_t> m_bytes;
 };
 
-// A file opened read-only. ok() is false when it could not be opened or is
-// not a regular file; error() then holds the errno (EISDIR for a folder).
+// A file opened read-only without waiting (openRegularFile). ok() is false
+// when it could not be opened or is not a regular file; error() then holds
+// the errno (EISDIR for a folder, EINVAL for a FIFO or a device).
 class FileSource : public ByteSource {
 public:
     explicit FileSource(const std::string& path);

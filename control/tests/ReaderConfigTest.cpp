@@ -123,7 +123,16 @@ TEST_F(ReaderEnv, TheFirstValidIdCountsAndEveryBadIdIsNamedWithItsLine)
     } cases[] = {
         {"usb-id=1a2b:3C4d\n", UsbId{0x1a2b, 0x3c4d}, ""},
         {"# comment\n\n  usb-id = 0001:ffff  \r\n", UsbId{0x0001, 0xffff}, ""},
-        {"other=1\nusb-id=abcd:0123", UsbId{0xabcd, 0x0123}, ""},
+        {"\xEF\xBB\xBFusb-id=abcd:0123\n", UsbId{0xabcd, 0x0123}, ""},
+        {"\xEF\xBB\xBF# comment\nusb-id=abcd:0123", UsbId{0xabcd, 0x0123}, ""},
+        // Lines that are not taken are named, never read as "no reader".
+        {"other=1\nusb-id=abcd:0123", UsbId{0xabcd, 0x0123}, "1: not a usb-id= line: other=1"},
+        {"USB-ID=abcd:0123\n", std::nullopt, "1: not a usb-id= line: USB-ID=abcd:0123"},
+        {"#x\nusb_id=abcd:0123\n", std::nullopt, "2: not a usb-id= line: usb_id=abcd:0123"},
+        {std::string("\0usb-id=abcd:0123\n", 18), std::nullopt, "1: not a usb-id= line: ?usb-id=abcd:0123"},
+        {"usb-id abcd:0123\n", std::nullopt, "1: not a usb-id= line: usb-id abcd:0123"},
+        {"\xEF\xBB\xBF\xEF\xBB\xBFusb-id=abcd:0123\n", std::nullopt,
+         "1: not a usb-id= line: \xEF\xBB\xBFusb-id=abcd:0123"},
         {"usb-id=1a2b3c4d\n", std::nullopt, "1: not a USB id (VVVV:PPPP in hex): 1a2b3c4d"},
         {"#x\nusb-id=1a2b:3c4\n", std::nullopt, "2: not a USB id (VVVV:PPPP in hex): 1a2b:3c4"},
         {"usb-id=1a2g:3c4d\n", std::nullopt, "1: not a USB id (VVVV:PPPP in hex): 1a2g:3c4d"},
@@ -317,6 +326,8 @@ TEST_F(ReaderEnv, PldtoolNamesWhatIsWrongInTheConfigurationWhateverTheCommand)
         {"bad id", [&] { writeText(userFile, "usb-id=zzzz\n"); },
          "reader: " + userFile.string() + ":1: not a USB id (VVVV:PPPP in hex): zzzz\n"},
         {"FIFO", [&] { makeFifo(userFile, false); }, "reader: " + userFile.string() + ": not a regular file\n"},
+        {"key in capitals", [&] { writeText(userFile, "\xEF\xBB\xBF# reader\nUSB-ID=1234:5678\n"); },
+         "reader: " + userFile.string() + ":2: not a usb-id= line: USB-ID=1234:5678\n"},
         {"bad environment", [&] { ::setenv("PLD740_USB_ID", "zzzz", 1); },
          "reader: PLD740_USB_ID: not a USB id (VVVV:PPPP in hex): zzzz\n"},
     };
@@ -336,7 +347,7 @@ TEST_F(ReaderEnv, PldtoolNamesWhatIsWrongInTheConfigurationWhateverTheCommand)
     // Still set, the bad override is named when another id is written.
     const auto [rc, out] = pldtool("set-reader 1234:5678");
     EXPECT_EQ(rc, 0) << out;
-    EXPECT_NE(out.find(rounds[2].text), std::string::npos) << out;
+    EXPECT_NE(out.find(rounds[3].text), std::string::npos) << out;
 }
 
 TEST_F(ReaderEnv, PldtoolSetReaderFailsWhenTheFileCannotBeWritten)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <sstream>
 
 using namespace pldtest;
 
@@ -59,5 +60,77 @@ TEST(Tool, RefusesWhatItCannotDoAndSaysWhy)
         EXPECT_EQ(r.rc, c.rc) << c.args << "\n" << r.out;
         EXPECT_NE(r.out.find(c.says), std::string::npos) << c.args << "\n" << r.out;
     }
+    std::filesystem::remove_all(dir);
+}
+
+// Two programs on one card image: one holds it for an operation, as the
+// real reader is claimed, and the other is told the reader is busy; a
+// message reported written is on the card afterwards.
+TEST(Tool, TwoProgramsOnOneImageLoseNoMessageReportedWritten)
+{
+    auto dir = makeTempDir();
+    const std::string img = (dir / "c.img").string(), wav = (dir / "m.wav").string();
+    ASSERT_EQ(pldtool("create " + img + " --chips 73").rc, 0);
+    ASSERT_EQ(pldtool("-i " + img + " format").rc, 0);
+    const std::vector<uint8_t> sound(4000, 0x55);
+    writeFile(wav, pld::makeMessageWav(sound.data(), uint32_t(sound.size())));
+
+    {
+        // This program holds the image between two commands of an operation.
+        pld::EmulatedPld740 emu(img);
+        pld::ModuleState state;
+        pld::PldCore holder(emu, state);
+        ASSERT_EQ(holder.pldIdentify(), 0);
+        ToolRun r = pldtool("-i " + img + " write-msg 50 " + wav);
+        EXPECT_EQ(r.rc, 1) << r.out;
+        EXPECT_NE(r.out.find("[100]"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("card image: the card image is in use by another program"), std::string::npos)
+            << r.out;
+        holder.pldDisconnect();
+        r = pldtool("-i " + img + " write-msg 50 " + wav);
+        EXPECT_EQ(r.rc, 0) << r.out;
+        // A second connection is refused while the first holds the image,
+        // and taken once it is closed.
+        ASSERT_EQ(holder.pldIdentify(), 0);
+        pld::EmulatedPld740 second(img);
+        pld::ModuleState secondState;
+        pld::PldCore secondCore(second, secondState);
+        EXPECT_EQ(secondCore.pldIdentify(), pld::kNoResponse);
+        holder.pldDisconnect();
+        EXPECT_EQ(secondCore.pldIdentify(), 0);
+        secondCore.pldDisconnect();
+    }
+
+    // Two writers at once, as two users' loops would run them.
+    const std::string loop = "for c in $0; do " + std::string(PLDTOOL_PATH) + " -i " + img + " write-msg $c "
+                             + wav + " >/dev/null 2>&1; echo \"$c $?\"; done";
+    ToolRun both = {};
+    {
+        const std::string cmd = "sh -c '" + loop + "' '1 2 3 4 5 6 7 8' & sh -c '" + loop
+                                + "' '11 12 13 14 15 16 17 18' & wait";
+        FILE* p = ::popen(cmd.c_str(), "r");
+        ASSERT_NE(p, nullptr);
+        char buf[512];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
+            both.out.append(buf, n);
+        ::pclose(p);
+    }
+    std::vector<int> written;
+    std::istringstream lines(both.out);
+    for (int channel, rc; lines >> channel >> rc;) {
+        EXPECT_TRUE(rc == 0 || rc == 1) << both.out;
+        if (rc == 0)
+            written.push_back(channel);
+    }
+    EXPECT_FALSE(written.empty()) << both.out;
+    pld::EmulatedPld740 emu(img);
+    pld::ModuleState state;
+    pld::PldCore core(emu, state);
+    EXPECT_EQ(core.pldGetCardError(), 0);
+    for (int channel : written)
+        EXPECT_GT(core.pldGetMessageTime(channel), 0) << "channel " << channel << " was reported written\n"
+                                                      << both.out;
+    EXPECT_GT(core.pldGetMessageTime(50), 0);
     std::filesystem::remove_all(dir);
 }

@@ -460,6 +460,8 @@ int main(int argc, char** argv)
     // A damaged image reads as an empty reader: say why, whatever the command.
     if (auto* emu = dynamic_cast<EmulatedPld740*>(transport.get()); emu && !emu->imageError().empty())
         std::fprintf(stderr, "card image: %s\n", emu->imageError().c_str());
+    if (auto* emu = dynamic_cast<EmulatedPld740*>(transport.get()); emu && !emu->problem().empty())
+        std::fprintf(stderr, "card image: %s\n", emu->problem().c_str());
     if (auto* usb = dynamic_cast<UsbTransport*>(transport.get()); usb && !usb->problem().empty())
         std::fprintf(stderr, "USB reader: %s\n", usb->problem().c_str());
     return rc;

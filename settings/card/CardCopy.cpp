@@ -416,7 +416,7 @@ std::int32_t CardEngine::copyFromFolder(CardAction iAction, const QString& sFold
     setStep(QStringLiteral("登録データの書き込み"));
     const QString cardData = findInFolder(sFolder, kCardData);
     QByteArray bytes;
-    if (QFile f(cardData); f.open(QIODevice::ReadOnly))
+    if (QFile f(cardData); openRegularFile(f))
         bytes = f.readAll();
     if (!cardDataSumsFine(bytes)) {
         closeWorking();

@@ -1,5 +1,6 @@
 #include "card/CardImageReader.h"
 
+#include "store/FileHelpers.h"
 #include "store/Calendar.h"
 #include "card/CardImageWriter.h"
 #include "store/Clock.h"
@@ -478,7 +479,7 @@ std::int32_t pfnlLoadCardData(const QString& sPath, bool fLine, bool fRegist, bo
         return code;
     };
     QFile in(sPath);
-    if (!in.open(QIODevice::ReadOnly))
+    if (!mk::openRegularFile(in))
         return refuse(kCardFileOpen, QStringLiteral("%1 を開けません。").arg(sPath));
     if (in.size() != qint64(kCardDataFileSize))
         return refuse(kCardFileShort, QStringLiteral("%1 はカードデータの大きさではありません。").arg(sPath));

@@ -1,6 +1,7 @@
 #include "card/CardInfo.h"
 
 #include "card/CardFormat.h"
+#include "store/FileHelpers.h"
 #include "store/Database.h"
 #include "store/Globals.h"
 #include "store/ShiftJis.h"
@@ -72,7 +73,7 @@ QByteArray cardInfoBytes(const QString& sPath)
 {
     QByteArray bytes;
     QFile in(sPath);
-    if (in.open(QIODevice::ReadOnly))
+    if (mk::openRegularFile(in))
         bytes = in.read(qint64(kCardDataFileSize));
     bytes.append(QByteArray(qsizetype(kCardDataFileSize) - bytes.size(), '\0'));
     auto* p = reinterpret_cast<std::uint8_t*>(bytes.data());

@@ -49,7 +49,7 @@ QString factoryProblem()
 {
     const QString initial = gsAppPath + QStringLiteral("CardInitial.dat");
     QFile f(initial);
-    if (!f.open(QIODevice::ReadOnly))
+    if (!openRegularFile(f))
         return QStringLiteral("CardInitial.dat がありません。");
     const QByteArray head = f.read(8);
     if (f.size() != qint64(pld::kCardDataFileSize) || head != QByteArray(pld::kCardId, 8))
@@ -382,7 +382,7 @@ std::int32_t CardEngine::writeCardName(const QString& name)
 {
     const QString file = appFile(QStringLiteral("WriteCard.dat"));
     QByteArray image;
-    if (QFile in(file); in.open(QIODevice::ReadOnly))
+    if (QFile in(file); openRegularFile(in))
         image = in.readAll();
     if (image.size() != int(pld::kCardDataFileSize))
         image = QByteArray(int(pld::kCardDataFileSize), '\0');

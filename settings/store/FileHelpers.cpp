@@ -4,6 +4,8 @@
 #include "store/Globals.h"
 #include "store/ProgramState.h"
 
+#include "sound/RegularFile.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QStandardPaths>
@@ -84,6 +86,23 @@ QString fileErrorCause(int err)
     case EIO: return QStringLiteral("ディスクの読み書きに失敗しました。");
     default: return QStringLiteral("エラー番号 %1").arg(err);
     }
+}
+
+bool openRegularFile(QFile& file, QString* why)
+{
+    const int fd = sound::openRegularFile(QFile::encodeName(file.fileName()).toStdString());
+    const int err = errno;
+    if (fd >= 0 && file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        return true;
+    if (fd >= 0) {
+        ::close(fd);
+        if (why)
+            *why = file.errorString();
+        return false;
+    }
+    if (why)
+        *why = (err == EINVAL || err == EISDIR) ? QStringLiteral("通常のファイルではありません。") : fileErrorCause(err);
+    return false;
 }
 
 Failure failureFromErrno(int err, const QString& path)

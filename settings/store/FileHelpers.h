@@ -5,6 +5,7 @@
 // parent folder, the [AppPath]/[SamplePath] tokens).
 #include "store/ErrorReport.h"
 
+#include <QFile>
 #include <QString>
 
 namespace mk {
@@ -15,6 +16,13 @@ QString fileErrorCause(int err);
 // shows run-time failures (53 not found, 70 refused, 75 path error); with a
 // path, the text names the file and its folder.
 Failure failureFromErrno(int err, const QString& path = {});
+
+// Opens a file a user names, or a folder holds, for reading without waiting:
+// only a regular file is opened (a FIFO with no writer would freeze the
+// window in the open). The file is read through the descriptor opened, so its
+// fileName() is empty afterwards. False otherwise, with why in the user's
+// words.
+bool openRegularFile(QFile& file, QString* why = nullptr);
 
 // The user's documents folder, made when missing (the home folder when it
 // cannot be made).

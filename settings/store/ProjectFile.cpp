@@ -230,8 +230,8 @@ std::optional<OpenFailure> extractProjectPayload(const QString& sPath, const QSt
         return OpenFailure{fcExtension, QStringLiteral("無効なファイル 拡張子が不正 (") + ext + QStringLiteral(")")};
 
     QFile in(sPath);
-    if (!in.open(QIODevice::ReadOnly))
-        return OpenFailure{103, QStringLiteral("ファイルエラー：") + in.errorString()};
+    if (QString why; !mk::openRegularFile(in, &why))
+        return OpenFailure{103, QStringLiteral("ファイルエラー：") + why};
     // A header without a database behind it.
     if (in.size() <= kHeaderSize)
         return OpenFailure{104, QStringLiteral("ファイルサイズエラー：ファイルが %1 バイトしかありません。").arg(in.size())};

@@ -40,8 +40,8 @@ FileCheckResult checkFile(const QString& sPath)
         r = {fcExtension, QStringLiteral("拡張子（%1）が一致しない。").arg(ext)};
     } else {
         QFile f(sPath);
-        if (!f.open(QIODevice::ReadOnly)) {
-            gsbErrorMsg({}, false, {75, f.errorString()});
+        if (QString why; !mk::openRegularFile(f, &why)) {
+            gsbErrorMsg({}, false, {75, why});
             return {fcFailure, {}};
         }
         const qint64 length = f.size();

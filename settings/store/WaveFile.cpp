@@ -3,16 +3,13 @@
 #include "store/ErrorReport.h"
 #include "store/FileHelpers.h"
 
-#include "sound/RiffReader.h"
+#include "sound/MessageWave.h"
 
 #include <QFile>
 
 #include <cerrno>
 
 namespace {
-
-// Only the beginning of a file is searched for its "fact" chunk.
-constexpr std::uint64_t kFactWindow = 65536;
 
 long waveLength(const mk::sound::ByteSource& src)
 {
@@ -22,39 +19,25 @@ long waveLength(const mk::sound::ByteSource& src)
         gsbErrorMsg({}, false, mk::failureFromErrno(EIO));
         return -1;
     }
-    if (info.status != RiffStatus::Ok || info.chunks.empty())
-        return 0;
-    if (QString::fromLatin1(info.chunks.front().name()).trimmed() != QLatin1String("fmt"))
-        return 0;
-    if (!info.format)
-        return 0;
-    const WaveFormat& f = *info.format;
-    if (f.formatTag != kFormatMuLaw || f.sampleRate != 8000 || f.bitsPerSample != 8 || f.channels != 1)
-        return 0;
-
-    const Chunk* fact = nullptr;
-    for (const Chunk& c : info.chunks)
-        if (c.name() == "fact" && c.headerOffset + 4 <= kFactWindow) {
-            fact = &c;
-            break;
-        }
-    if (!fact)
-        return 0;
-    if (fact->dataOffset + 4 > kFactWindow) {
+    // The card's own rule: a file shown with a length is one a write takes.
+    if (const auto message = playableMessage(info))
+        return static_cast<long>(message->samples);
+    // Two counts that cannot be read as a length are reported: one cut by the
+    // end of the searched window, and one too large to hold.
+    const Chunk* fact = info.find("fact");
+    if (fact && fact->headerOffset + 4 <= kFactWindow && fact->dataOffset + 4 > kFactWindow) {
         gsbErrorMsg({}, false, {9, QStringLiteral("インデックスが有効範囲にありません。")});
         return -1;
     }
-    if (!info.factSamples || fact->truncated || fact->size < 4)
-        return 0;
-    // A data chunk cut short by the end of the file: the message would not
-    // be what its count says.
-    if (const Chunk* data = info.data(); data && data->truncated)
-        return 0;
-    if (*info.factSamples >= 0x80000000u) {
-        gsbErrorMsg({}, false, {6, QStringLiteral("オーバーフローしました。")});
-        return -1;
+    if (info.factSamples && *info.factSamples >= 0x80000000u) {
+        RiffInfo asIfSmall = info;
+        asIfSmall.factSamples = 1;
+        if (playableMessage(asIfSmall)) {
+            gsbErrorMsg({}, false, {6, QStringLiteral("オーバーフローしました。")});
+            return -1;
+        }
     }
-    return static_cast<long>(*info.factSamples);
+    return 0;
 }
 
 } // namespace
