@@ -1,7 +1,11 @@
 // Memory over many walks through every screen of the program: the real frame
 // on a fully populated set and a full emulated card, every screen opened the way
 // a user opens it (clicks and keys through the window) and left by its back
-// button, each step let settle (deferred deletes done) before the next.
+// button, each step let settle (deferred deletes done) before the next. On
+// the way the walk also does what a user does there: every tab of the
+// settings editor (in debug mode, where all are there) and every setting of
+// each, so that each kind of input panel shows; every day pattern; and the
+// specific-day calendar scrolled a year on and back.
 //
 // Counters (KiB for the heap in use, MiB for the resident set):
 //   heap_menu, heap_walk1, heap_walk50  glibc's heap in use (mallinfo2:
@@ -24,10 +28,13 @@
 #include "shell/ui/ProgramStyle.h"
 #include "shell/ui/frmMain.h"
 #include "shell/ui/frmMenu.h"
+#include "store/Globals.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QPointer>
+#include <QScrollBar>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 
@@ -169,16 +176,87 @@ struct World : mk::bench::ProgramWorld {
         return front() == menu && walk->faults.isEmpty();
     }
 
+    // Each tab in turn, and on it every setting from the first down by the
+    // arrow key, each showing the input panel of its kind.
+    QString walkSettings()
+    {
+        for (int tab = 0;; ++tab) {
+            QWidget* editor = front();
+            QWidget* t = editor ? editor->findChild<QWidget*>(QStringLiteral("optSetting_%1").arg(tab)) : nullptr;
+            if (!t)
+                return {};
+            if (!t->isVisible() || !t->isEnabled())
+                continue;
+            mk::test::click(t);
+            settle();
+            auto* grid = editor->findChild<QTableView*>(QStringLiteral("sstSetting"));
+            if (!grid || !grid->isVisible() || !grid->model() || grid->model()->rowCount() == 0)
+                continue;
+            mk::test::click(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(0, 0)).center());
+            settle();
+            for (int row = 1; row < grid->model()->rowCount(); ++row) {
+                QTest::keyClick(frame->windowHandle(), Qt::Key_Down);
+                QCoreApplication::processEvents();
+            }
+            settle();
+        }
+    }
+    // Every day pattern the screen offers.
+    void walkPatterns()
+    {
+        QWidget* screen = front();
+        for (int n = 0; screen; ++n) {
+            auto* b = screen->findChild<QWidget*>(QStringLiteral("optPattern_%1").arg(n));
+            if (!b)
+                break;
+            if (b->isVisible() && b->isEnabled()) {
+                mk::test::click(b);
+                QCoreApplication::processEvents();
+            }
+        }
+        settle();
+    }
+    // A year on by the lower arrow, and back by the upper.
+    void walkCalendar()
+    {
+        auto* bar = front() ? front()->findChild<QScrollBar*>(QStringLiteral("vscJump")) : nullptr;
+        if (!bar || !bar->isVisible())
+            return;
+        for (int i = 0; i < 24; ++i) {
+            const int y = i < 12 ? bar->height() - 6 : 6;
+            mk::test::click(bar, Qt::LeftButton, {}, QPoint(bar->width() / 2, y));
+            QCoreApplication::processEvents();
+        }
+        settle();
+    }
+    // What the walk does on the screen in front, by its name.
+    QString walkScreen()
+    {
+        const QString name = front() ? front()->objectName() : QString();
+        if (name == QLatin1String("frmSetting"))
+            return walkSettings();
+        if (name == QLatin1String("frmPattern"))
+            walkPatterns();
+        else if (name == QLatin1String("frmSchedule"))
+            walkCalendar();
+        return {};
+    }
+
     // One walk: every road to its end and back to the menu. Empty when it
     // went through, else what failed.
     QString walkEveryScreen()
     {
         for (const auto& road : roads()) {
+            // Every tab of the settings editor is there in debug mode.
+            gfDebug = road.front().control.isEmpty() && road.front().key == (Qt::CTRL | Qt::Key_L);
             for (const Step& s : road) {
                 if (!mk::bench::perform(*this, s))
                     return s.control + QStringLiteral(" is not there to press");
                 settle();
             }
+            if (const QString fault = walkScreen(); !fault.isEmpty())
+                return fault;
+            gfDebug = false;
             if (!backToMenu())
                 return walk->faults.value(0, QStringLiteral("the main menu did not come back"));
         }
