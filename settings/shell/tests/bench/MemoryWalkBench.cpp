@@ -12,11 +12,13 @@
 //                                       uordblks + hblkhd) at the main menu
 //                                       before the walks, after the first and
 //                                       after the last walk
+//   heap_x                              heap_walk50 / heap_walk1
 //   growth_per_walk                     least-squares slope of the heap in
 //                                       use after walks 30 to 50
 //   rss_menu, rss_after, rss_x          resident set at the menu before the
 //                                       walks and after the last, and their ratio
-// MK_WALK_TRACE=1 prints the heap and resident set after every walk.
+// MK_WALK_TRACE=1 prints the heap and resident set after every walk;
+// MK_WALK_COUNT=n walks n times instead of 50 (for a heap profiler's run).
 //
 // Closest to the user is a real X server:
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/bin/memory_walk_bench
@@ -277,7 +279,8 @@ void BM_WalkEveryScreen(benchmark::State& state)
         const double heapMenu = heapInUseKiB();
         const double rssMenu = residentMiB();
         std::vector<double> heap;
-        for (int walk = 1; walk <= kWalks; ++walk) {
+        const int walks = qEnvironmentVariableIntValue("MK_WALK_COUNT") > 0 ? qEnvironmentVariableIntValue("MK_WALK_COUNT") : kWalks;
+        for (int walk = 1; walk <= walks; ++walk) {
             if (const QString fault = g_world->walkEveryScreen(); !fault.isEmpty()) {
                 state.SkipWithError(QStringLiteral("walk %1: %2").arg(walk).arg(fault).toUtf8().constData());
                 return;
@@ -291,7 +294,9 @@ void BM_WalkEveryScreen(benchmark::State& state)
         state.counters["heap_menu"] = heapMenu;
         state.counters["heap_walk1"] = heap.front();
         state.counters["heap_walk50"] = heap.back();
-        state.counters["growth_per_walk"] = slope({heap.begin() + (kSlopeFrom - 1), heap.end()});
+        state.counters["heap_x"] = heap.front() > 0 ? heap.back() / heap.front() : 0;
+        if (int(heap.size()) >= kSlopeFrom)
+            state.counters["growth_per_walk"] = slope({heap.begin() + (kSlopeFrom - 1), heap.end()});
         state.counters["rss_menu"] = rssMenu;
         state.counters["rss_after"] = rssAfter;
         state.counters["rss_x"] = rssMenu > 0 ? rssAfter / rssMenu : 0;
