@@ -129,6 +129,8 @@ struct World : mk::bench::ProgramWorld {
     std::unique_ptr<mk::test::ScreenWalk> walk;
     QTimer modalWatch;
     bool ok = false;
+    // Steps the walks took on the screens (the trace shows them).
+    int tabsSeen = 0, settingsSeen = 0, patternsSeen = 0, monthsSeen = 0;
 
     World() : ProgramWorld("memory_walk_bench")
     {
@@ -191,6 +193,7 @@ struct World : mk::bench::ProgramWorld {
                 continue;
             mk::test::click(t);
             settle();
+            ++tabsSeen;
             auto* grid = editor->findChild<QTableView*>(QStringLiteral("sstSetting"));
             if (!grid || !grid->isVisible() || !grid->model() || grid->model()->rowCount() == 0)
                 continue;
@@ -199,6 +202,7 @@ struct World : mk::bench::ProgramWorld {
             for (int row = 1; row < grid->model()->rowCount(); ++row) {
                 QTest::keyClick(frame->windowHandle(), Qt::Key_Down);
                 QCoreApplication::processEvents();
+                ++settingsSeen;
             }
             settle();
         }
@@ -214,6 +218,7 @@ struct World : mk::bench::ProgramWorld {
             if (b->isVisible() && b->isEnabled()) {
                 mk::test::click(b);
                 QCoreApplication::processEvents();
+                ++patternsSeen;
             }
         }
         settle();
@@ -228,6 +233,7 @@ struct World : mk::bench::ProgramWorld {
             const int y = i < 12 ? bar->height() - 6 : 6;
             mk::test::click(bar, Qt::LeftButton, {}, QPoint(bar->width() / 2, y));
             QCoreApplication::processEvents();
+            ++monthsSeen;
         }
         settle();
     }
@@ -287,8 +293,9 @@ void BM_WalkEveryScreen(benchmark::State& state)
             }
             heap.push_back(heapInUseKiB());
             if (trace)
-                std::fprintf(stderr, "walk %2d: heap %9.1f KiB, resident %7.1f MiB, %d widgets\n", walk, heap.back(), residentMiB(),
-                             int(QApplication::allWidgets().size()));
+                std::fprintf(stderr, "walk %2d: heap %9.1f KiB, resident %7.1f MiB, %d widgets; so far %d tabs, %d settings, %d patterns, %d months\n",
+                             walk, heap.back(), residentMiB(), int(QApplication::allWidgets().size()), g_world->tabsSeen,
+                             g_world->settingsSeen, g_world->patternsSeen, g_world->monthsSeen);
         }
         const double rssAfter = residentMiB();
         state.counters["heap_menu"] = heapMenu;
