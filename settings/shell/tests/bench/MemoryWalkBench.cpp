@@ -19,6 +19,8 @@
 //                                       walks and after the last, and their ratio
 // MK_WALK_TRACE=1 prints the heap and resident set after every walk;
 // MK_WALK_COUNT=n walks n times instead of 50 (for a heap profiler's run).
+// With the trace, the heap each road left behind (after the first walk) is
+// added up by road and printed at the end: what grows, by screen.
 //
 // Closest to the user is a real X server:
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/bin/memory_walk_bench
@@ -131,6 +133,9 @@ struct World : mk::bench::ProgramWorld {
     bool ok = false;
     // Steps the walks took on the screens (the trace shows them).
     int tabsSeen = 0, settingsSeen = 0, patternsSeen = 0, monthsSeen = 0;
+    // The heap left behind by each road, summed over the walks after the first.
+    std::vector<double> roadGrowth = std::vector<double>(roads().size());
+    int walksDone = 0;
 
     World() : ProgramWorld("memory_walk_bench")
     {
@@ -254,7 +259,9 @@ struct World : mk::bench::ProgramWorld {
     // went through, else what failed.
     QString walkEveryScreen()
     {
-        for (const auto& road : roads()) {
+        for (size_t r = 0; r < roads().size(); ++r) {
+            const auto& road = roads()[r];
+            const double heapBefore = heapInUseKiB();
             // Every tab of the settings editor is there in debug mode.
             gfDebug = road.front().control.isEmpty() && road.front().key == (Qt::CTRL | Qt::Key_L);
             for (const Step& s : road) {
@@ -267,7 +274,10 @@ struct World : mk::bench::ProgramWorld {
             gfDebug = false;
             if (!backToMenu())
                 return walk->faults.value(0, QStringLiteral("the main menu did not come back"));
+            if (walksDone > 0)
+                roadGrowth[r] += heapInUseKiB() - heapBefore;
         }
+        ++walksDone;
         return {};
     }
 };
@@ -298,6 +308,16 @@ void BM_WalkEveryScreen(benchmark::State& state)
                              g_world->settingsSeen, g_world->patternsSeen, g_world->monthsSeen);
         }
         const double rssAfter = residentMiB();
+        if (trace && walks > 1)
+            for (size_t r = 0; r < roads().size(); ++r) {
+                const auto& road = roads()[r];
+                QString name = road.front().control.isEmpty() ? road.front().key.key() == Qt::Key_K ? QStringLiteral("Ctrl+K") : QStringLiteral("Ctrl+L")
+                                                              : QString();
+                for (const Step& s : road)
+                    if (!s.control.isEmpty())
+                        name += (name.isEmpty() ? QString() : QStringLiteral(" > ")) + s.control;
+                std::fprintf(stderr, "road %-45s %7.2f KiB a walk\n", qPrintable(name), g_world->roadGrowth[r] / (walks - 1));
+            }
         state.counters["heap_menu"] = heapMenu;
         state.counters["heap_walk1"] = heap.front();
         state.counters["heap_walk50"] = heap.back();
