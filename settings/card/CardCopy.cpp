@@ -218,7 +218,7 @@ void CardEngine::actionCopyCard()
     }
     // The messages stay in memory from the source card to the last
     // destination card.
-    auto held = std::make_unique<HeldMessages>();
+    auto held = std::make_unique<HeldMessages>(std::move(keptMessages_));
     {
         QByteArray h = cardInfoBytes(appFile(QStringLiteral("ReadCard.dat"))).left(int(pld::kHeaderSize));
         h.resize(int(pld::kHeaderSize), '\0');
@@ -237,6 +237,7 @@ void CardEngine::actionCopyCard()
         throw;
     }
     held_ = nullptr;
+    keptMessages_ = held->takeMemory();
     disposeScratch(folder, std::move(held));
     result = r;
 }

@@ -264,6 +264,10 @@ private:
     // name of their file in the copy's folder, where they are never written:
     // the destination cards are written from memory.
     HeldMessages* held_ = nullptr;
+    // The memory of the last copy's messages, kept for the next copy while
+    // the screen is open: a card's worth of fresh memory costs the copy
+    // thousands of page faults. It goes with the screen.
+    pld::MessageBytes keptMessages_;
 };
 
 // The date texts of the card information the actions test (rows 1, 5, 14,

@@ -14,7 +14,17 @@
 
 namespace mk::card {
 
+HeldMessages::HeldMessages(pld::MessageBytes kept) : bytes_(std::move(kept)) { bytes_.clear(); }
+
 HeldMessages::~HeldMessages() { prepare_.wait(); }
+
+pld::MessageBytes HeldMessages::takeMemory()
+{
+    prepare_.wait();
+    files_.clear();
+    bytes_.clear();
+    return std::move(bytes_);
+}
 
 std::size_t HeldMessages::roomFor(const std::uint8_t* h)
 {
@@ -35,6 +45,9 @@ std::size_t HeldMessages::roomFor(const std::uint8_t* h)
 
 void HeldMessages::reserve(std::size_t n)
 {
+    if (bytes_.capacity() >= n)
+        return;  // the kept memory of the last copy, its pages made already
+    bytes_ = {};
     try {
         bytes_.reserve(n);
     } catch (const std::bad_alloc&) {
@@ -47,6 +60,10 @@ void HeldMessages::reserve(std::size_t n)
     const std::uintptr_t to = (std::uintptr_t(bytes_.data()) + bytes_.capacity()) / page * page;
     if (to <= from || prepare_.valid())
         return;
+    // Huge pages where the kernel gives them on request: a card's worth of
+    // small pages costs ten thousand faults, each slow on a virtual machine.
+    // Where huge pages are off this does nothing.
+    ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
     // The kernel faults the pages in without touching what they hold, so
     // the reads may fill them at the same time. Where it cannot, the reads
     // fault them in themselves.

@@ -21,6 +21,9 @@ namespace mk::card {
 class HeldMessages {
 public:
     HeldMessages() = default;
+    // Starts from the memory of an earlier copy, emptied: its pages are
+    // there already, so the reads fill them without a fault.
+    explicit HeldMessages(pld::MessageBytes kept);
     ~HeldMessages();
     HeldMessages(const HeldMessages&) = delete;
     HeldMessages& operator=(const HeldMessages&) = delete;
@@ -36,6 +39,8 @@ public:
     // Channel ch from the card into memory as `file`; the control's result.
     std::int32_t read(CardControl& control, int ch, const QString& file);
     std::optional<std::span<const std::uint8_t>> find(const QString& file) const;
+    // The memory, emptied, for the next copy; nothing is held after it.
+    pld::MessageBytes takeMemory();
 
 private:
     pld::MessageBytes bytes_;

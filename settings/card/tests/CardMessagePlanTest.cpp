@@ -306,3 +306,36 @@ TEST(HeldMessagesRoom, IsTheMessagesOfTheCardAndNeverMoreThanACardHolds)
         every.emplace_back(ch, 0xFFFF);
     EXPECT_EQ(roomOf(0xFFFFFFFF, every), 4096u * 16384 + 95 * kWav);
 }
+
+// The next copy on the same screen starts from the last copy's memory: the
+// same pages, and none of the last copy's messages.
+TEST(HeldMessagesKept, TheNextCopyReusesTheMemoryAndFindsNothingOfTheLast)
+{
+    FakeCardControl control;
+    const QString first = QStringLiteral("MSG_01.wav"), second = QStringLiteral("MSG_02.wav");
+    pld::MessageBytes kept;
+    const std::uint8_t* pages = nullptr;
+    {
+        HeldMessages held;
+        held.reserve(1 << 20);
+        ASSERT_EQ(held.read(control, 1, first), 0);
+        pages = held.find(first)->data();
+        kept = held.takeMemory();
+        EXPECT_FALSE(held.find(first)) << "what was held is gone with its memory";
+    }
+    ASSERT_GE(kept.capacity(), std::size_t(1) << 20);
+    HeldMessages next(std::move(kept));
+    next.reserve(1 << 20);
+    EXPECT_FALSE(next.find(first));
+    ASSERT_EQ(next.read(control, 2, second), 0);
+    const auto bytes = next.find(second);
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(bytes->data(), pages) << "the copy's memory was made anew";
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(bytes->data()), qsizetype(bytes->size())),
+              QByteArray("voice of channel 2"));
+    // A card with more messages than the kept memory holds gets room of its own.
+    HeldMessages larger(next.takeMemory());
+    larger.reserve(std::size_t(4) << 20);
+    ASSERT_EQ(larger.read(control, 3, first), 0);
+    EXPECT_EQ(larger.find(first)->size(), QByteArray("voice of channel 3").size());
+}

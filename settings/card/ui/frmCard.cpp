@@ -156,8 +156,8 @@ void frmCard::msbShowForm(QWidget* objForm, int lCardAction)
 {
     const CardOpening opening = openingFor(lCardAction);
     // Opening on the message page, its lists are there at the first paint;
-    // on any other page they are filled after it, before the card is read
-    // and the screen can be used.
+    // on any other page the message grid, which the card read fills, comes
+    // after it, and the rest of the page after the card's rows are on screen.
     const bool messagePage = opening.tab == kTabMessage;
     if (messagePage)
         loadMessagePage();
@@ -181,7 +181,7 @@ void frmCard::msbShowForm(QWidget* objForm, int lCardAction)
     endShow(cmdBack, lineRoad ? QStringLiteral("回線設定へ戻ります。") : QString());
     repaint();
     if (!messagePage)
-        loadMessagePage();
+        psbSetMessageGrid();
     if (lineRoad)
         gfniMsgBox(msgno::InsertLineCard);
     // A reader configuration that cannot be used reads as "no adapter" on
@@ -190,6 +190,15 @@ void frmCard::msbShowForm(QWidget* objForm, int lCardAction)
         for (const QString& note : pldMK586ENL->readerNotes())
             gsbWriteLog(QStringLiteral("カードリーダーの設定: ") + note);
     cmdRefresh_Click();
+    if (!messagePage) {
+        // The card's rows are shown at once, not after the rest of the page
+        // is made; no input is taken in between, so the screen is complete
+        // before the user can act on it.
+        repaint();
+        gsbSetMessageUse();
+        writeScratchCardData(CardEngine::appFile(QStringLiteral("WriteCard.dat")));
+        fleFile_PathChange();
+    }
     if (useStandbyGuard())
         pldMK586ENL->setDozeward(true);
     pldMK586ENL->setAutoRead(false);

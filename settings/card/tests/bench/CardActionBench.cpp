@@ -9,7 +9,9 @@
 // Counters: wall and reference in ms, their ratio (x_ref), the time until
 // the action returned (returned_ms) and its ratio (x_ref_returned), the CPU
 // of the action's thread (thread_cpu_ms) and the host CPU per 16 KiB block
-// moved.
+// moved, and x_ref_first, the first iteration's ratio: the actions of one
+// benchmark run on one engine, as on one open card screen, so only the first
+// pays for what the screen keeps for the next.
 // Run: card_action_bench.
 #include "card/CardEngine.h"
 #include "card/CardImageWriter.h"
@@ -36,6 +38,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <memory>
 #include <ctime>
 #include <fcntl.h>
 #include <unistd.h>
@@ -108,6 +111,7 @@ struct Bench {
     // A fresh formatted card of 64 MB (4096 blocks of 16 KiB).
     void freshCard()
     {
+        screen.reset();
         delete control;
         QFile::remove(image);
         pld::CardImage::create(image.toStdString(), 0x76, 0xFF, {}, 0x0123);
@@ -140,15 +144,24 @@ struct Bench {
             QFile::copy(image, fullImage);
         }
     }
+    // The screen's engine, as one card screen keeps it from action to action
+    // (what it keeps for the next action included); a new card control
+    // starts a new one, as a new screen would.
+    struct Screen {
+        mk::card::PldCardControl card;
+        mk::test::FakeScreenHost host;
+        mk::card::CardEngine engine{card, host};
+        explicit Screen(mk::Pld_MkEnl& c) : card(c) {}
+    };
+    std::unique_ptr<Screen> screen;
     std::int32_t run(int action, std::deque<int> answers, const QString& folder = {})
     {
-        mk::card::PldCardControl card(*control);
-        mk::test::FakeScreenHost host;
-        host.folder = folder;
-        mk::card::CardEngine engine(card, host);
+        if (!screen)
+            screen = std::make_unique<Screen>(*control);
+        screen->host.folder = folder;
         mk::ScriptedUiPort port;
         port.answers = std::move(answers);
-        return engine.execute(mk::card::CardAction(action));
+        return screen->engine.execute(mk::card::CardAction(action));
     }
     // The reference: the image of a full card copied and synced.
     double syncedCopy()
@@ -177,6 +190,7 @@ Bench& bench()
 
 struct Figures {
     double wall = 0, returned = 0, ref = 0, cpu = 0, threadCpu = 0;
+    double firstRatio = 0;  // the first iteration's wall / its reference
     int n = 0;
     void report(benchmark::State& state, double blocksPerRun)
     {
@@ -188,6 +202,7 @@ struct Figures {
         }
         state.counters["ref_ms"] = ref * 1000 / n;
         state.counters["x_ref"] = wall / ref;
+        state.counters["x_ref_first"] = firstRatio;
         state.counters["cpu_ms_per_block"] = cpu * 1000 / (blocksPerRun * n);
     }
 };
@@ -211,6 +226,8 @@ void timeAction(benchmark::State& state, int action, const std::deque<int>& answ
         mk::waitForBackgroundWork();
         const double wall = wallSeconds() - t0;
         f.cpu += cpuSeconds() - c0;
+        if (f.n == 0)
+            f.firstRatio = wall / shares / ref;
         f.wall += wall / shares;
         f.returned += returned / shares;
         f.ref += ref;

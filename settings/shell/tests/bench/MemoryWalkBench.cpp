@@ -1,18 +1,26 @@
 // Memory over many walks through every screen of the program: the real frame
 // on a fully populated set and a full emulated card, every screen opened the way
 // a user opens it (clicks and keys through the window) and left by its back
-// button, each step let settle (deferred deletes done) before the next.
+// button, each step let settle (deferred deletes done) before the next. On
+// the way the walk also does what a user does there: every tab of the
+// settings editor (in debug mode, where all are there) and every setting of
+// each, so that each kind of input panel shows; every day pattern; and the
+// specific-day calendar scrolled a year on and back.
 //
 // Counters (KiB for the heap in use, MiB for the resident set):
 //   heap_menu, heap_walk1, heap_walk50  glibc's heap in use (mallinfo2:
 //                                       uordblks + hblkhd) at the main menu
 //                                       before the walks, after the first and
 //                                       after the last walk
+//   heap_x                              heap_walk50 / heap_walk1
 //   growth_per_walk                     least-squares slope of the heap in
 //                                       use after walks 30 to 50
 //   rss_menu, rss_after, rss_x          resident set at the menu before the
 //                                       walks and after the last, and their ratio
-// MK_WALK_TRACE=1 prints the heap and resident set after every walk.
+// MK_WALK_TRACE=1 prints the heap and resident set after every walk;
+// MK_WALK_COUNT=n walks n times instead of 50 (for a heap profiler's run).
+// With the trace, the heap each road left behind (after the first walk) is
+// added up by road and printed at the end: what grows, by screen.
 //
 // Closest to the user is a real X server:
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/bin/memory_walk_bench
@@ -24,10 +32,13 @@
 #include "shell/ui/ProgramStyle.h"
 #include "shell/ui/frmMain.h"
 #include "shell/ui/frmMenu.h"
+#include "store/Globals.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QPointer>
+#include <QScrollBar>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 
@@ -120,6 +131,11 @@ struct World : mk::bench::ProgramWorld {
     std::unique_ptr<mk::test::ScreenWalk> walk;
     QTimer modalWatch;
     bool ok = false;
+    // Steps the walks took on the screens (the trace shows them).
+    int tabsSeen = 0, settingsSeen = 0, patternsSeen = 0, monthsSeen = 0;
+    // The heap left behind by each road, summed over the walks after the first.
+    std::vector<double> roadGrowth = std::vector<double>(roads().size());
+    int walksDone = 0;
 
     World() : ProgramWorld("memory_walk_bench")
     {
@@ -169,19 +185,99 @@ struct World : mk::bench::ProgramWorld {
         return front() == menu && walk->faults.isEmpty();
     }
 
+    // Each tab in turn, and on it every setting from the first down by the
+    // arrow key, each showing the input panel of its kind.
+    QString walkSettings()
+    {
+        for (int tab = 0;; ++tab) {
+            QWidget* editor = front();
+            QWidget* t = editor ? editor->findChild<QWidget*>(QStringLiteral("optSetting_%1").arg(tab)) : nullptr;
+            if (!t)
+                return {};
+            if (!t->isVisible() || !t->isEnabled())
+                continue;
+            mk::test::click(t);
+            settle();
+            ++tabsSeen;
+            auto* grid = editor->findChild<QTableView*>(QStringLiteral("sstSetting"));
+            if (!grid || !grid->isVisible() || !grid->model() || grid->model()->rowCount() == 0)
+                continue;
+            mk::test::click(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(0, 0)).center());
+            settle();
+            for (int row = 1; row < grid->model()->rowCount(); ++row) {
+                QTest::keyClick(frame->windowHandle(), Qt::Key_Down);
+                QCoreApplication::processEvents();
+                ++settingsSeen;
+            }
+            settle();
+        }
+    }
+    // Every day pattern the screen offers.
+    void walkPatterns()
+    {
+        QWidget* screen = front();
+        for (int n = 0; screen; ++n) {
+            auto* b = screen->findChild<QWidget*>(QStringLiteral("optPattern_%1").arg(n));
+            if (!b)
+                break;
+            if (b->isVisible() && b->isEnabled()) {
+                mk::test::click(b);
+                QCoreApplication::processEvents();
+                ++patternsSeen;
+            }
+        }
+        settle();
+    }
+    // A year on by the lower arrow, and back by the upper.
+    void walkCalendar()
+    {
+        auto* bar = front() ? front()->findChild<QScrollBar*>(QStringLiteral("vscJump")) : nullptr;
+        if (!bar || !bar->isVisible())
+            return;
+        for (int i = 0; i < 24; ++i) {
+            const int y = i < 12 ? bar->height() - 6 : 6;
+            mk::test::click(bar, Qt::LeftButton, {}, QPoint(bar->width() / 2, y));
+            QCoreApplication::processEvents();
+            ++monthsSeen;
+        }
+        settle();
+    }
+    // What the walk does on the screen in front, by its name.
+    QString walkScreen()
+    {
+        const QString name = front() ? front()->objectName() : QString();
+        if (name == QLatin1String("frmSetting"))
+            return walkSettings();
+        if (name == QLatin1String("frmPattern"))
+            walkPatterns();
+        else if (name == QLatin1String("frmSchedule"))
+            walkCalendar();
+        return {};
+    }
+
     // One walk: every road to its end and back to the menu. Empty when it
     // went through, else what failed.
     QString walkEveryScreen()
     {
-        for (const auto& road : roads()) {
+        for (size_t r = 0; r < roads().size(); ++r) {
+            const auto& road = roads()[r];
+            const double heapBefore = heapInUseKiB();
+            // Every tab of the settings editor is there in debug mode.
+            gfDebug = road.front().control.isEmpty() && road.front().key == (Qt::CTRL | Qt::Key_L);
             for (const Step& s : road) {
                 if (!mk::bench::perform(*this, s))
                     return s.control + QStringLiteral(" is not there to press");
                 settle();
             }
+            if (const QString fault = walkScreen(); !fault.isEmpty())
+                return fault;
+            gfDebug = false;
             if (!backToMenu())
                 return walk->faults.value(0, QStringLiteral("the main menu did not come back"));
+            if (walksDone > 0)
+                roadGrowth[r] += heapInUseKiB() - heapBefore;
         }
+        ++walksDone;
         return {};
     }
 };
@@ -199,21 +295,35 @@ void BM_WalkEveryScreen(benchmark::State& state)
         const double heapMenu = heapInUseKiB();
         const double rssMenu = residentMiB();
         std::vector<double> heap;
-        for (int walk = 1; walk <= kWalks; ++walk) {
+        const int walks = qEnvironmentVariableIntValue("MK_WALK_COUNT") > 0 ? qEnvironmentVariableIntValue("MK_WALK_COUNT") : kWalks;
+        for (int walk = 1; walk <= walks; ++walk) {
             if (const QString fault = g_world->walkEveryScreen(); !fault.isEmpty()) {
                 state.SkipWithError(QStringLiteral("walk %1: %2").arg(walk).arg(fault).toUtf8().constData());
                 return;
             }
             heap.push_back(heapInUseKiB());
             if (trace)
-                std::fprintf(stderr, "walk %2d: heap %9.1f KiB, resident %7.1f MiB, %d widgets\n", walk, heap.back(), residentMiB(),
-                             int(QApplication::allWidgets().size()));
+                std::fprintf(stderr, "walk %2d: heap %9.1f KiB, resident %7.1f MiB, %d widgets; so far %d tabs, %d settings, %d patterns, %d months\n",
+                             walk, heap.back(), residentMiB(), int(QApplication::allWidgets().size()), g_world->tabsSeen,
+                             g_world->settingsSeen, g_world->patternsSeen, g_world->monthsSeen);
         }
         const double rssAfter = residentMiB();
+        if (trace && walks > 1)
+            for (size_t r = 0; r < roads().size(); ++r) {
+                const auto& road = roads()[r];
+                QString name = road.front().control.isEmpty() ? road.front().key.key() == Qt::Key_K ? QStringLiteral("Ctrl+K") : QStringLiteral("Ctrl+L")
+                                                              : QString();
+                for (const Step& s : road)
+                    if (!s.control.isEmpty())
+                        name += (name.isEmpty() ? QString() : QStringLiteral(" > ")) + s.control;
+                std::fprintf(stderr, "road %-45s %7.2f KiB a walk\n", qPrintable(name), g_world->roadGrowth[r] / (walks - 1));
+            }
         state.counters["heap_menu"] = heapMenu;
         state.counters["heap_walk1"] = heap.front();
         state.counters["heap_walk50"] = heap.back();
-        state.counters["growth_per_walk"] = slope({heap.begin() + (kSlopeFrom - 1), heap.end()});
+        state.counters["heap_x"] = heap.front() > 0 ? heap.back() / heap.front() : 0;
+        if (int(heap.size()) >= kSlopeFrom)
+            state.counters["growth_per_walk"] = slope({heap.begin() + (kSlopeFrom - 1), heap.end()});
         state.counters["rss_menu"] = rssMenu;
         state.counters["rss_after"] = rssAfter;
         state.counters["rss_x"] = rssMenu > 0 ? rssAfter / rssMenu : 0;

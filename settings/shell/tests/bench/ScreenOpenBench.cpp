@@ -18,6 +18,9 @@
 // screen (a settings tab, a calendar month) give their settle against the
 // reference's one-step scroll that rewrites its 120 texts (settle_x) and
 // against the two references' openings (x_ref_open, x_ref_direct_open).
+// The card screen is timed twice: to its first paint (Card), and to the
+// first paint after its card read, when the card's rows are on screen and
+// it can be used (CardRows).
 //
 // Runs on the display it finds; without one it uses the offscreen platform.
 // Closest to the user is a real X server:
@@ -63,6 +66,7 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -117,6 +121,9 @@ struct Probe {
     QTimer* quiet = nullptr;
     QTimer* cap = nullptr;
     std::function<void()> onSettled;
+    // When set, only a paint that starts while it holds counts as the first
+    // paint: the card screen's rows are on screen only after its card read.
+    std::function<bool()> ready;
     int quietMs = kQuietMs;
 
     bool inTarget(QObject* o) const
@@ -149,7 +156,7 @@ public:
         const bool paint = e->type() == QEvent::Paint;
         ++p.depth;
         if (!p.firstPaint) {
-            if (p.paintDepth == 0 && paint && p.inTarget(receiver))
+            if (p.paintDepth == 0 && paint && p.inTarget(receiver) && (!p.ready || p.ready()))
                 p.paintDepth = p.depth;
             else if (p.paintDepth > 0 && !paint && p.depth <= p.paintDepth)
                 p.endOfFirstPaint();
@@ -499,7 +506,8 @@ bool ready(benchmark::State& state)
 
 // Opens `target` by `road` (every step but the last untimed), times the last
 // step, and goes back to the main menu.
-void openingBench(benchmark::State& state, const QString& target, const std::vector<Step>& road)
+void openingBench(benchmark::State& state, const QString& target, const std::vector<Step>& road,
+                  std::function<bool()> shown = {})
 {
     if (!ready(state))
         return;
@@ -510,7 +518,9 @@ void openingBench(benchmark::State& state, const QString& target, const std::vec
             settleUntimed();
         }
         bool done = true;
+        g_probe.ready = shown;
         t = measure(target, [&] { done = perform(road.back()); });
+        g_probe.ready = nullptr;
         const bool painted = t.paintMs > 0;
         return backToMenu() && done && painted;
     };
@@ -600,6 +610,17 @@ QPoint centre(QWidget* w) { return w->rect().center(); }
     BENCHMARK(BM_Open_##name)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15)
 
 MK_SCREEN_BENCH(Card, "frmCard", click("cmdMenu_7"));
+// The card screen until the card's rows are on screen: its first paint after
+// the card was read, the rows filled and the screen usable again.
+void BM_Open_CardRows(benchmark::State& state)
+{
+    openingBench(state, QStringLiteral("frmCard"), {click("cmdMenu_7")}, [] {
+        auto* card = qobject_cast<mk::frmCard*>(g_world->front());
+        return card && card->cardState() == mk::card::CardState::Usable && card->isEnabled()
+            && card->sstCardData->rowCount() > 0 && card->picLoadMessage->isHidden();
+    });
+}
+BENCHMARK(BM_Open_CardRows)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);
 MK_SCREEN_BENCH(Messages, "frmMessage", click("cmdMenu_6"));
 MK_SCREEN_BENCH(WeeklyOverview, "frmPatternCopy", click("cmdMenu_5"));
 MK_SCREEN_BENCH(Flow1, "frmShowFlow", click("cmdMenu_1"));
