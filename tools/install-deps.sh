@@ -16,6 +16,7 @@ PACKAGES=(
   xauth xvfb xdotool
   desktop-file-utils appstream
   sox
+  cups cups-client cups-filters ghostscript
 )
 
 missing=()
