@@ -12,6 +12,7 @@
 #include <QPrinterInfo>
 #include <QTemporaryFile>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -31,6 +32,11 @@ namespace {
 // How long the print server may stay silent before a question to it is
 // given up: it never holds a window longer than this.
 constexpr auto kServerLimit = std::chrono::seconds(5);
+
+// Questions given up whose server has not answered yet. While one is
+// out, the server is taken as silent: a dialog that lists the printers
+// does not wait for it once per question.
+std::atomic<int> g_unanswered{0};
 
 // One question to the print server, asked on a thread of its own: libcups
 // waits up to a minute for a server that does not answer, and that wait
@@ -59,11 +65,15 @@ public:
     template <class Ask>
     static End ask(Ask ask, const std::function<bool()>& wait, R& answer)
     {
+        if (g_unanswered.load() > 0)
+            return End::Silent;
         auto q = std::make_shared<Question>();
         std::thread([q, ask = std::move(ask)]() mutable {
             R r = ask(*q);
             const std::lock_guard<std::mutex> lock(q->m_mutex);
             q->m_answer = std::move(r);
+            if (q->m_givenUp)
+                --g_unanswered;
             q->m_done.notify_all();
         }).detach();
         std::unique_lock<std::mutex> lock(q->m_mutex);
@@ -74,14 +84,16 @@ public:
             }
             if (std::chrono::steady_clock::now() - q->m_heard > kServerLimit) {
                 q->m_givenUp = true;
+                ++g_unanswered;
                 return End::Silent;
             }
             if (wait) {
                 lock.unlock();
-                const bool go_on = wait();
+                const bool goOn = wait();
                 lock.lock();
-                if (!go_on && !q->m_answer) {
+                if (!goOn && !q->m_answer) {
                     q->m_givenUp = true;
+                    ++g_unanswered;
                     return End::Cancelled;
                 }
             }
