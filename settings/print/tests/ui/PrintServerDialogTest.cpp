@@ -14,6 +14,7 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -159,6 +160,25 @@ TEST_F(PrintServerDialog, AServerThatStopsAnsweringEndsInMessage201WhileTheWindo
     // The question given up reaches the server once it runs again: it
     // prints nothing.
     QTest::qWait(300);
+    EXPECT_TRUE(server.receivedAnywhere().isEmpty()) << server.receivedAnywhere().join(u' ').toStdString();
+}
+
+TEST_F(PrintServerDialog, AServerThatStopsMidRunGets201AndTheJobItWasSentNeverPrints)
+{
+    auto dlg = open(QStringLiteral("p1raw"));
+    // Stopped once the pages are being drawn (the progress shows): the
+    // job goes to a server that does not answer.
+    ui.onPump = [&] {
+        if (dlg->lblPrint->isVisible())
+            server.stop();
+    };
+    press(dlg.get(), dlg->cmdPrint);
+    ui.onPump = nullptr;
+    server.resume();
+    EXPECT_EQ(ui.numbers(), std::vector<int>{msgno::PrinterError}) << boxes().toStdString();
+    EXPECT_TRUE(dlg->isUnloaded());
+    // The job the server takes once it runs again is taken back.
+    QTest::qWait(500);
     EXPECT_TRUE(server.receivedAnywhere().isEmpty()) << server.receivedAnywhere().join(u' ').toStdString();
 }
 
