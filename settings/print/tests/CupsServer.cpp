@@ -12,7 +12,7 @@
 #include <csignal>
 #include <sys/stat.h>
 #include <fcntl.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -117,14 +117,19 @@ bool CupsServer::start(QString* why)
     const QByteArray filesPath = QFile::encodeName(d + QStringLiteral("/cups-files.conf"));
     const QByteArray out = QFile::encodeName(d + QStringLiteral("/log/cupsd.out"));
     const char* argv[] = {"cupsd", "-f", "-c", confPath.constData(), "-s", filesPath.constData(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    pid_t pid = 0;
-    const int rc = ::posix_spawn(&pid, "/usr/sbin/cupsd", &actions, nullptr, const_cast<char**>(argv), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0)
+    // The server ends with the test process, however that ends.
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        const int log = ::open(out.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (log >= 0) {
+            ::dup2(log, 1);
+            ::dup2(log, 2);
+        }
+        ::execve("/usr/sbin/cupsd", const_cast<char**>(argv), environ);
+        ::_exit(127);
+    }
+    if (pid < 0)
         return *why = QStringLiteral("cupsd cannot be started"), false;
     m_pid = pid;
     qputenv("CUPS_SERVER", QFile::encodeName(socket()));

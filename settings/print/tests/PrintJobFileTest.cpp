@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 
 namespace {
@@ -22,10 +23,13 @@ protected:
     void SetUp() override { qputenv("TMPDIR", QFile::encodeName(tmp.path())); }
     void TearDown() override { qputenv("TMPDIR", savedTmp); }
 
-    QStringList jobFiles() const
+    // The job files in the temporary folder, blank-separated.
+    std::string jobFiles() const
     {
-        return QDir(tmp.path()).entryList({QLatin1String(mk::print::kPrintJobFilePrefix) + QStringLiteral("*.job")},
-                                          QDir::Files);
+        return QDir(tmp.path())
+            .entryList({QLatin1String(mk::print::kPrintJobFilePrefix) + QStringLiteral("*.job")}, QDir::Files)
+            .join(u' ')
+            .toStdString();
     }
     // A process in the middle of a document.
     std::unique_ptr<QProcess> drawing()
@@ -49,30 +53,31 @@ protected:
 TEST_F(PrintJobFiles, TheEndOnASignalRemovesTheDocumentBeingDrawn)
 {
     const auto p = drawing();
-    ASSERT_EQ(jobFiles().size(), 1);
+    ASSERT_NE(jobFiles(), "");
     end(*p, SIGTERM);
     EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p->exitCode(), 0);
-    EXPECT_EQ(jobFiles(), QStringList());
+    EXPECT_EQ(jobFiles(), "");
 }
 
 TEST_F(PrintJobFiles, AStartRemovesWhatAKilledRunLeftButNotTheFileOfARunningCopy)
 {
     const auto killed = drawing();
-    const QStringList left = jobFiles();
-    ASSERT_EQ(left.size(), 1);
+    const std::string left = jobFiles();
+    ASSERT_NE(left, "");
     end(*killed, SIGKILL);
     EXPECT_EQ(jobFiles(), left) << "a killed process cannot remove its file";
 
     const auto running = drawing();
-    const QStringList both = jobFiles();
-    ASSERT_EQ(both.size(), 2);
-    QStringList its = both;
-    its.removeOne(left[0]);
+    const std::string both = jobFiles();
+    ASSERT_EQ(std::count(both.begin(), both.end(), ' '), 1) << both;
+    std::string its = both;
+    its.erase(its.find(left), left.size());
+    its.erase(its.find(' '), 1);
 
     EXPECT_EQ(mk::print::removeLeftJobFiles(), 1);
     EXPECT_EQ(jobFiles(), its);
 
     end(*running, SIGTERM);
-    EXPECT_EQ(jobFiles(), QStringList());
+    EXPECT_EQ(jobFiles(), "");
 }
