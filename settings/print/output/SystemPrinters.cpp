@@ -430,12 +430,17 @@ typename Question<R>::End ask(const std::function<bool()>& wait, R& answer, Ask 
 QStringList QtSystemPrinters::names() const
 {
     using Listing = std::pair<QStringList, QString>;
+    // What the server last listed: while it does not answer, the dialog
+    // still offers the printers (the user's among them), and a run on one
+    // ends in 201 unless the server has come back, never on another printer.
+    static Listing lastListed;
     Listing listing;
-    m_defaultKnown = false;
     if (ask(m_wait, listing, [](Question<Listing>&) {
             return Listing(QPrinterInfo::availablePrinterNames(), QPrinterInfo::defaultPrinterName());
-        }) != Question<Listing>::End::Answered)
-        return {};
+        }) == Question<Listing>::End::Answered)
+        lastListed = listing;
+    else
+        listing = lastListed;
     m_default = listing.second;
     m_defaultKnown = true;
     return listing.first;

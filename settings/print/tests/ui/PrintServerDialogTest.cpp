@@ -182,6 +182,28 @@ TEST_F(PrintServerDialog, AServerThatStopsMidRunGets201AndTheJobItWasSentNeverPr
     EXPECT_TRUE(server.receivedAnywhere().isEmpty()) << server.receivedAnywhere().join(u' ').toStdString();
 }
 
+TEST_F(PrintServerDialog, ADialogOpenedOnAStoppedServerKeepsTheChosenPrinter)
+{
+    {
+        const auto first = open(QStringLiteral("p3file"));
+        press(first.get(), first->cmdBack);
+        ASSERT_TRUE(first->isUnloaded());
+    }
+    // The printers are listed again by a server that does not answer.
+    server.stop();
+    frmPrinter dlg;
+    dlg.prepare(printmode::LineSettings, 1);
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    EXPECT_EQ(dlg.cboPrinter->currentText(), QStringLiteral("p3file"));
+    press(&dlg, dlg.cmdPrint);
+    server.resume();
+    EXPECT_EQ(ui.numbers(), std::vector<int>{msgno::PrinterError}) << boxes().toStdString();
+    EXPECT_TRUE(ui.fileRequests.empty()) << "the PDF file's chooser opened";
+    QTest::qWait(300);
+    EXPECT_TRUE(server.receivedAnywhere().isEmpty()) << server.receivedAnywhere().join(u' ').toStdString();
+}
+
 TEST_F(PrintServerDialog, CancelEndsTheWaitForAServerThatDoesNotAnswer)
 {
     auto dlg = open(QStringLiteral("p1raw"));
