@@ -18,6 +18,8 @@ PACKAGES=(
   sox
   # a folder that ignores letter case for the folder tests: exFAT through FUSE on a loop device
   exfat-fuse exfatprogs fuse3 mount
+  # a print server of the tests' own, with a raw queue and one with a driver
+  cups cups-client cups-filters ghostscript
 )
 
 missing=()

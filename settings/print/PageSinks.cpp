@@ -11,6 +11,8 @@
 #include <QPdfWriter>
 
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace mk::print {
@@ -121,6 +123,11 @@ void ImageSink::discardDocument(QPainter& painter) { painter.end(); }
 
 // --- the system's printers ---------------------------------------------------
 
+namespace {
+// The module's removal of its job files, once the module is loaded.
+void (*g_removeOpenJobFiles)() = nullptr;
+} // namespace
+
 std::unique_ptr<SystemPrinters> SystemPrinters::load(QString* why, PrintQueue* queue)
 {
     using Create = SystemPrinters* (*)(PrintQueue*);
@@ -131,6 +138,7 @@ std::unique_ptr<SystemPrinters> SystemPrinters::load(QString* why, PrintQueue* q
             *why = QString::fromLocal8Bit(reason);
         return nullptr;
     }
+    g_removeOpenJobFiles = reinterpret_cast<void (*)()>(loadModuleEntry(kPrintOutputModule, "mkRemoveOpenPrintJobFiles"));
     return std::unique_ptr<SystemPrinters>(create(queue));
 }
 
@@ -143,11 +151,9 @@ PrintersAndPdfFile::PrintersAndPdfFile(PrinterCatalog& printers, FileChooser cho
 
 QStringList PrintersAndPdfFile::names() const { return m_printers->names() << kPdfFilePrinter; }
 
-bool PrintersAndPdfFile::isPdfFile(int index) const { return index == m_printers->names().size(); }
-
-QString PrintersAndPdfFile::port(int index) const
+QString PrintersAndPdfFile::port(const QString& printer) const
 {
-    return isPdfFile(index) ? QStringLiteral("ファイル") : m_printers->port(index);
+    return isPdfFile(printer) ? QStringLiteral("ファイル") : m_printers->port(printer);
 }
 
 QString PrintersAndPdfFile::currentName() const
@@ -156,10 +162,10 @@ QString PrintersAndPdfFile::currentName() const
     return current.isEmpty() || !m_printers->names().contains(current) ? kPdfFilePrinter : current;
 }
 
-std::unique_ptr<PageSink> PrintersAndPdfFile::sinkFor(int index, const QPrinter* settings)
+std::unique_ptr<PageSink> PrintersAndPdfFile::sinkFor(const QString& printer, const QPrinter* settings)
 {
-    if (!isPdfFile(index))
-        return m_printers->sinkFor(index, settings);
+    if (!isPdfFile(printer))
+        return m_printers->sinkFor(printer, settings);
     const QString first = m_choose(1);
     if (first.isEmpty())
         return nullptr;
@@ -171,6 +177,33 @@ std::unique_ptr<PageSink> PrintersAndPdfFile::sinkFor(int index, const QPrinter*
             throw PrintCancelled();
         return next;
     });
+}
+
+// --- job files -----------------------------------------------------------------
+
+void removeOpenJobFiles()
+{
+    if (g_removeOpenJobFiles)
+        g_removeOpenJobFiles();
+}
+
+int removeLeftJobFiles()
+{
+    const QDir tmp(QDir::tempPath());
+    int removed = 0;
+    const QStringList files = tmp.entryList({QLatin1String(kPrintJobFilePrefix) + QStringLiteral("*.job")},
+                                            QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : files) {
+        const QByteArray path = QFile::encodeName(tmp.filePath(name));
+        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0)
+            continue;
+        // A running copy holds the lock on its own job file.
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlink(path.constData()) == 0)
+            ++removed;
+        ::close(fd);
+    }
+    return removed;
 }
 
 } // namespace mk::print

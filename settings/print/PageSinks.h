@@ -94,15 +94,23 @@ public:
     virtual QString submit(const PrintJob& job) = 0;
 };
 
-// The printers a print dialog offers, and a sink for one of them.
+// The printers a print dialog offers, and a sink for one of them. A
+// printer is found by its name: the list may have changed since it was
+// shown.
 class PrinterCatalog {
 public:
     virtual ~PrinterCatalog() = default;
     virtual QStringList names() const = 0;
-    virtual QString port(int index) const = 0;
+    virtual QString port(const QString& printer) const = 0;
     // The program's current printer (the system default).
     virtual QString currentName() const = 0;
-    virtual std::unique_ptr<PageSink> sinkFor(int index, const QPrinter* settings = nullptr) = 0;
+    // Throws PrinterFailure 484 when there is no printer of that name.
+    virtual std::unique_ptr<PageSink> sinkFor(const QString& printer, const QPrinter* settings = nullptr) = 0;
+    // Runs every few milliseconds while the catalog waits for the print
+    // server (the caller's events); returning false gives the wait up as
+    // the user's cancel (PrintCancelled). A server that stays silent for
+    // a few seconds is given up as a printer failure (482).
+    virtual void whileWaiting(std::function<bool()> wait) { (void)wait; }
 };
 
 // The printers the system knows (CUPS), through Qt Print Support. They are
@@ -110,9 +118,9 @@ public:
 // lists them: nothing that never prints loads Qt Print Support.
 class SystemPrinters : public PrinterCatalog {
 public:
-    // The page setup dialog for printer `index`; setup (made at the first
+    // The page setup dialog for that printer; setup (made at the first
     // call) keeps what the user chose, for the runs that take it over.
-    virtual void pageSetup(int index, std::shared_ptr<QPrinter>& setup, QWidget* parent) = 0;
+    virtual void pageSetup(const QString& printer, std::shared_ptr<QPrinter>& setup, QWidget* parent) = 0;
 
     // A sink for the printer of that name, or the system's default printer
     // when no printer of that name exists.
@@ -124,7 +132,21 @@ public:
     static std::unique_ptr<SystemPrinters> load(QString* why = nullptr, PrintQueue* queue = nullptr);
 };
 
+// The files a printer's documents are drawn into, in the temporary folder,
+// each locked by its process for as long as it exists.
+inline constexpr const char* kPrintJobFilePrefix = "MK586ENL-print-";
+// Removes the job files of this process (the end by a signal); nothing
+// when no printer was loaded.
+void removeOpenJobFiles();
+// Removes the job files in the temporary folder that no running process
+// holds: what a run that was killed left. Returns how many went.
+int removeLeftJobFiles();
+
 inline constexpr const char* kPrintOutputModule = "libmk_print_output.so";
+
+// The name the PDF file has in the printer list (no printer of the system
+// can have it: their names hold no blank).
+inline const QString kPdfFilePrinter = QStringLiteral("PDF ファイルに出力");
 
 // The system's printers and, after them, a PDF file in place of a printer,
 // so printing needs no printer. Each document of a run goes to a file the
@@ -139,21 +161,19 @@ public:
     PrintersAndPdfFile(PrinterCatalog& printers, FileChooser choose);
 
     QStringList names() const override;
-    QString port(int index) const override;
+    QString port(const QString& printer) const override;
     // The system's current printer; the PDF file when there is none.
     QString currentName() const override;
     // For the PDF file, the first document's file is chosen here: nullptr when
     // the user cancels the chooser (nothing was printed).
-    std::unique_ptr<PageSink> sinkFor(int index, const QPrinter* settings = nullptr) override;
-    bool isPdfFile(int index) const;
+    std::unique_ptr<PageSink> sinkFor(const QString& printer, const QPrinter* settings = nullptr) override;
+    void whileWaiting(std::function<bool()> wait) override { m_printers->whileWaiting(std::move(wait)); }
+    static bool isPdfFile(const QString& printer) { return printer == kPdfFilePrinter; }
 
 private:
     PrinterCatalog* m_printers;
     FileChooser m_choose;
 };
-
-// The name the PDF file has in the printer list.
-inline const QString kPdfFilePrinter = QStringLiteral("PDF ファイルに出力");
 
 // The sheet size in Qt's terms for a paper code and a size in twips.
 QPageSize pageSizeFor(int paperCode, int widthTw, int heightTw);

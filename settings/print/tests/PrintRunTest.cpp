@@ -228,6 +228,20 @@ TEST_F(PrintRunTest, RendererNamesWhatStopsItAndPrintsTheTestPageEntries)
          QStringLiteral("2030-2026")},
         {"years that are no numbers", {QStringLiteral("--years"), QStringLiteral("2026-x"), project,
                                        out.filePath(QStringLiteral("y"))}, 2, QStringLiteral("2026-x")},
+        // The dialog's ranges hold on the command line too.
+        {"a margin above 30", {QStringLiteral("--margins"), QStringLiteral("50,15,15,15"), project,
+                               out.filePath(QStringLiteral("m"))}, 2, QStringLiteral("1-30")},
+        {"a margin of 0", {QStringLiteral("--margins"), QStringLiteral("25,0,15,15"), project,
+                           out.filePath(QStringLiteral("m"))}, 2, QStringLiteral("1-30")},
+        {"a margin that is no number", {QStringLiteral("--margins"), QStringLiteral("25,x,15,15"), project,
+                                        out.filePath(QStringLiteral("m"))}, 2, QStringLiteral("25,x,15,15")},
+        {"a line width above 5", {QStringLiteral("--line"), QStringLiteral("9"), project,
+                                  out.filePath(QStringLiteral("l"))}, 2, QStringLiteral("1-5")},
+        {"a line width of 0", {QStringLiteral("--line"), QStringLiteral("0"), project,
+                               out.filePath(QStringLiteral("l"))}, 2, QStringLiteral("1-5")},
+        // A set without card information: a status of its own, not a printed list's 0.
+        {"nothing to print", {QStringLiteral("--mode"), QStringLiteral("27"), project,
+                              out.filePath(QStringLiteral("c"))}, 3, QStringLiteral("nothing to print")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

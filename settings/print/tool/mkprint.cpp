@@ -24,6 +24,20 @@ namespace {
 const char* const kModes = "0 test page, 1 all lists, 3-7 settings, 12-14 transfer groups, "
                            "17-27 the other lists, 119 reduced calendar";
 
+// Exit status when the lists hold nothing to print (1: an error, 2: a usage error).
+constexpr int kNothingToPrint = 3;
+
+// The dialog's ranges of the margins (mm) and the line width (pixels).
+constexpr int kMarginMin = 1, kMarginMax = 30, kLineMin = 1, kLineMax = 5;
+
+// A whole number within min..max.
+bool inRange(const QString& text, int min, int max, int* value)
+{
+    bool ok = false;
+    *value = text.trimmed().toInt(&ok);
+    return ok && *value >= min && *value <= max;
+}
+
 bool isRenderedMode(int mode)
 {
     return mode == 0 || mode == 1 || (mode >= 3 && mode <= 7) || (mode >= 12 && mode <= 14)
@@ -38,7 +52,9 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QCommandLineParser p;
-    p.setApplicationDescription(QStringLiteral("Renders the printed lists of a settings set to PDF."));
+    p.setApplicationDescription(QStringLiteral("Renders the printed lists of a settings set to PDF.\n"
+                                               "Exit status: 0 lists written, 1 error, 2 usage error, "
+                                               "3 nothing to print."));
     p.addHelpOption();
     p.addOptions({
         {QStringLiteral("mode"), QStringLiteral("Print mode: %1.").arg(QString::fromUtf8(kModes)), QStringLiteral("n"),
@@ -47,7 +63,7 @@ int main(int argc, char** argv)
          QStringLiteral("n"), QStringLiteral("0")},
         {QStringLiteral("all"), QStringLiteral("The second target option (all items, or the schedule form).")},
         {QStringLiteral("years"), QStringLiteral("Year range of the schedule lists."), QStringLiteral("from-to")},
-        {QStringLiteral("margins"), QStringLiteral("Margins in mm."), QStringLiteral("left,top,right,bottom"),
+        {QStringLiteral("margins"), QStringLiteral("Margins in mm, each 1-30."), QStringLiteral("left,top,right,bottom"),
          QStringLiteral("25,15,15,15")},
         {QStringLiteral("line"), QStringLiteral("Line width in pixels (1-5)."), QStringLiteral("n"), QStringLiteral("4")},
         {QStringLiteral("paper"), QStringLiteral("Paper code (9 A4, 11 A5, 12 B4, 13 B5) or WxH in mm."),
@@ -95,13 +111,24 @@ int main(int argc, char** argv)
             return 2;
         }
     }
+    // The print dialog's limits: a list drawn with others is not one the
+    // program can print.
     const QStringList m = p.value(QStringLiteral("margins")).split(u',');
-    if (m.size() != 4) {
-        std::fputs("mkprint: --margins needs four numbers\n", stderr);
+    int margin[4] = {};
+    bool marginsOk = m.size() == 4;
+    for (int i = 0; marginsOk && i < 4; ++i)
+        marginsOk = inRange(m[i], kMarginMin, kMarginMax, &margin[i]);
+    if (!marginsOk) {
+        std::fprintf(stderr, "mkprint: bad margins '%s': give four whole numbers of mm, each %d-%d\n",
+                     qPrintable(p.value(QStringLiteral("margins"))), kMarginMin, kMarginMax);
         return 2;
     }
-    req.choices.margin = {m[0].toInt(), m[1].toInt(), m[2].toInt(), m[3].toInt()};
-    req.choices.lineWidth = p.value(QStringLiteral("line")).toInt();
+    req.choices.margin = {margin[0], margin[1], margin[2], margin[3]};
+    if (!inRange(p.value(QStringLiteral("line")), kLineMin, kLineMax, &req.choices.lineWidth)) {
+        std::fprintf(stderr, "mkprint: bad line width '%s': give a whole number of pixels, %d-%d\n",
+                     qPrintable(p.value(QStringLiteral("line"))), kLineMin, kLineMax);
+        return 2;
+    }
     // The test page lists the entries as they were given.
     req.choices.entryTexts = m;
     req.choices.entryTexts << p.value(QStringLiteral("line"));
@@ -129,7 +156,9 @@ int main(int argc, char** argv)
     }
     for (const QString& f : written)
         std::printf("%s\n", qPrintable(f));
-    if (written.isEmpty())
+    if (written.isEmpty()) {
         std::fputs("mkprint: nothing to print\n", stderr);
+        return kNothingToPrint;
+    }
     return 0;
 }

@@ -94,9 +94,12 @@ namespace {
 class NoPrinters : public PrinterCatalog {
 public:
     QStringList names() const override { return {}; }
-    QString port(int) const override { return {}; }
+    QString port(const QString&) const override { return {}; }
     QString currentName() const override { return {}; }
-    std::unique_ptr<PageSink> sinkFor(int, const QPrinter*) override { throw PrinterFailure(484, QStringLiteral("no such printer")); }
+    std::unique_ptr<PageSink> sinkFor(const QString&, const QPrinter*) override
+    {
+        throw PrinterFailure(484, QStringLiteral("no such printer"));
+    }
 };
 
 } // namespace
@@ -122,6 +125,16 @@ frmPrinter::frmPrinter(PrinterCatalog* catalog, QWidget* parent)
     }
     m_ownCatalog = std::make_unique<PrintersAndPdfFile>(*catalog, [this](int n) { return choosePdfFile(n); });
     m_catalog = m_ownCatalog.get();
+    // A print server that is slow to answer holds no window: while it is
+    // waited for, the windows are drawn, and during a run 中止 ends the wait.
+    m_catalog->whileWaiting([this] {
+        if (!m_running) {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            return true;
+        }
+        ui().processEvents();
+        return !engine().cancelRequested();
+    });
     setObjectName(QStringLiteral("frmPrinter"));
     setModal(true);
     build();
@@ -129,7 +142,7 @@ frmPrinter::frmPrinter(PrinterCatalog* catalog, QWidget* parent)
     closeThroughButton(this, cmdBack);
 }
 
-frmPrinter::~frmPrinter() = default;
+frmPrinter::~frmPrinter() { m_catalog->whileWaiting({}); }
 
 
 void frmPrinter::formLoad()
@@ -375,7 +388,7 @@ void frmPrinter::closeEvent(QCloseEvent* ev)
 void frmPrinter::cboPrinter_Click(int index)
 {
     kept().sPrinterName = cboPrinter->itemText(index);
-    lblPrinterInfo->setText(m_catalog->port(index));
+    lblPrinterInfo->setText(m_catalog->port(cboPrinter->itemText(index)));
     m_setupPrinter.reset();
 }
 
@@ -468,7 +481,7 @@ void frmPrinter::cmdProperty_Click()
     // The setup is this dialog's own: the run takes it over, the system's
     // printer defaults stay as they are.
     if (m_pageSetup)
-        m_pageSetup->pageSetup(cboPrinter->currentIndex(), m_setupPrinter, this);
+        m_pageSetup->pageSetup(cboPrinter->currentText(), m_setupPrinter, this);
 }
 
 void frmPrinter::cmdSave_Click()

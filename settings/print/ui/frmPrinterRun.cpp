@@ -121,10 +121,14 @@ void frmPrinter::msbPrint(int iPage, bool fPreview)
         };
     } else {
         e.onPreviewPage = nullptr;
+        // The printer the user chose, by its name: the system's list may
+        // have changed since the dialog showed it.
         try {
-            printer = m_catalog->sinkFor(cboPrinter->currentIndex(), m_setupPrinter.get());
+            printer = m_catalog->sinkFor(cboPrinter->currentText(), m_setupPrinter.get());
             sink = printer.get();
             declined = !sink;
+        } catch (const PrintCancelled&) {
+            end = RunEnd::Cancelled;
         } catch (const PrinterFailure& f) {
             gfniMsgBox(msgno::PrinterError);
             gsbErrorMsg(QString(), false, {f.number, QString::fromStdString(f.what())});

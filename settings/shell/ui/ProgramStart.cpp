@@ -13,6 +13,7 @@
 #include "store/Globals.h"
 #include "screens/HtmlHelp.h"
 #include "store/PlainBox.h"
+#include "print/PageSinks.h"
 #include "store/ProjectFile.h"
 #include "shell/StartUp.h"
 #include "common/TerminationSignals.h"
@@ -45,6 +46,8 @@ namespace {
 // ends as the main menu's End would. A copy without the lock touches nothing.
 [[noreturn]] void endOnTermination(InstanceLock& lock)
 {
+    // A document being drawn for a printer never reaches it: its file goes.
+    print::removeOpenJobFiles();
     if (lock.isLocked()) {
         gsbWriteLog(QStringLiteral("終了要求により終了"));
         closeOnTermination();
@@ -154,6 +157,10 @@ int runProgram(QApplication& app, const QStringList& args)
         ui().messageBox(plainBox(dataFolderProblem(folder, made), MsgIcon::Critical));
         return 2;
     }
+
+    // The print job files of a copy that was killed mid-print; those of a
+    // copy still running stay.
+    print::removeLeftJobFiles();
 
     // While the frame is built, a worker makes a first start's synced copies
     // of Master.dat and CardInitial.dat and reads what the start needs of

@@ -39,11 +39,11 @@ TEST(PrintLoading, ThePrinterModuleIsLoadedWhenThePrintersAreFirstListed)
     ASSERT_NE(printers, nullptr) << why.toStdString();
     EXPECT_TRUE(mapped("libQt6PrintSupport.so.6"));
     // Whatever printers this machine has, the list and the sinks agree.
-    const QStringList names = printers->names();
-    EXPECT_TRUE(printers->port(static_cast<int>(names.size())).isEmpty());
-    EXPECT_THROW(printers->sinkFor(static_cast<int>(names.size())), mk::print::PrinterFailure);
+    const QString none = QStringLiteral("no-such-printer-%1").arg(printers->names().size());
+    EXPECT_TRUE(printers->port(none).isEmpty());
+    EXPECT_THROW(printers->sinkFor(none), mk::print::PrinterFailure);
     std::shared_ptr<QPrinter> setup;
-    printers->pageSetup(static_cast<int>(names.size()), setup, nullptr);   // no such printer: no dialog
+    printers->pageSetup(none, setup, nullptr);   // no such printer: no dialog
     EXPECT_EQ(setup, nullptr);
 }
 

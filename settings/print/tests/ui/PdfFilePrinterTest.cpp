@@ -35,9 +35,9 @@ public:
     QStringList list;
     int sinks = 0;
     QStringList names() const override { return list; }
-    QString port(int index) const override { return list.value(index); }
+    QString port(const QString& printer) const override { return printer; }
     QString currentName() const override { return list.value(0); }
-    std::unique_ptr<PageSink> sinkFor(int, const QPrinter*) override
+    std::unique_ptr<PageSink> sinkFor(const QString&, const QPrinter*) override
     {
         ++sinks;
         return std::make_unique<PdfSink>([this](int n) { return m_dir.filePath(QStringLiteral("printer-%1.pdf").arg(n)); });

@@ -40,11 +40,13 @@ public:
     explicit PdfPrinters(QString dir) : m_dir(std::move(dir)) {}
     QStringList list{QStringLiteral("PDF-A"), QStringLiteral("PDF-B")};
     QStringList names() const override { return list; }
-    QString port(int index) const override { return QStringLiteral("file:%1").arg(index); }
+    QString port(const QString& printer) const override { return QStringLiteral("file:%1").arg(list.indexOf(printer)); }
     QString currentName() const override { return QStringLiteral("PDF-A"); }
-    std::unique_ptr<PageSink> sinkFor(int index, const QPrinter*) override
+    std::unique_ptr<PageSink> sinkFor(const QString& printer, const QPrinter*) override
     {
-        const QString base = m_dir + QStringLiteral("/%1-%2").arg(list.value(index)).arg(++m_runs);
+        if (!list.contains(printer))
+            throw PrinterFailure(484, QStringLiteral("no printer named ") + printer);
+        const QString base = m_dir + QStringLiteral("/%1-%2").arg(printer).arg(++m_runs);
         return std::make_unique<PdfSink>([base](int n) { return base + QStringLiteral("-%1.pdf").arg(n); });
     }
 
