@@ -7,6 +7,7 @@
 #include "core/PldCore.h"
 #include "core/ResultCodes.h"
 #include "store/WaveFile.h"
+#include "store/testing/WavBuilder.h"
 
 #include <QDir>
 
@@ -17,37 +18,7 @@ using namespace mk::card;
 
 namespace {
 
-// A WAV file built chunk by chunk, sizes as given.
-struct Wav {
-    QByteArray body;
-    static QByteArray u32(quint32 v)
-    {
-        QByteArray b(4, '\0');
-        for (int i = 0; i < 4; ++i)
-            b[i] = static_cast<char>(v >> (8 * i));
-        return b;
-    }
-    Wav& header(const char* id, quint32 size)
-    {
-        body += QByteArray(id, 4) + u32(size);
-        return *this;
-    }
-    Wav& chunk(const char* id, const QByteArray& payload)
-    {
-        header(id, quint32(payload.size())).body += payload;
-        if (payload.size() & 1)
-            body += '\0';
-        return *this;
-    }
-    Wav& fmt()
-    {
-        // mu-law, 1 channel, 8000 Hz, 8000 bytes/s, align 1, 8 bits, no extra
-        return chunk("fmt ", QByteArray::fromHex("07000100401f0000401f0000010008000000"));
-    }
-    Wav& fact(quint32 n) { return chunk("fact", u32(n)); }
-    Wav& data(int n) { return chunk("data", QByteArray(n, '\x55')); }
-    QByteArray bytes() const { return "RIFF" + u32(quint32(body.size() + 4)) + "WAVE" + body; }
-};
+using mk::test::Wav;
 
 int pldtoolWrite(const std::string& image, const std::string& file, std::string& out)
 {
