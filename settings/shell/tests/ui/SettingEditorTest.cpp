@@ -507,6 +507,14 @@ TEST_F(SettingEditorTest, ArrowsMoveThroughTheListAndChangeNoValue)
         QWidget* focus = QApplication::focusWidget();
         ASSERT_NE(focus, nullptr);
         EXPECT_TRUE(focus == f->sstLine || f->sstLine->isAncestorOf(focus)) << focus->objectName().toStdString();
+        // Tab goes on to the input, as the help says.
+        const auto inInput = [f] {
+            QWidget* w = QApplication::focusWidget();
+            return std::any_of(f->fraSet.begin(), f->fraSet.end(), [w](QWidget* fra) { return w && fra->isAncestorOf(w); });
+        };
+        for (int i = 0; i < 4 && !inInput(); ++i)
+            mk::test::key(frame.get(), Qt::Key_Tab);
+        EXPECT_TRUE(inInput()) << QApplication::focusWidget()->objectName().toStdString();
         port.answers.assign({mk::vbNo, mk::vbNo});
         f->cmdBack->click();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -529,6 +537,39 @@ TEST_F(SettingEditorTest, TheTenKeyDigitTypedShowsItsFocus)
     ASSERT_EQ(QApplication::focusWidget(), f->cmdTenKey[5]);
     EXPECT_EQ(f->txtTenKey->text(), QStringLiteral("5"));
     EXPECT_TRUE(showsFocus(f->cmdTenKey[5]));
+}
+
+// The tabs and the repeat-count keys stand for options: Enter on one chooses
+// nothing.
+TEST_F(SettingEditorTest, EnterOnAnOptionButtonChoosesNothing)
+{
+    gfService = true;
+    mk::openScreen(QStringLiteral("frmSetting"), menu, {0, 0});
+    mk::frmSetting* f = editor();
+    ASSERT_NE(f, nullptr);
+    QApplication::setActiveWindow(frame.get());
+    ASSERT_TRUE(mk::test::waitFor([&] { return QApplication::activeWindow() == frame.get(); }));
+    ASSERT_TRUE(f->optSetting[0]->isChecked());
+    f->optSetting[1]->setFocus(Qt::TabFocusReason);
+    mk::test::key(frame.get(), Qt::Key_Return);
+    EXPECT_TRUE(f->optSetting[0]->isChecked()) << "Enter switched the tab";
+    EXPECT_FALSE(f->optSetting[1]->isChecked());
+
+    f->cmdBack->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    mk::openScreen(QStringLiteral("frmSetting"), menu, {4, 0});
+    f = editor();
+    ASSERT_NE(f, nullptr);
+    const int times = f->grid().findSetNo(141);
+    chooseRow(f, times);
+    ASSERT_TRUE(f->fraSet[2]->isVisibleTo(f));
+    const std::int32_t before = f->grid().row(times).value;
+    QPushButton* key = f->optTimes[before == 5 ? 6 : 5];
+    key->setFocus(Qt::TabFocusReason);
+    mk::test::key(frame.get(), Qt::Key_Return);
+    EXPECT_FALSE(key->isChecked());
+    EXPECT_EQ(f->grid().row(times).value, before);
 }
 
 TEST_F(SettingEditorTest, KeysOnTheTenKeyAndTheRepeatCount)
