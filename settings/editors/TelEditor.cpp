@@ -255,7 +255,9 @@ void TelEditor::loadDestRow(int r)
         const QString box = gs::EntryPanel::firstBoxOf(panel.appliedKind());
         focus = box;
     } else {
-        focus = QStringLiteral("cmdDelete_0");
+        // Nothing to edit: the list keeps the focus, never 削除, which Enter
+        // would press.
+        focus = QStringLiteral("sstTel_0");
     }
 }
 

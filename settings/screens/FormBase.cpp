@@ -2,6 +2,7 @@
 
 #include "store/Globals.h"
 #include "store/UiPort.h"
+#include "store/ui/WindowHelpers.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -11,6 +12,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QShortcut>
 
 namespace mk {
 namespace {
@@ -61,6 +63,24 @@ bool pressFocusedButton(QWidget* screen, QKeyEvent* ev)
     ev->accept();
     button->click();
     return true;
+}
+
+void helpOnF1(QWidget* screen, std::function<void()> help)
+{
+    auto* key = new QShortcut(QKeySequence(Qt::Key_F1), screen);
+    key->setObjectName(QStringLiteral("keyHelp"));
+    key->setContext(Qt::WidgetWithChildrenShortcut);
+    QObject::connect(key, &QShortcut::activated, screen, [screen, help = std::move(help)] {
+        // The screen's own button, not one of a window it holds.
+        for (auto* b : screen->findChildren<QAbstractButton*>(QStringLiteral("cmdHelp")))
+            if (b->window() == screen->window()) {
+                if (b->isVisible() && b->isEnabled())
+                    b->click();
+                return;
+            }
+        if (help)
+            help();
+    });
 }
 
 void writeEveryPendingEdit()
@@ -179,6 +199,8 @@ void FormBase::endShow(QAbstractButton* cmdBack, const QString& fixedBackTip)
     if (cmdBack)
         cmdBack->setToolTip(fixedBackTip.isEmpty() ? captionOf(mobjForm) + QStringLiteral("へ戻ります。")
                                                    : fixedBackTip);
+    if (!findChild<QShortcut*>(QStringLiteral("keyHelp"), Qt::FindDirectChildrenOnly))
+        helpOnF1(this);
     QWidget* win = frameWindow();
     prepareScreen(this);
     win->showNormal();
@@ -219,7 +241,7 @@ void FormBase::unloadForm()
     if (back && back != this && returnToOpener()) {
         back->msbBackForm(formName(), backValue());
         if (m_openerFocus && back->isAncestorOf(m_openerFocus) && m_openerFocus->isVisible() && m_openerFocus->isEnabled())
-            m_openerFocus->setFocus(Qt::OtherFocusReason);
+            gsbSetFocus(m_openerFocus);
     }
     mobjForm.clear();
     ui().setBusy(false);

@@ -85,6 +85,10 @@ private:
 // dialogs, and a screen is none. True when a button was pressed.
 bool pressFocusedButton(QWidget* screen, QKeyEvent* ev);
 
+// F1 on `screen` (a control of it has the focus) presses its help button
+// "cmdHelp" when that can be pressed, or calls `help` where there is none.
+void helpOnF1(QWidget* screen, std::function<void()> help = {});
+
 // Screens that exist register how they open; buttons of the others stay
 // disabled. Arguments are the screen's mode arguments after the opener.
 // An empty opener removes the screen again (tests).

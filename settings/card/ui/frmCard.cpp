@@ -17,6 +17,7 @@
 #include "card/ui/frmCardLayout.h"
 #include "screens/frmWorking.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -238,7 +239,15 @@ bool frmCard::returnToOpener()
 void frmCard::cmdExecute_Click(int index)
 {
     m_pressed = index;
+    QPointer<frmCard> self(this);
     m_engine->execute(m_action);
+    // The boxes and lists the action showed, and the screen locked while it
+    // ran, took the keyboard: it comes back to 実行.
+    if (!self || isUnloading() || index < 0 || index >= int(cmdExecute.size()))
+        return;
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || !isAncestorOf(focus))
+        gsbSetFocus(cmdExecute[size_t(index)]);
 }
 
 void frmCard::pldStatusChange(qint32 lStatus)

@@ -52,6 +52,8 @@ QTableWidget* makeGrid(QWidget* parent, const char* name, const QStringList& hea
 {
     auto* g = new QTableWidget(parent);
     g->setObjectName(QLatin1String(name));
+    // Tab leaves a list: the arrows move inside it.
+    g->setTabKeyNavigation(false);
     g->setColumnCount(int(headers.size()));
     g->setHorizontalHeaderLabels(headers);
     g->verticalHeader()->hide();
@@ -483,6 +485,7 @@ void frmCard::buildGrids()
     txtComment->setGeometry(6, 18, kRightW - 28, 42);
     // Shows the selected channel's text; nothing typed stays.
     txtComment->setReadOnly(true);
+    txtComment->setTabChangesFocus(true);
     txtComment->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     connect(txtComment, &QPlainTextEdit::textChanged, this, [this] {
         if (txtComment->toPlainText() != m_comment)

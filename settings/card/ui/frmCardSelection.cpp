@@ -43,7 +43,7 @@ void frmCard::optCard_Click(int i)
         return;
     optCard[size_t(i)]->setChecked(true);
     fraAction[size_t(i)]->show();
-    QPushButton* focus = nullptr;
+    QWidget* focus = nullptr;
     switch (i) {
     case kTabRegist:
         sstCardData->show();
@@ -88,6 +88,22 @@ void frmCard::optCard_Click(int i)
         selectOption(OptionGroup::VerUp, 0);
         fraCardInfo->move(kRightX, sstCardData->geometry().bottom() + 1 + tw(360));
         focus = cmdExecute[7];
+        break;
+    default: break;
+    }
+    // A tab never opens with Enter one step from erasing or initialising the
+    // card: then its chosen option takes the focus, not 実行.
+    switch (m_action) {
+    case CardAction::EraseOneMessage:
+    case CardAction::EraseAllMessages:
+    case CardAction::Initialise:
+    case CardAction::ClearTotal:
+    case CardAction::EraseOperation:
+    case CardAction::EraseFirmware:
+    case CardAction::EraseCard:
+        for (QRadioButton* o : fraAction[size_t(i)]->findChildren<QRadioButton*>())
+            if (o->isChecked() && o->isVisibleTo(fraAction[size_t(i)]))
+                focus = o;
         break;
     default: break;
     }

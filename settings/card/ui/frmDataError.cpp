@@ -1,4 +1,5 @@
 #include "card/ui/frmDataError.h"
+#include "screens/FormBase.h"
 
 #include "store/ui/Fonts.h"
 
@@ -90,6 +91,7 @@ frmDataError::frmDataError(QWidget* owner)
         return b;
     };
     cmdHelp = button("cmdHelp", QStringLiteral("ヘルプ"), QStringLiteral("この画面に関する説明を表示します。"), 5520);
+    helpOnF1(this);
     cmdBack = button("cmdBack", QStringLiteral("戻る"), QStringLiteral("カード画面に戻ります。"), 6780);
     cmdNext = button("cmdNext", QStringLiteral("続行"), QStringLiteral("登録データの作成を続けます。"), 8040);
     cmdNext->setDefault(true);

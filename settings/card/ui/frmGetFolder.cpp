@@ -144,6 +144,7 @@ frmGetFolder::frmGetFolder(QWidget* owner)
     fraMessage->setGeometry(tw(240), tw(360), tw(4695), tw(4935));
     sstFolderMsg = new QTableWidget(0, 6, fraMessage);
     sstFolderMsg->setObjectName(QStringLiteral("sstFolderMsg"));
+    sstFolderMsg->setTabKeyNavigation(false);
     sstFolderMsg->setHorizontalHeaderLabels({QStringLiteral("ch"), QStringLiteral("メッセージ名"), QStringLiteral("時間"),
                                              QStringLiteral("ms"), QStringLiteral("種別"), QStringLiteral("ファイル")});
     sstFolderMsg->verticalHeader()->hide();

@@ -104,7 +104,7 @@ TEST_F(TelEditorTest, ListMarksAndRowLoads)
     EXPECT_GE(ui.beeps, 1);
     EXPECT_TRUE(ed.panel.kindChecked(0)) << "the first allowed kind instead";
     EXPECT_EQ(ed.panel.comment[3], QStringLiteral("支店"));
-    EXPECT_EQ(ed.focus, QStringLiteral("cmdDelete_0")) << "read-only without the detail toggle";
+    EXPECT_EQ(ed.focus, QStringLiteral("sstTel_0")) << "read-only without the detail toggle: the list, never 削除";
 }
 
 TEST_F(TelEditorTest, AGainNotOfferedFallsBackToTheDefault)

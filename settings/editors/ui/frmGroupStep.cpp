@@ -155,6 +155,7 @@ void frmGroupStep::buildSelection()
         setTextColour(linSelectNo[i], QColor(Qt::darkBlue));
     }
     sstGroupStep = named(new QTableWidget(gs::kRows, gs::StepGrid::kCols, picSelectNo), QStringLiteral("sstGroupStep"));
+    sstGroupStep->setTabKeyNavigation(false);
     sstGroupStep->setHorizontalHeaderLabels({QStringLiteral("選択"), QStringLiteral("番号"), QStringLiteral("転送種別"),
                                              QStringLiteral("転送先名"), QStringLiteral("電話番号"),
                                              QStringLiteral("呼出案内"), QStringLiteral("着信案内"),

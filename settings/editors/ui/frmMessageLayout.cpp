@@ -60,6 +60,7 @@ void frmMessage::build()
         optMessage[t]->setGeometry(t * 96, 0, 92, 28);
     }
     sstMessage = named(new QTableWidget(0, kCols, this), QStringLiteral("sstMessage"));
+    sstMessage->setTabKeyNavigation(false);
     sstMessage->setToolTip(QStringLiteral("登録するメッセージを選択してください。"));
     sstMessage->setHorizontalHeaderLabels({QStringLiteral("使用"), QStringLiteral("ch"), QStringLiteral("メッセージ名"),
                                            QStringLiteral("メッセージ内容"), QStringLiteral("音声ファイル"),
@@ -87,6 +88,7 @@ void frmMessage::build()
     sstMsgUse->setModel(sstMessage->model());
     sstMsgUse->setSelectionModel(sstMessage->selectionModel());
     sstMsgUse->setFocusPolicy(Qt::NoFocus);
+    sstMsgUse->setTabKeyNavigation(false);
     sstMsgUse->setItemDelegate(sstMessage->itemDelegate());
     sstMsgUse->setEditTriggers(QAbstractItemView::NoEditTriggers);
     sstMsgUse->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -110,6 +112,8 @@ void frmMessage::build()
     txtComment->setToolTip(QStringLiteral("メッセージ内容を入力してください。"));
     txtComment->setGeometry(12, 46, 276, 200);
     txtComment->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    // A message text holds no tabs: Tab moves on and never types over it.
+    txtComment->setTabChangesFocus(true);
     txtComment->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     cmdSetText = button(fraText, QStringLiteral("cmdSet_0"), QStringLiteral("登録"), QStringLiteral("入力内容を登録します。"));
     cmdDeleteText = button(fraText, QStringLiteral("cmdDelete_0"), QStringLiteral("削除"), QStringLiteral("登録内容を削除します。"));

@@ -67,6 +67,8 @@ void frmSetTel::buildList(int m)
     const bool transOnly = m == 1;
     auto* t = named(new QTableWidget(transOnly ? 5 : 50, TelList::kCols, this), indexed("sstTel", m));
     sstTel[m] = t;
+    // Tab leaves the list for the entry panel, as it leaves every list.
+    t->setTabKeyNavigation(false);
     t->setToolTip(QStringLiteral("登録する番号を選択してください。"));
     t->setHorizontalHeaderLabels(
         transOnly ? QStringList{QStringLiteral("使用"), QStringLiteral("番号"), QStringLiteral("転送先名"),

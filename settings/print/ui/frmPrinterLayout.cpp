@@ -1,5 +1,6 @@
 // The print dialog's controls: the printer, margin, mode and target frames.
 #include "print/ui/frmPrinter.h"
+#include "screens/FormBase.h"
 
 #include "print/ui/frmPrintPreview.h"
 
@@ -194,6 +195,7 @@ void frmPrinter::build()
     buttons->addStretch(1);
     cmdHelp = new QPushButton(QStringLiteral("ヘルプ"));
     named(cmdHelp, "cmdHelp");
+    helpOnF1(this);
     cmdHelp->setToolTip(QStringLiteral("この画面に関する説明を表示します。"));
     cmdPrint = new QPushButton(QStringLiteral("印刷"));
     named(cmdPrint, "cmdPrint");

@@ -19,6 +19,8 @@ QTableWidget* makeGrid(QWidget* parent, const QString& name, int rows, const QSt
 {
     auto* g = new QTableWidget(rows, static_cast<int>(headers.size()), parent);
     g->setObjectName(name);
+    // Tab leaves a list: the arrows move inside it.
+    g->setTabKeyNavigation(false);
     g->setHorizontalHeaderLabels(headers);
     g->verticalHeader()->hide();
     g->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -210,6 +210,7 @@ void frmPattern::buildControls()
     txtMsgComment->setObjectName(QStringLiteral("txtMsgComment"));
     txtMsgComment->setGeometry(8, 22, 300, 56);
     txtMsgComment->setReadOnly(true);
+    txtMsgComment->setTabChangesFocus(true);
     txtMsgComment->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     QPalette grey = txtMsgComment->palette();
     grey.setColor(QPalette::Text, QColor(0x80, 0x80, 0x80));
@@ -239,6 +240,8 @@ void frmPattern::buildControls()
         setEnabled(false);
         openScreen(QStringLiteral("frmSyukujitu"), this);
         setEnabled(true);
+        // Disabled, the button lost the keyboard: it gets it back.
+        gsbSetFocus(cmdSyukujitu);
     });
     connect(chkFurikae, &QCheckBox::clicked, this, [this] { chkFurikae_Click(); });
     connect(chkSyukujitu, &QCheckBox::clicked, this, [this] { chkSyukujitu_Click(); });

@@ -25,6 +25,8 @@
 #include <QScrollBar>
 #include <QTableWidget>
 
+#include <algorithm>
+
 namespace mk {
 namespace {
 
@@ -196,6 +198,11 @@ void frmSchedule::formLoad()
         // every pattern stays in sight.
         sstDayPattern->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         sstDayPattern->resizeColumnToContents(2);
+        // The names are what this mode shows them for: whole and in sight,
+        // the comments giving way to them.
+        const int room = sstDayPattern->width() - 2 * sstDayPattern->frameWidth() - sstDayPattern->columnWidth(0)
+                         - sstDayPattern->columnWidth(2);
+        sstDayPattern->setColumnWidth(1, std::max(room, 48));
         const int bar = sstDayPattern->horizontalScrollBar()->sizeHint().height();
         const int below = fraPattern->geometry().bottom();
         for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))

@@ -1,4 +1,5 @@
 #include "schedule/ui/frmSyukujitu.h"
+#include "screens/FormBase.h"
 
 #include "store/Calendar.h"
 #include "store/Globals.h"
@@ -155,6 +156,7 @@ void frmSyukujitu::buildControls()
     cmdPrint = makeButton(this, QStringLiteral("cmdPrint"), QStringLiteral("印刷"), {356, 440, 114, 32});
     cmdPrint->setToolTip(QStringLiteral("祝日一覧表を印刷します。"));
     cmdHelp = makeButton(this, QStringLiteral("cmdHelp"), QStringLiteral("ヘルプ"), {476, 440, 114, 32});
+    helpOnF1(this);
     cmdHelp->setToolTip(QStringLiteral("この画面に関する説明を表示します。"));
     cmdBack = makeButton(this, QStringLiteral("cmdBack"), QStringLiteral("戻る"), {476, 516, 114, 34});
     cmdBack->setToolTip(QStringLiteral("祝日スケジュールの登録に戻ります。"));

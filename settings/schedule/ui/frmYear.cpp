@@ -1,4 +1,5 @@
 #include "schedule/ui/frmYear.h"
+#include "screens/FormBase.h"
 
 #include "store/Clock.h"
 #include "store/Globals.h"
@@ -86,6 +87,7 @@ frmYear::frmYear(QWidget* parent)
     cmdPrint = makeButton(this, QStringLiteral("cmdPrint"), QStringLiteral("印刷"), {128, 544, 73, 41});
     cmdPrint->setToolTip(QStringLiteral("特定日スケジュール登録一覧表を印刷します。"));
     cmdHelp = makeButton(this, QStringLiteral("cmdHelp"), QStringLiteral("ヘルプ"), {216, 544, 73, 41});
+    helpOnF1(this);
     cmdHelp->setToolTip(QStringLiteral("この画面に関する説明を表示します。"));
     cmdBack = makeButton(this, QStringLiteral("cmdBack"), QStringLiteral("戻る"), {304, 544, 73, 41});
     cmdBack->setToolTip(QStringLiteral("特定日スケジュールの登録に戻ります。"));

@@ -319,6 +319,8 @@ void frmMenu::buildMenuBar()
     mnuHelp = menuBar->addMenu(QStringLiteral("ﾍﾙﾌﾟ(&H)"));
     mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
     item(mnuHelp, "目次(&C)", "mnuHelpContents", QKeySequence(), [] { gsbShowHelp(mainFrame(), helptopic::Contents); });
+    // The menu has no help button: F1 opens the contents, as its help menu does.
+    helpOnF1(this, [] { gsbShowHelp(mainFrame(), helptopic::Contents); });
     item(mnuHelp, "ｷｰﾜｰﾄﾞ(&I)", "mnuHelpKeyWord", QKeySequence(), [] { gsbShowHelpKeyword(mainFrame(), QString()); });
     mnuHelp->addSeparator();
     item(mnuHelp, "ﾊﾞｰｼﾞｮﾝ情報(&A)", "mnuHelpVersion", QKeySequence(), [] {

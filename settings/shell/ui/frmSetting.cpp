@@ -1,5 +1,6 @@
 #include "shell/ui/frmSetting.h"
 
+#include "store/ui/WindowHelpers.h"
 #include "store/Caption.h"
 #include "store/Database.h"
 #include "store/ErrorReport.h"
@@ -69,6 +70,7 @@ QTableView* gridView(QWidget* parent, const QString& name)
 {
     auto* v = new QTableView(parent);
     v->setObjectName(name);
+    v->setTabKeyNavigation(false);
     // The grids are never edited in place: the input panel edits.
     v->setEditTriggers(QAbstractItemView::NoEditTriggers);
     v->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -359,6 +361,9 @@ void frmSetting::msbShowForm(QWidget* objForm, int iSetType, int iSetNo)
         setChangeMark(true);  // values read from a card are unsaved edits
     endShow(cmdBack, Tag == QLatin1String("frmWelcome") ? QStringLiteral("メニューへ戻ります。") : QString());
     lblRow_Change();
+    // The editor opens in its list: an arrow moves through the rows and
+    // never changes a value; Tab goes on to the input.
+    gsbSetFocus(selectedTab() == 0 ? sstLine : sstSetting);
 }
 
 void frmSetting::optSetting_Click(int index)

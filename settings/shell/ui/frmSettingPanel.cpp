@@ -12,6 +12,8 @@
 #include "store/Vocabulary.h"
 #include "store/ui/WindowHelpers.h"
 
+#include <QApplication>
+#include <QPointer>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -177,6 +179,11 @@ void frmSetting::lblCol_Change()
 
 void frmSetting::lblRow_Change()
 {
+    // Moving through a list only shows the row: the list keeps the keyboard,
+    // so the next arrow moves on instead of changing the value shown.
+    QPointer<QWidget> list = QApplication::focusWidget();
+    if (list && list != sstLine && list != sstSetting)
+        list = sstLine->isAncestorOf(list) ? sstLine : sstSetting->isAncestorOf(list) ? sstSetting : nullptr;
     setEnabled(false);
     // The load itself never marks the editor as changed.
     const bool wasHeld = m_markHeld;
@@ -291,7 +298,9 @@ void frmSetting::lblRow_Change()
     }
 
     setEnabled(true);
-    if (m_focusTarget)
+    if (list)
+        gsbSetFocus(list);
+    else if (m_focusTarget)
         gsbSetFocus(m_focusTarget);
     m_markHeld = wasHeld;
 }

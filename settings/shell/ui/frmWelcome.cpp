@@ -80,6 +80,7 @@ frmWelcome::frmWelcome(QWidget* owner)
                                        "    次回の起動からは「設定」メニューから設定を行ってください。"));
     cmdHelp = new QPushButton(QStringLiteral("ヘルプ"), this);
     cmdHelp->setObjectName(QStringLiteral("cmdHelp"));
+    helpOnF1(this);
     cmdHelp->setToolTip(QStringLiteral("この画面に関する説明を表示します。"));
     connect(cmdHelp, &QPushButton::clicked, this, [owner] { gsbShowHelp(owner, helptopic::Welcome); });
 

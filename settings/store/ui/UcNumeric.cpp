@@ -1,4 +1,5 @@
 #include "store/ui/UcNumeric.h"
+#include "store/ui/WindowHelpers.h"
 
 #include "store/TextInput.h"
 #include "store/UiPort.h"
@@ -90,8 +91,10 @@ void UcNumeric::Refresh() { m_txt->update(); }
 
 void UcNumeric::SetFocus()
 {
-    if (m_txt->isEnabled())
+    if (m_txt->isEnabled()) {
+        showFocusMoves(m_txt);
         m_txt->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void UcNumeric::spin(int delta)

@@ -69,7 +69,19 @@ void gsbSetFocus(QWidget* ctl)
     // the callers must not see is a focus move there, so test the same.
     if (!ctl || !ctl->isEnabled() || !ctl->isVisible())
         return;
+    showFocusMoves(ctl);
     ctl->setFocus(Qt::OtherFocusReason);
+}
+
+void showFocusMoves(QWidget* ctl)
+{
+    // The styles draw a focus rectangle only once the keyboard has moved the
+    // focus in that window; a focus the program moves must show as well.
+    QWidget* win = ctl->window();
+    if (!win->testAttribute(Qt::WA_KeyboardFocusChange)) {
+        win->setAttribute(Qt::WA_KeyboardFocusChange);
+        win->update();
+    }
 }
 
 void gsbSetFocusNum(UcNumeric* ctl)

@@ -13,6 +13,9 @@ class UcNumeric;
 // Gives the control the focus when it is enabled and visible; a missing
 // control or one that cannot take the focus now is left alone.
 void gsbSetFocus(QWidget* ctl);
+// Lets the window of `ctl` show the focus at once, as after a Tab, for a
+// focus the program moves.
+void showFocusMoves(QWidget* ctl);
 // Gives a numeric input control the focus when it is enabled.
 void gsbSetFocusNum(UcNumeric* ctl);
 

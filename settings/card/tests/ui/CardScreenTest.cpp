@@ -2,6 +2,7 @@
 // the picture and the grid, and pictures of it for a look.
 #include "card/tests/CardFixture.h"
 #include "screens/FormBase.h"
+#include "screens/HtmlHelp.h"
 #include "store/MessageFolder.h"
 #include "common/ModuleLoader.h"
 #include "surface/Pld_MkEnl.h"
@@ -177,6 +178,49 @@ TEST_F(CardScreen, ChoosingTabsAndOptionsSetsTheActionAndTheGrid)
     EXPECT_EQ(int(card->actionCode()), 8);
     EXPECT_EQ(card->shownGridItems(), before);
     EXPECT_FALSE(card->cmdPlay[0]->isEnabled());
+    close(card);
+}
+
+// A tab whose first option erases or initialises opens with that option
+// focused, not 実行; Enter there asks nothing. After 実行 and the boxes it
+// shows, the keyboard is back on 実行. F1 opens the screen's help.
+TEST_F(CardScreen, KeysMeetNoEraseAtEnterAndComeBackToExecute)
+{
+    mk::frmCard* card = open(0);
+    ASSERT_NE(card, nullptr);
+    card->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(card));
+
+    mk::test::click(card->optCard[size_t(kTabAllData)]);
+    EXPECT_EQ(int(card->actionCode()), 9);
+    EXPECT_EQ(QApplication::focusWidget(), card->optAllData[0]);
+    ui.shown.clear();
+    mk::test::key(card, Qt::Key_Return);
+    EXPECT_TRUE(ui.shown.empty()) << "Enter asked to initialise the card";
+
+    struct Case {
+        const char* what;
+        int tab;
+        QRadioButton* option;
+        int execute;
+        std::vector<int> answers;
+    };
+    for (const Case& c : {Case{"登録データがありません。", kTabRegist, card->optData[1], 0, {}},
+                          Case{"いいえ on initialising", kTabAllData, card->optAllData[0], 3, {mk::vbNo}}}) {
+        SCOPED_TRACE(c.what);
+        mk::test::click(card->optCard[size_t(c.tab)]);
+        mk::test::click(c.option);
+        ui.shown.clear();
+        ui.answers.assign(c.answers.begin(), c.answers.end());
+        mk::test::click(card->cmdExecute[size_t(c.execute)]);
+        EXPECT_FALSE(ui.shown.empty());
+        EXPECT_EQ(QApplication::focusWidget(), card->cmdExecute[size_t(c.execute)]);
+    }
+
+    mk::setHelpFolder(QStringLiteral(MK_HELP_SOURCE_DIR));
+    mk::test::key(card, Qt::Key_F1);
+    EXPECT_NE(mk::helpWindow(), nullptr);
+    gsbCloseHelp();
     close(card);
 }
 

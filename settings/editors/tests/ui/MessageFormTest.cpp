@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableWidget>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -147,6 +148,31 @@ TEST_F(MessageFormTest, KeyboardMovesTheChannelAndTheTextBoxSelectsItsText)
     QApplication::sendEvent(f->txtComment, &in);
     EXPECT_EQ(f->txtComment->textCursor().selectedText(), field(12, "fldComment"));
     f->cmdBack->click();
+}
+
+TEST_F(MessageFormTest, TabPassesTheTextBoxWithoutTouchingItsTextAndReachesEveryButton)
+{
+    gdbData.exec(QStringLiteral("UPDATE tblMessage SET fldComment = '（保留音）' WHERE fldCh = 12"));
+    mk::frmMessage* f = open(1, 12);
+    ASSERT_TRUE(f);
+    f->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f));
+    f->sstMessage->setFocus(Qt::MouseFocusReason);
+    QList<QWidget*> reached;
+    for (int i = 0; i < 40 && QApplication::focusWidget() != f->cmdBack; ++i) {
+        mk::test::key(f, Qt::Key_Tab);
+        reached << QApplication::focusWidget();
+    }
+    EXPECT_EQ(f->txtComment->toPlainText(), QStringLiteral("（保留音）"));
+    for (QWidget* w : std::initializer_list<QWidget*>{f->txtComment, f->cmdDeleteText, f->cmdSetText, f->cmdPrint, f->cmdBack})
+        EXPECT_TRUE(reached.contains(w)) << w->objectName().toStdString();
+    // And back again past the box with Shift+Tab.
+    for (int i = 0; i < 40 && QApplication::focusWidget() != f->sstMessage; ++i)
+        mk::test::key(f, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), f->sstMessage);
+    EXPECT_EQ(f->txtComment->toPlainText(), QStringLiteral("（保留音）"));
+    f->cmdBack->click();
+    EXPECT_EQ(field(12, "fldComment"), QStringLiteral("（保留音）"));
 }
 
 TEST_F(MessageFormTest, AssignmentAndPlaybackWithoutASoundDevice)

@@ -7,6 +7,7 @@
 #include "screens/FormBase.h"
 #include "editors/tests/ui/FormTestSupport.h"
 #include "common/testing/TestApp.h"
+#include "common/testing/WindowInput.h"
 #include "editors/ui/frmGroupStep.h"
 #include "editors/ui/frmSetTel.h"
 
@@ -21,6 +22,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -83,6 +85,26 @@ TEST_F(SetTelFormTest, TransferOnlyNumberTypedAndRegistered)
     f->cmdBack->click();
     ASSERT_EQ(opener.backs.size(), 1u);
     EXPECT_EQ(opener.backs[0], std::make_pair(QStringLiteral("frmSetTel"), int16_t(-4)));
+}
+
+// Without the detail toggle the panel cannot be edited: the list keeps the
+// keyboard, and Enter deletes nothing.
+TEST_F(SetTelFormTest, OpensWithTheKeyboardOnTheListNotOnDelete)
+{
+    gdbData.exec(QStringLiteral("UPDATE tblTelephone SET fldTelType = 4, fldTelephone = '0312345678' WHERE fldTelNo = 1"));
+    ASSERT_TRUE(mk::openScreen(QStringLiteral("frmSetTel"), &opener, {1}));
+    auto* f = find<mk::frmSetTel>();
+    ASSERT_NE(f, nullptr);
+    f->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f));
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_NE(focus->objectName(), QStringLiteral("cmdDelete_0"));
+    ui.shown.clear();
+    mk::test::key(f, Qt::Key_Return);
+    EXPECT_TRUE(ui.shown.empty()) << "Enter asked to delete";
+    EXPECT_EQ(gdbData.scalarText(QStringLiteral("SELECT fldTelephone FROM tblTelephone WHERE fldTelNo = 1")),
+              QStringLiteral("0312345678"));
 }
 
 TEST_F(SetTelFormTest, BadNumbersCloseAtOnce)

@@ -8,6 +8,7 @@
 #include "common/testing/LayoutChecks.h"
 #include "common/testing/TestApp.h"
 
+#include <QHeaderView>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
@@ -226,17 +227,22 @@ TEST_F(Calendar, FitsTheProgramWindowInNormalAndDebugMode)
         EXPECT_LE(form->width(), 1000);
         EXPECT_LE(form->height(), 680);
         mk::test::expectLaidOutWithin(form, form);
-        // Every pattern in sight, and in debug mode its name whole at the
-        // list's right edge once scrolled there.
+        // Every pattern in sight, and in debug mode its name and the name
+        // column's heading whole and in sight as the list opens, unscrolled.
         auto* list = form->findChild<QTableWidget*>(QStringLiteral("sstDayPattern"));
         ASSERT_NE(list, nullptr);
         const int last = list->rowCount() - 1;
         EXPECT_LE(list->rowViewportPosition(last) + list->rowHeight(last), list->viewport()->height());
         EXPECT_EQ(list->isColumnHidden(2), !debug);
         if (debug) {
-            list->horizontalScrollBar()->setValue(list->horizontalScrollBar()->maximum());
+            form->show();
+            QCoreApplication::processEvents();
+            EXPECT_EQ(list->horizontalScrollBar()->value(), 0);
             EXPECT_LE(list->columnViewportPosition(2) + list->columnWidth(2), list->viewport()->width());
+            EXPECT_GE(list->columnWidth(1), 48) << "the comments keep a column";
             const QFontMetrics fm(list->font());
+            EXPECT_LE(QFontMetrics(list->horizontalHeader()->font()).horizontalAdvance(QStringLiteral("スケジュール名")),
+                      list->columnWidth(2));
             for (int r = 1; r <= last; ++r)
                 EXPECT_LE(fm.horizontalAdvance(list->item(r, 2)->text()), list->columnWidth(2)) << r;
         }

@@ -11,6 +11,7 @@
 
 #include "schedule/tests/ui/FindChild.h"
 #include "common/testing/TestApp.h"
+#include "common/testing/WindowInput.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -22,6 +23,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 
 namespace {
@@ -224,6 +226,39 @@ TEST_F(PatternEditor, TheHolidayButtonOpensTheHolidayListModally)
     cmd->click();
     EXPECT_EQ(seen, QStringLiteral("frmSyukujitu"));
     EXPECT_TRUE(form->isEnabled());
+}
+
+TEST_F(PatternEditor, EscapeInTheHolidayListGivesTheKeyboardBackToItsButton)
+{
+    mk::registerScheduleScreens();
+    open(8);
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+    auto* cmd = child<QPushButton>(QStringLiteral("cmdSyukujitu"));
+    cmd->setFocus(Qt::TabFocusReason);
+    bool escaped = false;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, form, [&] {
+        QWidget* dlg = QApplication::activeModalWidget();
+        if (!dlg)
+            return;
+        poll.stop();
+        dlg->activateWindow();
+        (void)QTest::qWaitForWindowActive(dlg, 2000);
+        mk::test::key(dlg, Qt::Key_Escape);
+        escaped = !dlg->isVisible();
+        if (!escaped)
+            dlg->findChild<QPushButton*>(QStringLiteral("cmdBack"))->click();
+    });
+    poll.start();
+    mk::test::key(form, Qt::Key_Space);
+    poll.stop();
+    EXPECT_TRUE(escaped);
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+    EXPECT_EQ(QApplication::focusWidget(), cmd);
 }
 
 TEST_F(PatternEditor, AMissingHoldingRowIsCreatedUnticked)

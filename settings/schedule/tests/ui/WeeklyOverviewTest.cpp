@@ -10,12 +10,14 @@
 #include "schedule/tests/ui/FindChild.h"
 #include "common/testing/LayoutChecks.h"
 #include "common/testing/TestApp.h"
+#include "common/testing/WindowInput.h"
 
 #include <QCheckBox>
 #include <QDragEnterEvent>
 #include <QMimeData>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <QWidget>
 
 namespace {
@@ -82,6 +84,24 @@ TEST_F(WeeklyOverview, ChosenSpecificPattern)
         delete form;
         form = nullptr;
     }
+}
+
+// The pattern buttons stand for options: Enter on one chooses nothing, Space does.
+TEST_F(WeeklyOverview, EnterOnAPatternButtonChoosesNothing)
+{
+    open(9);
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+    auto* other = child<QPushButton>(QStringLiteral("optPattern_12"));
+    other->setFocus(Qt::TabFocusReason);
+    for (auto [key, mods] : {std::pair{Qt::Key_Return, Qt::KeyboardModifiers()}, std::pair{Qt::Key_Enter, Qt::KeyboardModifiers(Qt::KeypadModifier)}}) {
+        mk::test::key(form, key, mods);
+        EXPECT_EQ(form->yearPattern(), 9);
+        EXPECT_FALSE(other->isChecked());
+    }
+    mk::test::key(form, Qt::Key_Space);
+    EXPECT_EQ(form->yearPattern(), 12);
 }
 
 TEST_F(WeeklyOverview, RefusedCopiesChangeNothing)

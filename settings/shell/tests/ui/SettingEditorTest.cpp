@@ -14,6 +14,7 @@
 #include "store/SettingState.h"
 #include "common/testing/TestApp.h"
 #include "common/testing/WindowInput.h"
+#include "common/testing/TestSupport.h"
 #include "shell/tests/TestFolder.h"
 #include "shell/ui/frmMain.h"
 #include "shell/ui/frmMenu.h"
@@ -24,6 +25,8 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QKeyEvent>
+#include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -448,6 +451,125 @@ TEST_F(SettingEditorTest, LoadingARowKeepsAValueTheDisplayRoundsAndClampsOneOutO
     EXPECT_EQ(f->grid().row(f->grid().findSetNo(142)).value, 20000);
     EXPECT_EQ(port.beeps, beeps + 1);
     EXPECT_FALSE(f->changeMarked());
+}
+
+// Whether `w` draws its focus now: its picture with the focus and without
+// differ.
+bool showsFocus(QWidget* w)
+{
+    const QImage focused = w->grab().toImage();
+    w->clearFocus();
+    const QImage plain = w->grab().toImage();
+    w->setFocus(Qt::OtherFocusReason);
+    return focused != plain;
+}
+
+// The arrows move through the list; they never change a value and never ask
+// to reset a line, whichever road opened the editor; what has the focus shows it.
+TEST_F(SettingEditorTest, ArrowsMoveThroughTheListAndChangeNoValue)
+{
+    QApplication::setActiveWindow(frame.get());
+    ASSERT_TRUE(mk::test::waitFor([&] { return QApplication::activeWindow() == frame.get(); }));
+    for (const bool welcomeRoad : {false, true}) {
+        SCOPED_TRACE(welcomeRoad ? "welcome" : "menu");
+        frame->setAttribute(Qt::WA_KeyboardFocusChange, false);
+        port.shown.clear();
+        std::unique_ptr<QDialog> welcome;
+        mk::frmSetting* f = nullptr;
+        if (welcomeRoad) {
+            welcome = std::make_unique<QDialog>(frame.get());
+            welcome->setObjectName(QStringLiteral("frmWelcome"));
+            menu->frameWindow()->hide();
+            mk::openScreen(QStringLiteral("frmSetting"), welcome.get(), {1, 0});
+            welcome.reset();
+            f = editor();
+        } else {
+            f = openLine();
+        }
+        ASSERT_NE(f, nullptr);
+        QApplication::setActiveWindow(frame.get());
+        QWidget* first = QApplication::focusWidget();
+        ASSERT_NE(first, nullptr);
+        EXPECT_TRUE(f->isAncestorOf(first));
+        EXPECT_TRUE(showsFocus(first)) << first->objectName().toStdString();
+        std::vector<std::int32_t> values;
+        for (int r = 1; r <= f->grid().rowCount(); ++r)
+            values.push_back(f->grid().row(r).value);
+        const QModelIndex start = f->sstLine->currentIndex();
+        for (Qt::Key k : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Up, Qt::Key_Down, Qt::Key_Down})
+            mk::test::key(frame.get(), k);
+        EXPECT_NE(f->sstLine->currentIndex(), start) << "the arrows moved through the list";
+        EXPECT_TRUE(port.shown.empty()) << "no question";
+        std::vector<std::int32_t> after;
+        for (int r = 1; r <= f->grid().rowCount(); ++r)
+            after.push_back(f->grid().row(r).value);
+        EXPECT_EQ(after, values);
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        EXPECT_TRUE(focus == f->sstLine || f->sstLine->isAncestorOf(focus)) << focus->objectName().toStdString();
+        // Tab goes on to the input, as the help says.
+        const auto inInput = [f] {
+            QWidget* w = QApplication::focusWidget();
+            return std::any_of(f->fraSet.begin(), f->fraSet.end(), [w](QWidget* fra) { return w && fra->isAncestorOf(w); });
+        };
+        for (int i = 0; i < 4 && !inInput(); ++i)
+            mk::test::key(frame.get(), Qt::Key_Tab);
+        EXPECT_TRUE(inInput()) << QApplication::focusWidget()->objectName().toStdString();
+        port.answers.assign({mk::vbNo, mk::vbNo});
+        f->cmdBack->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        menu->frameWindow()->show();
+    }
+}
+
+// A digit typed on the ten-key moves the focus to its key, which shows it at once.
+TEST_F(SettingEditorTest, TheTenKeyDigitTypedShowsItsFocus)
+{
+    mk::openScreen(QStringLiteral("frmSetting"), menu, {4, 0});
+    mk::frmSetting* f = editor();
+    ASSERT_NE(f, nullptr);
+    QApplication::setActiveWindow(frame.get());
+    ASSERT_TRUE(mk::test::waitFor([&] { return QApplication::activeWindow() == frame.get(); }));
+    chooseRow(f, f->grid().findSetNo(142));
+    f->cmdTenKey[0]->setFocus(Qt::MouseFocusReason);
+    frame->setAttribute(Qt::WA_KeyboardFocusChange, false);
+    mk::test::key(frame.get(), Qt::Key_5);
+    ASSERT_EQ(QApplication::focusWidget(), f->cmdTenKey[5]);
+    EXPECT_EQ(f->txtTenKey->text(), QStringLiteral("5"));
+    EXPECT_TRUE(showsFocus(f->cmdTenKey[5]));
+}
+
+// The tabs and the repeat-count keys stand for options: Enter on one chooses
+// nothing.
+TEST_F(SettingEditorTest, EnterOnAnOptionButtonChoosesNothing)
+{
+    gfService = true;
+    mk::openScreen(QStringLiteral("frmSetting"), menu, {0, 0});
+    mk::frmSetting* f = editor();
+    ASSERT_NE(f, nullptr);
+    QApplication::setActiveWindow(frame.get());
+    ASSERT_TRUE(mk::test::waitFor([&] { return QApplication::activeWindow() == frame.get(); }));
+    ASSERT_TRUE(f->optSetting[0]->isChecked());
+    f->optSetting[1]->setFocus(Qt::TabFocusReason);
+    mk::test::key(frame.get(), Qt::Key_Return);
+    EXPECT_TRUE(f->optSetting[0]->isChecked()) << "Enter switched the tab";
+    EXPECT_FALSE(f->optSetting[1]->isChecked());
+
+    f->cmdBack->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    mk::openScreen(QStringLiteral("frmSetting"), menu, {4, 0});
+    f = editor();
+    ASSERT_NE(f, nullptr);
+    const int times = f->grid().findSetNo(141);
+    chooseRow(f, times);
+    ASSERT_TRUE(f->fraSet[2]->isVisibleTo(f));
+    const std::int32_t before = f->grid().row(times).value;
+    QPushButton* key = f->optTimes[before == 5 ? 6 : 5];
+    key->setFocus(Qt::TabFocusReason);
+    mk::test::key(frame.get(), Qt::Key_Return);
+    EXPECT_FALSE(key->isChecked());
+    EXPECT_EQ(f->grid().row(times).value, before);
 }
 
 TEST_F(SettingEditorTest, KeysOnTheTenKeyAndTheRepeatCount)

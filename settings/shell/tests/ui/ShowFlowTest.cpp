@@ -426,6 +426,15 @@ TEST_F(ShowFlowTest, TheDebugStripStaysAtTheRightEdgeOnEveryChartSwitch)
             EXPECT_EQ(frame->childAt(at), o) << o->objectName().toStdString();
         }
     }
+    // The strip's charts are options: Enter on one switches nothing.
+    QApplication::setActiveWindow(frame.get());
+    ASSERT_TRUE(mk::test::waitFor([&] { return QApplication::activeWindow() == frame.get(); }));
+    const int shown = form->shownChart();
+    QPushButton* other = form->optAnsMode[size_t(shown == 1 ? 2 : 1)];
+    other->setFocus(Qt::TabFocusReason);
+    mk::test::key(frame.get(), Qt::Key_Return);
+    EXPECT_EQ(form->shownChart(), shown) << "Enter switched the chart";
+    EXPECT_FALSE(other->isChecked());
     delete form;
     form = nullptr;
     mk::registerScreen(QStringLiteral("frmShowFlow"), nullptr);

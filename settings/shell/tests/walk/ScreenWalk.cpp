@@ -1,6 +1,7 @@
 #include "shell/tests/walk/ScreenWalk.h"
 
 #include "screens/FormBase.h"
+#include "screens/HtmlHelp.h"
 #include "shell/ui/frmMain.h"
 
 #include <QAbstractButton>
@@ -16,6 +17,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTabBar>
@@ -48,6 +50,36 @@ void settle()
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
+}
+
+// A button Enter would press to delete, erase or initialise: one named so,
+// or an execute button while the option chosen beside it erases.
+bool destructive(QWidget* w)
+{
+    auto* b = qobject_cast<QAbstractButton*>(w);
+    if (!b || qobject_cast<QRadioButton*>(b) || b->isCheckable())
+        return false;
+    const auto erases = [](QString t) {
+        t.remove(QLatin1Char(' ')).remove(QChar(0x3000)).remove(QLatin1Char('\n'));
+        return t.contains(QStringLiteral("削除")) || t.contains(QStringLiteral("初期化")) || t.contains(QStringLiteral("消去"))
+               || t.contains(QStringLiteral("工場出荷"));
+    };
+    if (erases(b->text()))
+        return true;
+    if (b->objectName().startsWith(QLatin1String("cmdExecute")))
+        for (QRadioButton* o : b->window()->findChildren<QRadioButton*>())
+            if (o->isChecked() && o->isVisible() && erases(o->text()))
+                return true;
+    return false;
+}
+
+// The window's own help button, when it can be pressed.
+QAbstractButton* helpButton(QWidget* root)
+{
+    for (auto* b : root->findChildren<QAbstractButton*>(QStringLiteral("cmdHelp")))
+        if (b->window() == root->window() && b->isVisible() && b->isEnabled())
+            return b;
+    return nullptr;
 }
 
 // A widget a user can press: not the inner parts of a composite control.
@@ -192,6 +224,7 @@ void ScreenWalk::walkScreen(FormBase* s, int depth, const QString& via)
     if (m_opt.checkFits)
         checkFits(s, name);
     WalkCounts& c = counts[name];
+    checkFocusSafe(nullptr, name + QStringLiteral(" opens"));
     walkWindowOf(s, name, c);
     if (!guard || front() != s) {
         faults << name + QStringLiteral(": the pointer or the keys alone left the screen (from ") + via + QLatin1Char(')');
@@ -214,8 +247,48 @@ void ScreenWalk::walkScreen(FormBase* s, int depth, const QString& via)
     }
 }
 
+void ScreenWalk::checkFocusSafe(QWidget* pressed, const QString& where)
+{
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && focus != pressed && destructive(focus))
+        faults << where + QStringLiteral(": Enter would press ") + focus->objectName() + QLatin1Char(' ')
+                      + static_cast<QAbstractButton*>(focus)->text().simplified();
+}
+
+void ScreenWalk::pressF1(QWidget* root, const QString& name, WalkCounts& c)
+{
+    QAbstractButton* button = helpButton(root);
+    if (!button && !qobject_cast<FormBase*>(root))
+        return;
+    QPointer<QWidget> guard(root);
+    gsbCloseHelp();
+    settle();
+    reactivate();
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || (focus != root && !root->isAncestorOf(focus))) {
+        faults << name + QStringLiteral(": nothing of it has the keyboard for F1");
+        return;
+    }
+    QTest::keyClick(windowHandleOf(focus), Qt::Key_F1);
+    ++c.keys;
+    settle();
+    if (!helpWindow())
+        faults << name + QStringLiteral(": F1 opens no help");
+    gsbCloseHelp();
+    settle();
+    reactivate();
+    if (guard && focus && QApplication::activeWindow() != root->window() && root->window()->isVisible()) {
+        root->window()->activateWindow();
+        (void)QTest::qWaitForWindowActive(root->window(), 500);
+    }
+}
+
 void ScreenWalk::walkWindowOf(QWidget* root, const QString& name, WalkCounts& c)
 {
+    if (!m_f1Tried.contains(root->objectName())) {
+        m_f1Tried.insert(root->objectName());
+        pressF1(root, name, c);
+    }
     hoverGrid(root->window(), c);
     hoverWidgets(root, c);
     if (m_opt.restOnHints && !m_rested.contains(root->objectName())) {
@@ -304,11 +377,30 @@ void ScreenWalk::tabRound(QWidget* root, WalkCounts& c)
     for (QWidget* w : root->findChildren<QWidget*>())
         n += w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) ? 1 : 0;
     n = std::min(n + 2, 80);
+    // Tab never types into a text and never stays in a list.
+    QList<std::pair<QPointer<QPlainTextEdit>, QString>> texts;
+    for (QPlainTextEdit* e : root->findChildren<QPlainTextEdit*>())
+        texts.append({e, e->toPlainText()});
+    auto listOf = [](QWidget* w) -> QAbstractItemView* {
+        for (; w; w = w->parentWidget())
+            if (auto* v = qobject_cast<QAbstractItemView*>(w))
+                return v;
+        return nullptr;
+    };
     for (auto [k, mods] : {std::pair{Qt::Key_Tab, Qt::KeyboardModifiers()}, std::pair{Qt::Key_Backtab, Qt::KeyboardModifiers(Qt::ShiftModifier)}})
         for (int i = 0; i < n && guard && root->isVisible(); ++i) {
+            QAbstractItemView* before = listOf(QApplication::focusWidget());
             QTest::keyClick(windowHandleOf(root), k, mods);
             ++c.keys;
+            if (before && before == listOf(QApplication::focusWidget()) && !m_trapped.contains(before)) {
+                m_trapped.insert(before);
+                faults << root->objectName() + QStringLiteral(": ") + (k == Qt::Key_Tab ? QStringLiteral("Tab") : QStringLiteral("Shift+Tab"))
+                              + QStringLiteral(" stays in ") + before->objectName();
+            }
         }
+    for (const auto& [edit, text] : texts)
+        if (edit && edit->toPlainText() != text)
+            faults << root->objectName() + QStringLiteral(": Tab changed the text of ") + edit->objectName();
 }
 
 bool ScreenWalk::press(QWidget* w, WalkCounts& c)
@@ -387,6 +479,8 @@ void ScreenWalk::pressAll(QWidget* root, int depth, const QString& name, WalkCou
         }
         FormBase* before = front();
         press(w, c);
+        if (w && guard)
+            checkFocusSafe(w, name + QStringLiteral(" > ") + w->objectName());
         const bool opened = front() != before && front() != nullptr;
         afterStep(root, depth, name + QStringLiteral(" > ") + (w ? w->objectName() : QStringLiteral("?")));
         // Back from a screen it opened: the keyboard is where it was.

@@ -75,6 +75,8 @@ private:
     void hoverWidgets(QWidget* root, WalkCounts& c);
     void restOnHints(QWidget* root, WalkCounts& c);
     void tabRound(QWidget* root, WalkCounts& c);
+    void pressF1(QWidget* root, const QString& name, WalkCounts& c);
+    void checkFocusSafe(QWidget* pressed, const QString& where);
     void pressAll(QWidget* root, int depth, const QString& name, WalkCounts& c, bool dialog);
     bool press(QWidget* w, WalkCounts& c);
     void afterStep(QWidget* root, int depth, const QString& where);
@@ -92,6 +94,8 @@ private:
     QSet<QString> m_walked;
     QSet<QString> m_rested;
     QSet<QWidget*> m_handledModals;
+    QSet<QObject*> m_trapped;
+    QSet<QString> m_f1Tried;
     QList<QPointer<QWidget>> m_knownWindows;
     std::vector<QTimer*> m_modalTimers;
     int m_depthNow = 0;
