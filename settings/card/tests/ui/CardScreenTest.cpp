@@ -11,6 +11,7 @@
 #include "common/testing/WindowInput.h"
 #include "card/ui/frmCard.h"
 #include "screens/frmWorking.h"
+#include "card/ui/frmDataError.h"
 
 #include "core/CardImage.h"
 #include "sound/CardPlayback.h"
@@ -46,6 +47,7 @@
 #include <QStyle>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 #include <optional>
@@ -221,6 +223,40 @@ TEST_F(CardScreen, KeysMeetNoEraseAtEnterAndComeBackToExecute)
     mk::test::key(card, Qt::Key_F1);
     EXPECT_NE(mk::helpWindow(), nullptr);
     gsbCloseHelp();
+    close(card);
+}
+
+// The data check's list closed by Escape or by its close box gives the
+// keyboard back to 実行, as the boxes do.
+TEST_F(CardScreen, TheDataCheckListClosedGivesTheKeyboardBackToExecute)
+{
+    mk::frmCard* card = open(0);
+    ASSERT_NE(card, nullptr);
+    card->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(card));
+    mk::test::click(card->optCard[size_t(kTabRegist)]);
+    mk::test::click(card->optData[0]);
+    for (const char* how : {"Escape", "close box"}) {
+        SCOPED_TRACE(how);
+        bool listed = false;
+        QTimer::singleShot(0, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* list = qobject_cast<mk::frmDataError*>(w); list && list->isVisible()) {
+                    listed = true;
+                    if (QByteArray(how) == "Escape")
+                        mk::test::key(list, Qt::Key_Escape);
+                    else
+                        list->windowHandle()->close();
+                }
+        });
+        ui.answers.clear();
+        mk::test::click(card->cmdExecute[0]);
+        ASSERT_TRUE(listed) << "a new set shows findings before a write";
+        // The window system gives the screen back its activation.
+        card->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(card));
+        EXPECT_EQ(QApplication::focusWidget(), card->cmdExecute[0]);
+    }
     close(card);
 }
 
