@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QIconEngine>
 #include <QPainter>
+#include <QPalette>
 #include <QPixmap>
 #include <QProxyStyle>
 #include <QStyleOption>
@@ -82,8 +83,95 @@ bool madeAtStart(QStyle::StandardPixmap sp)
     }
 }
 
+// One palette for each set of colours the program draws with. The style
+// names its cached drawings after the palette's cache key, which is new for
+// every widget that sets its own colours: without this, each opening of a
+// screen would make and name its drawings again, and the pixmap cache keeps
+// every name it was given.
+class SharedPalettes {
+public:
+    const QPalette& shared(const QPalette& p)
+    {
+        const qint64 key = p.cacheKey();
+        if (const auto it = m_byKey.constFind(key); it != m_byKey.constEnd())
+            return m_palettes[*it];
+        // Palettes of widgets long gone are forgotten now and then.
+        if (m_byKey.size() >= kMaxKeys)
+            m_byKey.clear();
+        qsizetype i = 0;
+        while (i < m_palettes.size() && !(m_palettes[i] == p))
+            ++i;
+        if (i == m_palettes.size()) {
+            // A program that made colours without end would start over.
+            if (m_palettes.size() >= kMaxPalettes) {
+                m_palettes.clear();
+                m_byKey.clear();
+                i = 0;
+            }
+            m_palettes.append(p);
+        }
+        m_byKey.insert(key, i);
+        return m_palettes[i];
+    }
+
+private:
+    static constexpr qsizetype kMaxKeys = 1024;
+    static constexpr qsizetype kMaxPalettes = 256;
+    QHash<qint64, qsizetype> m_byKey;
+    QList<QPalette> m_palettes;
+};
+
+// The option drawn with, its palette swapped for the shared one of the same
+// colours for the time of one drawing.
+class SharedPaletteScope {
+public:
+    SharedPaletteScope(SharedPalettes& palettes, const QStyleOption* option)
+        : m_option(const_cast<QStyleOption*>(option))
+    {
+        if (!m_option)
+            return;
+        const QPalette& shared = palettes.shared(m_option->palette);
+        if (shared.cacheKey() == m_option->palette.cacheKey()) {
+            m_option = nullptr;
+            return;
+        }
+        m_own = m_option->palette;
+        m_option->palette = shared;
+    }
+    ~SharedPaletteScope()
+    {
+        if (m_option)
+            m_option->palette = m_own;
+    }
+    SharedPaletteScope(const SharedPaletteScope&) = delete;
+    SharedPaletteScope& operator=(const SharedPaletteScope&) = delete;
+
+private:
+    QStyleOption* m_option;
+    QPalette m_own;
+};
+
 class ProgramStyle : public QProxyStyle {
 public:
+    void drawPrimitive(PrimitiveElement pe, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override
+    {
+        SharedPaletteScope scope(m_palettes, option);
+        QProxyStyle::drawPrimitive(pe, option, painter, widget);
+    }
+    void drawControl(ControlElement ce, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override
+    {
+        SharedPaletteScope scope(m_palettes, option);
+        QProxyStyle::drawControl(ce, option, painter, widget);
+    }
+    void drawComplexControl(ComplexControl cc, const QStyleOptionComplex* option, QPainter* painter,
+                            const QWidget* widget) const override
+    {
+        SharedPaletteScope scope(m_palettes, option);
+        QProxyStyle::drawComplexControl(cc, option, painter, widget);
+    }
+
     QIcon standardIcon(StandardPixmap sp, const QStyleOption* option, const QWidget* widget) const override
     {
         if (!madeAtStart(sp))
@@ -103,6 +191,7 @@ public:
 
 private:
     mutable QHash<int, QIcon> m_icons;
+    mutable SharedPalettes m_palettes;
 };
 
 } // namespace
