@@ -3,6 +3,7 @@
 #include "store/AppPath.h"
 #include "store/Database.h"
 #include "store/ErrorReport.h"
+#include "store/FileHelpers.h"
 #include "store/Globals.h"
 #include "print/PageSinks.h"
 #include "store/ProjectHeader.h"
@@ -20,9 +21,11 @@ namespace {
 // header, or the whole file when it is a database itself.
 bool readPayload(const QString& path, QByteArray* out, QString* error)
 {
+    // A FIFO or a device named as the input is refused, not waited on.
     QFile in(path);
-    if (!in.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("cannot read %1: %2").arg(path, in.errorString());
+    QString why;
+    if (!mk::openRegularFile(in, &why)) {
+        *error = QStringLiteral("cannot read %1: %2").arg(path, why);
         return false;
     }
     const QByteArray all = in.readAll();

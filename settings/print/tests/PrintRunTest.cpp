@@ -13,7 +13,11 @@
 
 #include <algorithm>
 #include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QRegularExpression>
+
+#include <sys/stat.h>
 
 using namespace mk::print;
 
@@ -266,6 +270,28 @@ TEST_F(PrintRunTest, RendererNamesWhatStopsItAndPrintsTheTestPageEntries)
     ASSERT_EQ(written.size(), 1);
     EXPECT_TRUE(mk::test::pdfText(written[0]).contains(QRegularExpression(
         QStringLiteral("左余白：20\\s+右余白：12\\s+上余白：10\\s+下余白：14\\s+罫線幅：3"))));
+}
+
+// A FIFO named as the input is refused at once instead of waiting for a
+// writer that never comes.
+TEST_F(PrintRunTest, RendererRefusesAFifoAsItsInputWithoutWaiting)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString fifo = dir.filePath(QStringLiteral("set.mkp"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QProcess p;
+    p.start(QStringLiteral(MKPRINT_BIN), {QStringLiteral("--master"), QStringLiteral(MK_BUILD_SHARE_DIR "/Master.dat"), fifo,
+                                          out.filePath(QStringLiteral("f"))});
+    if (!p.waitForFinished(10000)) {
+        p.kill();
+        p.waitForFinished();
+        FAIL() << "mkprint still waits on a FIFO as its input after 10 s";
+    }
+    EXPECT_EQ(p.exitCode(), 1);
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    EXPECT_TRUE(err.contains(QStringLiteral("cannot read ") + fifo)) << err.toStdString();
+    EXPECT_TRUE(files().isEmpty());
 }
 
 TEST_F(PrintRunTest, TestPageListsThePrinterBelowTheSettings)
