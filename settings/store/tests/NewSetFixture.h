@@ -13,6 +13,16 @@
 
 namespace mk::test {
 
+// Makes `folder` the data folder and opens a new working database there.
+inline void openNewSetIn(const QString& folder)
+{
+    gsAppPath = folder + QStringLiteral("/");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(MK_BUILD_SHARE_DIR "/Master.dat"), gsAppPath + mk::kMasterDbName));
+    QFile(gsAppPath + mk::kMasterDbName).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    ASSERT_TRUE(gfnfCreateDataBase(gsAppPath + mk::kWorkDbName));
+    gsbOpenDataBase(gdbData, gsAppPath + mk::kWorkDbName);
+}
+
 class NewSetFixture : public ::testing::Test {
 protected:
     QTemporaryDir tmp;
@@ -23,11 +33,9 @@ protected:
         gsbResetGlobals();
         mk::setTerminator([] { throw mk::ProgramTerminated(); });
         ASSERT_TRUE(tmp.isValid());
-        gsAppPath = tmp.path() + QStringLiteral("/");
-        ASSERT_TRUE(QFile::copy(QStringLiteral(MK_BUILD_SHARE_DIR "/Master.dat"), gsAppPath + mk::kMasterDbName));
-        QFile(gsAppPath + mk::kMasterDbName).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-        ASSERT_TRUE(gfnfCreateDataBase(gsAppPath + mk::kWorkDbName));
-        gsbOpenDataBase(gdbData, gsAppPath + mk::kWorkDbName);
+        openNewSetIn(tmp.path());
+        if (HasFatalFailure())
+            return;
         gdbData.exec(QStringLiteral("PRAGMA synchronous = OFF"));  // a scratch file: no need to wait for the disk
     }
     void TearDown() override

@@ -1,6 +1,7 @@
 // Printing without a printer: the print dialog offers a PDF file, alone or
 // after the system's printers, and writes each document to the file the
 // user chooses. Input goes through the dialog's window.
+#include "store/tests/NewSetFixture.h"
 #include "print/tests/PdfText.h"
 #include "common/testing/TestApp.h"
 #include "print/ui/frmPrinter.h"
@@ -59,11 +60,9 @@ protected:
         gsbResetGlobals();
         frmPrinter::resetKeptState();
         setTerminator([] { throw ProgramTerminated(); });
-        gsAppPath = tmp.path() + u'/';
-        ASSERT_TRUE(QFile::copy(QStringLiteral(MK_BUILD_SHARE_DIR "/Master.dat"), gsAppPath + kMasterDbName));
-        QFile(gsAppPath + kMasterDbName).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-        ASSERT_TRUE(gfnfCreateDataBase(gsAppPath + kWorkDbName));
-        gsbOpenDataBase(gdbData, gsAppPath + kWorkDbName);
+        mk::test::openNewSetIn(tmp.path());
+        if (HasFatalFailure())
+            return;
     }
     void TearDown() override
     {

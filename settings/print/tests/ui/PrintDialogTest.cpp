@@ -1,5 +1,6 @@
 // The print dialog and the preview, offscreen, printing to PDF files
 // through two stand-in printers.
+#include "store/tests/NewSetFixture.h"
 #include "print/tests/PdfText.h"
 #include "common/testing/TestApp.h"
 #include "print/ui/frmPrintPreview.h"
@@ -79,11 +80,9 @@ protected:
         gsbResetGlobals();
         frmPrinter::resetKeptState();
         setTerminator([] { throw ProgramTerminated(); });
-        gsAppPath = tmp.path() + u'/';
-        ASSERT_TRUE(QFile::copy(QStringLiteral(MK_BUILD_SHARE_DIR "/Master.dat"), gsAppPath + kMasterDbName));
-        QFile(gsAppPath + kMasterDbName).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-        ASSERT_TRUE(gfnfCreateDataBase(gsAppPath + kWorkDbName));
-        gsbOpenDataBase(gdbData, gsAppPath + kWorkDbName);
+        mk::test::openNewSetIn(tmp.path());
+        if (HasFatalFailure())
+            return;
         printers = std::make_unique<PdfPrinters>(out.path());
     }
     void TearDown() override

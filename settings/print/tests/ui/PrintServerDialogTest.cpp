@@ -1,6 +1,7 @@
 // The print dialog on a print server of the test's own (CupsServer): the
 // printer the user chose, a printer that went away, and a server that
 // stops answering. Input goes through the dialog's window.
+#include "store/tests/NewSetFixture.h"
 #include "common/testing/TestApp.h"
 #include "print/PageSinks.h"
 #include "print/tests/CupsServer.h"
@@ -56,11 +57,9 @@ protected:
         gsbResetGlobals();
         frmPrinter::resetKeptState();
         setTerminator([] { throw ProgramTerminated(); });
-        gsAppPath = tmp.path() + u'/';
-        ASSERT_TRUE(QFile::copy(QStringLiteral(MK_BUILD_SHARE_DIR "/Master.dat"), gsAppPath + kMasterDbName));
-        QFile(gsAppPath + kMasterDbName).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-        ASSERT_TRUE(gfnfCreateDataBase(gsAppPath + kWorkDbName));
-        gsbOpenDataBase(gdbData, gsAppPath + kWorkDbName);
+        mk::test::openNewSetIn(tmp.path());
+        if (HasFatalFailure())
+            return;
         QString why;
         if (!server.start(&why))
             GTEST_SKIP() << "no print server of our own: " << why.toStdString();
