@@ -41,8 +41,14 @@ bool EmulatedPld740::holdImage()
         ::close(fd);
         return true;
     }
+    // Another program's connection is mostly one short look at the card (a
+    // poll's read): it is waited for a moment before the answer is busy.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
     int locked;
-    while ((locked = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+    while ((locked = ::flock(fd, LOCK_EX | LOCK_NB)) != 0
+           && (errno == EINTR || (errno == EWOULDBLOCK && std::chrono::steady_clock::now() < giveUp))) {
+        if (errno == EWOULDBLOCK)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     if (locked != 0) {
         const bool busy = errno == EWOULDBLOCK;
