@@ -66,8 +66,13 @@ bool EmulatedPld740::holdImage()
 
 void EmulatedPld740::releaseImage()
 {
-    if (heldFd_ >= 0)
+    // Unlocked before the close: the close alone frees the image only when
+    // no one else has the file, and a child started meanwhile has it until
+    // it runs (or for good, where it never does).
+    if (heldFd_ >= 0) {
+        ::flock(heldFd_, LOCK_UN);
         ::close(heldFd_);
+    }
     heldFd_ = -1;
 }
 

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <sys/wait.h>
+#include <unistd.h>
+
 using namespace pld;
 using namespace pldtest;
 
@@ -239,6 +243,38 @@ TEST(Emulated, DamagedImageCountsAsNoCard)
     }
     EXPECT_EQ(rig.core->pldIdentify(), 101);
     EXPECT_FALSE(rig.emu->imageError().empty());
+}
+
+// A program started while a connection holds the image gets a copy of its
+// file until it runs (or for good, where it never does): the connection's
+// close still frees the image for the next one.
+TEST(Emulated, ClosedConnectionFreesTheImageThatAChildStillHasOpen)
+{
+    Rig rig;
+    ASSERT_EQ(rig.core->pldIdentify(), 0);
+    int hold[2];
+    ASSERT_EQ(::pipe(hold), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(hold[1]);
+        char c;
+        while (::read(hold[0], &c, 1) < 0 && errno == EINTR) {
+        }
+        ::_exit(0);
+    }
+    ::close(hold[0]);
+    rig.core->pldDisconnect();
+    EXPECT_EQ(rig.core->pldIdentify(), 0);
+    rig.core->pldDisconnect();
+    EmulatedPld740 other(rig.image);
+    ModuleState otherState;
+    PldCore otherCore(other, otherState);
+    EXPECT_EQ(otherCore.pldIdentify(), 0);
+    otherCore.pldDisconnect();
+    ::close(hold[1]);
+    int status = 0;
+    EXPECT_EQ(::waitpid(child, &status, 0), child);
 }
 
 // A program only clears bits, whether the page is new to the block, written
