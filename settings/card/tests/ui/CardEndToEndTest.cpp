@@ -668,19 +668,29 @@ TEST_F(CardEndToEnd, AReadIntoAFolderSurvivesAPowerCutAtAnyMoment)
     }
 }
 
+namespace {
+
+// The box a read-all or a backup into a folder ends with when a sync of
+// its folder fails with `error`.
+QString failedSyncText(CardAction action, int error)
+{
+    const QString text = action == CardAction::ReadAllMessages
+                             ? QStringLiteral("メッセージ２４ｃｈの保存中にエラーが発生しました。")
+                             : QStringLiteral("ファームウェアデータの読み込み中にエラーが発生しました。");
+    return text + (error == ENOSPC ? QStringLiteral("\nﾃﾞｨｽｸの空き容量が不足しています。") : QStringLiteral("(%1)").arg(error));
+}
+
+} // namespace
+
 // A sync that fails (an I/O error, a full disk) fails the action with the
 // user's message and is never taken for success; at the first sync the old
 // set stays whole, at the last the new one is already in place.
 TEST_F(CardEndToEnd, AFailedSyncOfAReadIntoAFolderIsShown)
 {
     cardOf24Channels();
-    const QString full = QStringLiteral("\nﾃﾞｨｽｸの空き容量が不足しています。");
-    const QString readAll = QStringLiteral("メッセージ２４ｃｈの保存中にエラーが発生しました。");
-    const QString backup = QStringLiteral("ファームウェアデータの読み込み中にエラーが発生しました。");
     for (CardAction action : {CardAction::ReadAllMessages, CardAction::BackupCard}) {
         int syncs = 0;
         const Contents fresh = completeRun(action, nullptr, &syncs);
-        const QString text = action == CardAction::ReadAllMessages ? readAll : backup;
         for (int error : {EIO, ENOSPC}) {
             for (int failAt : {1, syncs}) {
                 SCOPED_TRACE(QStringLiteral("action %1, errno %2 at sync %3").arg(int(action)).arg(error).arg(failAt).toStdString());
@@ -695,7 +705,7 @@ TEST_F(CardEndToEnd, AFailedSyncOfAReadIntoAFolderIsShown)
                 mk::setSyncCheck({});
                 EXPECT_EQ(r, error);
                 ASSERT_FALSE(ui.shown.empty());
-                EXPECT_EQ(ui.shown.back().text, text + (error == ENOSPC ? full : QStringLiteral("(%1)").arg(error)));
+                EXPECT_EQ(ui.shown.back().text, failedSyncText(action, error));
                 EXPECT_EQ(contentsOf(out), failAt == 1 ? olderSet() : fresh);
                 ASSERT_EQ(engine->refreshCard(true).code, 0);
             }
@@ -708,11 +718,7 @@ TEST_F(CardEndToEnd, AFailedSyncOfAReadIntoAFolderIsShown)
 TEST_F(CardEndToEnd, AReadIntoAFolderWhoseSyncsTheDiskRefusesIsShown)
 {
     cardOf24Channels();
-    const QString full = QStringLiteral("\nﾃﾞｨｽｸの空き容量が不足しています。");
-    const QString readAll = QStringLiteral("メッセージ２４ｃｈの保存中にエラーが発生しました。");
-    const QString backup = QStringLiteral("ファームウェアデータの読み込み中にエラーが発生しました。");
     for (CardAction action : {CardAction::ReadAllMessages, CardAction::BackupCard}) {
-        const QString text = action == CardAction::ReadAllMessages ? readAll : backup;
         for (int error : {EIO, ENOSPC}) {
             SCOPED_TRACE(QStringLiteral("action %1, errno %2").arg(int(action)).arg(error).toStdString());
             const QString out = path(QStringLiteral("out/"));
@@ -728,7 +734,7 @@ TEST_F(CardEndToEnd, AReadIntoAFolderWhoseSyncsTheDiskRefusesIsShown)
             }
             EXPECT_EQ(r, error);
             ASSERT_FALSE(ui.shown.empty());
-            EXPECT_EQ(ui.shown.back().text, text + (error == ENOSPC ? full : QStringLiteral("(%1)").arg(error)));
+            EXPECT_EQ(ui.shown.back().text, failedSyncText(action, error));
             EXPECT_EQ(contentsOf(out), olderSet());
             ASSERT_EQ(engine->refreshCard(true).code, 0);
         }
